@@ -1,0 +1,24 @@
+// Capture paths (the position after every single jump of each capture) and the
+// tests that decide whether clicked or read squares fit a legal capture.
+#pragma once
+#include "engine/movegen.h"
+
+// A 20-piece capture needs its start and 20 jumps.
+constexpr int MAX_CAPTURE_STEPS = 20;
+
+struct CapturePath {
+    u8 steps;                               // jumps = pieces taken
+    Position step[MAX_CAPTURE_STEPS + 1];   // step 0 is the position before
+};
+
+// Same count and list as gen_captures, plus a path for every entry. `paths`
+// must hold MAX_MOVES records.
+int gen_captures_with_paths(const Position& pos, MoveList& list, Color side, CapturePath* paths);
+
+void move_from_to_bits(int jumps, int index, Color side, const Position& before, const MoveList& list,
+                       const CapturePath* paths, u64& from, u64& to);
+void move_from_to_index(const Position& before, const Position& after, Color side, int& from, int& to);
+int capture_path_has_square(int jumps, int index, Color side, const CapturePath* paths, u64 square_bit);
+int capture_path_matches(int jumps, int index, Color side, const CapturePath* paths, int square);
+int capture_step_passes(const CapturePath& path, int jump, Color side, int square);
+int direction_between_squares(int a, int b);

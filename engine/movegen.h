@@ -1,0 +1,20 @@
+// Legal moves under the international rules: majority capture, flying kings,
+// captured pieces removed when the sequence ends. A move is the Position it
+// leads to; lists keep a fixed generation order that stored move indices
+// (hashtable, opening book, ballots) rely on.
+#pragma once
+#include "engine/board.h"
+
+constexpr int MAX_MOVES = 128;
+
+struct MoveList {
+    u32 count;
+    Position moves[MAX_MOVES];
+};
+
+int gen_noncaptures(const Position& pos, MoveList& list, Color side);
+int gen_captures(const Position& pos, MoveList& list, Color side);
+int has_capture(const Position& pos, Color side);
+
+// Captures of the side, else its non-captures; returns the count.
+int gen_legal_moves(const Position& pos, MoveList& list, Color side);
