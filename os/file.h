@@ -1,0 +1,24 @@
+// Read-only files opened for shared reading and read at explicit 64-bit
+// offsets, so threads can read one handle without a shared file position.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct OsFile {
+    intptr_t handle;  // platform handle; -1 when not open
+};
+
+constexpr int OS_FILE_OK = 0;
+constexpr int OS_FILE_NOT_FOUND = 1;   // missing, or not a regular file
+constexpr int OS_FILE_NO_ACCESS = 2;
+constexpr int OS_FILE_IO_ERROR = 3;
+constexpr int OS_FILE_NOT_OPEN = 4;
+
+// On failure the handle is -1 and the result tells why.
+int os_file_open_read(const char* path, OsFile* file);
+bool os_file_is_open(const OsFile* file);
+int os_file_size(const OsFile* file, uint64_t* size);
+// Reads up to count bytes at offset; returns the bytes read, fewer only where
+// the file ends (0 at or past its end), or -1 on a read error.
+int64_t os_file_read_at(const OsFile* file, uint64_t offset, void* buffer, size_t count);
+void os_file_close(OsFile* file);

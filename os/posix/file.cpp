@@ -1,0 +1,59 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/file.h"
+
+int os_file_open_read(const char* path, OsFile* file) {
+    file->handle = -1;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == EPERM ? OS_FILE_NO_ACCESS : OS_FILE_NOT_FOUND;
+    // Windows refuses to open a folder as a file; do the same here.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return OS_FILE_NOT_FOUND;
+    }
+    file->handle = fd;
+    return OS_FILE_OK;
+}
+
+bool os_file_is_open(const OsFile* file) {
+    return file->handle >= 0;
+}
+
+int os_file_size(const OsFile* file, uint64_t* size) {
+    *size = 0;
+    if (file->handle < 0) return OS_FILE_NOT_OPEN;
+    struct stat st;
+    if (fstat((int)file->handle, &st) != 0) return OS_FILE_IO_ERROR;
+    *size = (uint64_t)st.st_size;
+    return OS_FILE_OK;
+}
+
+int64_t os_file_read_at(const OsFile* file, uint64_t offset, void* buffer, size_t count) {
+    if (file->handle < 0 || offset > (uint64_t)INT64_MAX) return -1;
+    // pread may return less than asked before the end of the file; keep
+    // reading until the count is met or the file ends.
+    char* out = (char*)buffer;
+    size_t done = 0;
+    while (done < count) {
+        size_t piece = count - done;
+        if (piece > ((size_t)1 << 30)) piece = (size_t)1 << 30;
+        ssize_t n = pread((int)file->handle, out + done, piece, (off_t)(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += (size_t)n;
+    }
+    return (int64_t)done;
+}
+
+void os_file_close(OsFile* file) {
+    if (file->handle >= 0) close((int)file->handle);
+    file->handle = -1;
+}
