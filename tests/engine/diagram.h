@@ -1,0 +1,61 @@
+// Test positions written like diagrams ("31 32 K45" lists one side's men and
+// kings) and move lists read back as their texts.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/notation.h"
+
+inline u64 diagram_squares(const char* list, u64* kings) {
+    u64 word = 0;
+    for (const char* p = list; *p;) {
+        if (*p == ' ' || *p == ',') {
+            ++p;
+            continue;
+        }
+        bool king = *p == 'K';
+        if (king) ++p;
+        char* end;
+        long n = strtol(p, &end, 10);
+        EXPECT_TRUE(end != p && n >= 1 && n <= 50) << "bad square list \"" << list << "\"";
+        if (end == p) break;
+        word |= square_mask((int)n);
+        if (king) *kings |= square_mask((int)n);
+        p = end;
+    }
+    return word;
+}
+
+inline Position diagram(const char* white, const char* black) {
+    Position pos{0, 0, 0};
+    pos.white = diagram_squares(white, &pos.kings);
+    pos.black = diagram_squares(black, &pos.kings);
+    return pos;
+}
+
+inline std::string move_text(const Position& before, const Position& after, Color side) {
+    char text[MOVE_TEXT_SIZE];
+    move_to_text(before, after, side, text);
+    return text;
+}
+
+// The legal moves of the side as texts, in generation order.
+inline std::vector<std::string> move_texts(const Position& pos, Color side) {
+    MoveList list;
+    gen_legal_moves(pos, list, side);
+    std::vector<std::string> texts;
+    for (u32 i = 0; i < list.count; ++i) texts.push_back(move_text(pos, list.moves[i], side));
+    return texts;
+}
+
+using Texts = std::vector<std::string>;
+
+// popcount64 reads the tables that the engine fills at start-up.
+class PopcountEnvironment : public ::testing::Environment {
+    void SetUp() override { init_popcount(); }
+};
+inline ::testing::Environment* const popcount_environment =
+    ::testing::AddGlobalTestEnvironment(new PopcountEnvironment);
