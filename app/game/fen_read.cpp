@@ -1,0 +1,87 @@
+#include "app/game/fen_read.h"
+
+#include <bit>
+#include <cstring>
+
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a decimal number, saturating far above any square number.
+static int read_number(const char* text, size_t length, size_t& i) {
+    int n = 0;
+    while (i < length && is_digit(text[i])) {
+        if (n < 100000) n = n * 10 + (text[i] - '0');
+        ++i;
+    }
+    return n;
+}
+
+static void add_piece(Position& pos, Color colour, bool king, int square) {
+    if (square < 1 || square > NUM_SQUARES) return;
+    u64 m = square_mask(square);
+    (colour == WHITE ? pos.white : pos.black) |= m;
+    if (king) pos.kings |= m;
+}
+
+int parse_fen_n(const char* text, size_t length, Position& position, Color& side) {
+    size_t i = 0;
+    while (i < length && is_blank(text[i])) ++i;
+    if (i < length && text[i] == '"') ++i;
+    while (i < length && is_blank(text[i])) ++i;
+    if (i >= length) return 1;
+    char s = text[i];
+    if (s == 'W' || s == 'w')
+        side = WHITE;
+    else if (s == 'B' || s == 'b')
+        side = BLACK;
+    else
+        return 1;
+    ++i;
+    position = Position{0, 0, 0};
+    if (i >= length) return 0;
+    ++i;  // normally ':'
+    Color colour = BLACK;
+    while (i < length) {
+        char c = text[i];
+        if (c == '"') {
+            ++i;
+        } else if (c == 'W' || c == 'w') {
+            colour = WHITE;
+            ++i;
+        } else if (c == 'B' || c == 'b') {
+            colour = BLACK;
+            ++i;
+        } else {
+            bool king = false;
+            if (c == 'K' || c == 'k') {
+                king = true;
+                ++i;
+            }
+            if (i >= length || !is_digit(text[i])) break;
+            int first = read_number(text, length, i);
+            int last = first;
+            if (i < length && text[i] == '-') {
+                ++i;
+                last = read_number(text, length, i);
+            }
+            if (first != 0 && first <= last) {
+                // Numbers past the board add nothing; stopping there also keeps
+                // a huge range from looping for long.
+                int end = last < NUM_SQUARES ? last : NUM_SQUARES;
+                for (int sq = first; sq <= end; ++sq) add_piece(position, colour, king, sq);
+            }
+            if (i < length && (text[i] == ',' || text[i] == '.' || text[i] == ':' || is_blank(text[i]))) ++i;
+        }
+    }
+    return 0;
+}
+
+int parse_fen(const char* text, Position& position, Color& side) {
+    return parse_fen_n(text, std::strlen(text), position, side);
+}
+
+bool fen_position_acceptable(const Position& position) {
+    if (!is_legal_setup(position)) return false;
+    return std::popcount(position.white) <= FEN_MAX_PIECES_PER_SIDE &&
+           std::popcount(position.black) <= FEN_MAX_PIECES_PER_SIDE;
+}

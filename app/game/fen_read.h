@@ -1,0 +1,18 @@
+// FEN as the program reads it (side letter, colour letters, men, kings "K",
+// ranges "a-b"), and the check a read position must pass before it becomes the
+// current position.
+#pragma once
+#include <cstddef>
+
+#include "engine/board.h"
+
+constexpr int FEN_MAX_PIECES_PER_SIDE = 20;
+
+// Returns 0, or 1 when no side letter leads the text (nothing is changed then).
+int parse_fen(const char* text, Position& position, Color& side);
+// The same on the first `length` characters of a text.
+int parse_fen_n(const char* text, size_t length, Position& position, Color& side);
+
+// False for a square of both colours, more than 20 pieces of a side, a man on
+// its crowning row, or a piece off the board.
+bool fen_position_acceptable(const Position& position);

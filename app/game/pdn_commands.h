@@ -1,0 +1,54 @@
+// The cores of Game > Load, Game > Save and Edit > Paste: text in, games, a
+// history and a header out (and the reverse), with the messages they show.
+#pragma once
+#include <string>
+
+#include "app/game/pdn_read.h"
+
+constexpr int PDN_FILE_NAME_SIZE = 260;
+constexpr long long PDN_MAX_LOAD_BYTES = 25000000;
+constexpr int SELECT_GAME_LINE_LIMIT = 219;
+constexpr int SELECT_GAME_MAX_GAMES = 20000;
+
+// Message box icons the hook is asked for.
+constexpr int MESSAGE_WARNING = 1;
+constexpr int MESSAGE_ERROR = 2;
+
+// The file chosen in the PDN file dialogs.
+extern char pdn_file_name[PDN_FILE_NAME_SIZE];
+// The index chosen in the Select Game dialog, -1 for none.
+extern int select_game_choice;
+// The games of the last PDN file read whole (Analyze PDN and the file writer).
+extern PdnNode** pdn_games;
+
+// Shows a message box; the program sets it, tests record with it. Captions are
+// the program's texts: the standard error caption is passed as null.
+extern void (*show_message_hook)(const char* text, const char* caption, int icon);
+// Asks the user for a game of the indexed text; returns the index or -1.
+extern int (*select_game_hook)(const char* text, const PdnOffsets& offsets);
+// Repaints the board after the current position changed.
+extern void (*board_changed_hook)();
+
+// Line ends to write before a game appended to `file_name`: 0, 1 or 2.
+int pdn_blank_lines_needed(const char* file_name);
+// The Select Game list line for the game starting at `game_text`.
+int select_game_line(const char* game_text, char* buffer, int limit);
+
+// Replays a game's nodes into the history from its start position; returns
+// the number of moves played. The game stays owned by the caller.
+int replay_game_into_history(PdnNode* game);
+
+// Load after the file dialog: reads `pdn_file_name`, indexes it, asks for a
+// game and makes it the current game. Returns 0 loaded, 1 nothing changed.
+int load_pdn_game();
+// Load's work on a text already in memory (used by load_pdn_game and tests).
+int load_pdn_game_from_text(const char* text);
+// Save after the dialogs: appends the current game to `pdn_file_name`.
+int append_game_to_pdn_file();
+// Paste: takes a FEN or the first PDN game of the text. Returns 0 when the
+// current game changed, 1 when nothing was pasted.
+int paste_text(const char* text);
+int paste_from_clipboard();
+// Copy Game and Copy Position: the texts put on the clipboard.
+std::string copy_game_text();
+std::string copy_position_text();

@@ -1,0 +1,15 @@
+// The standard CRC-32 (reflected, polynomial 0xEDB88320, initial value and
+// final exclusive-or all ones), table-driven; shared by the settings records
+// and the endgame database identification.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// CRC-32 of `size` bytes; 0 when size is 0.
+uint32_t crc32_bytes(const void* data, size_t size);
+
+// Continues a CRC over more bytes: start with crc32_begin(), feed with
+// crc32_update(), finish with crc32_end().
+inline uint32_t crc32_begin() { return 0xFFFFFFFFu; }
+uint32_t crc32_update(uint32_t state, const void* data, size_t size);
+inline uint32_t crc32_end(uint32_t state) { return state ^ 0xFFFFFFFFu; }
