@@ -1,5 +1,7 @@
 #include "os/file.h"
 
+#include "os/thread.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +32,29 @@ struct TempFile {
         fs::remove(path, ec);
     }
 };
+
+struct Reader {
+    const OsFile* file;
+    uint64_t size;
+    int seed;
+    int mismatches;
+};
+
+// Reads scattered 512-byte pieces and checks each against the pattern.
+void read_scattered(void* arg) {
+    Reader* r = (Reader*)arg;
+    unsigned char buf[512];
+    uint64_t at = (uint64_t)r->seed * 7919;
+    for (int i = 0; i < 2000; ++i) {
+        at = (at * 6364136223846793005ull + 1442695040888963407ull);
+        uint64_t offset = (at >> 20) % (r->size - sizeof buf);
+        if (os_file_read_at(r->file, offset, buf, sizeof buf) != (int64_t)sizeof buf) {
+            ++r->mismatches;
+            continue;
+        }
+        for (size_t k = 0; k < sizeof buf; ++k) r->mismatches += buf[k] != pattern(offset + k);
+    }
+}
 
 }  // namespace
 
@@ -79,6 +104,23 @@ TEST(File, ReadsDoNotDependOnEachOthersPosition) {
     ASSERT_EQ(os_file_read_at(&f, 9000, a, 8), 8);
     EXPECT_EQ(a[0], pattern(9000));
     EXPECT_EQ(b[0], pattern(10));
+    os_file_close(&f);
+}
+
+TEST(File, ThreadsShareOneHandleWithoutDisturbingEachOther) {
+    constexpr size_t SIZE = 256 * 1024;
+    TempFile tf("velmora_os_file_threads.bin", SIZE);
+    OsFile f;
+    ASSERT_EQ(os_file_open_read(tf.path.c_str(), &f), OS_FILE_OK);
+    constexpr int N = 4;
+    Reader readers[N];
+    OsThread threads[N];
+    for (int i = 0; i < N; ++i) {
+        readers[i] = {&f, SIZE, i + 1, 0};
+        ASSERT_EQ(os_thread_create(&threads[i], read_scattered, &readers[i], 0), OS_THREAD_OK);
+    }
+    for (OsThread& t : threads) os_thread_join(&t);
+    for (int i = 0; i < N; ++i) EXPECT_EQ(readers[i].mismatches, 0) << "reader " << i;
     os_file_close(&f);
 }
 
