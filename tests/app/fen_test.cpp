@@ -40,13 +40,20 @@ TEST(Fen, SideKingsAndEmptyLists) {
     for (const Case& c : cases) EXPECT_EQ(fen_of(c.pos, c.side), c.fen);
 }
 
-TEST(Fen, FiftyKingsFitTheTextSize) {
-    u64 all = BOARD_MASK;
-    u64 black = all & ((1ULL << 27) - 1);
-    Position pos{black, all & ~black, all};
-    std::string fen = fen_of(pos, WHITE);
+TEST(Fen, FullBoardOfKingsFitsTheTextSize) {
+    u64 black = 0;
+    std::string whites, blacks;
+    for (int sq = 1; sq <= 50; ++sq) {
+        std::string& list = sq <= 25 ? blacks : whites;
+        if (!list.empty()) list += ",";
+        list += 'K';
+        list += std::to_string(sq);
+        if (sq <= 25) black |= square_mask(sq);
+    }
+    Position pos{black, BOARD_MASK & ~black, BOARD_MASK};
+    std::string fen = fen_of(pos, BLACK);
+    EXPECT_EQ(fen, "B:W" + whites + ":B" + blacks);
     EXPECT_LT(fen.size(), FEN_TEXT_SIZE);
-    EXPECT_NE(fen.find("K50"), std::string::npos);
 }
 
 TEST(Fen, TagAndLineWrapTheFen) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -18,7 +19,9 @@ protected:
     fs::path dir;
     void SetUp() override {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("velmora_log_") + info->name());
+        // A random part keeps checkouts that run these tests at once apart.
+        std::string unique = std::to_string(std::random_device{}());
+        dir = fs::temp_directory_path() / ("velmora_log_" + unique + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "Velmora.log").string().c_str());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,8 +18,11 @@ namespace fs = std::filesystem;
 
 static const std::string SEP(1, PATH_SEPARATOR);
 
+// Named with a random part: other checkouts may run these tests at the same
+// time, and natively they share the temp folder.
 static fs::path fresh_temp_dir(const char* name) {
-    fs::path dir = fs::temp_directory_path() / (std::string("velmora_paths_") + name);
+    std::string unique = std::to_string(std::random_device{}());
+    fs::path dir = fs::temp_directory_path() / ("velmora_paths_" + unique + "_" + name);
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
@@ -245,6 +249,22 @@ TEST(Paths, ProgramFileIsThisTest) {
     EXPECT_EQ(os_program_file_name(tiny, sizeof tiny), 1);
 }
 
+// The test programs lie in an ordinary build folder, so start-up's first step
+// makes that folder current.
+TEST(Paths, StartUpMakesTheProgramFolderCurrent) {
+    fs::path before = fs::current_path();
+    fs::current_path(fs::temp_directory_path());
+    char program_file[PATH_SIZE];
+    init_program_path(program_file);
+    char folder[PATH_SIZE];
+    ASSERT_EQ(split_directory(program_file, folder, sizeof folder), 0);
+    EXPECT_STREQ(program_path, folder);
+    // parent_path drops the trailing separator.
+    EXPECT_EQ(fs::current_path().string(), fs::path(folder).parent_path().string());
+    fs::current_path(before);
+    program_path[0] = 0;
+}
+
 #ifndef _WIN32
 // Natively the documents folder comes from $HOME and the instance locks live
 // in $TMPDIR, so a private folder isolates this test from other copies.
@@ -269,6 +289,27 @@ TEST(Paths, InitBuildsDataFolderAndNames) {
     EXPECT_EQ(instance_number, 1u);  // this process still holds instance 0
     EXPECT_STREQ(log_file_name, "Velmora[1].log");
     fs::remove_all(home);
+}
+
+// Each flock'ed open counts as one running copy, even within one process.
+TEST(Paths, HundredRunningCopiesLeaveTheNextAsInstanceZero) {
+    fs::path dir = fresh_temp_dir("hundred");
+    ScopedEnv set_home("HOME", dir.string());
+    ScopedEnv set_tmp("TMPDIR", dir.string());
+    for (u32 n = 0; n < MAX_INSTANCES; ++n) {
+        init_paths_and_titles();
+        ASSERT_EQ(instance_number, n);
+    }
+    init_paths_and_titles();
+    EXPECT_EQ(instance_number, 0u);
+    EXPECT_STREQ(instance_suffix, "");
+    EXPECT_STREQ(engine_name, "Velmora 1.60b");
+
+    // Locks that cannot be made at all also leave instance 0.
+    ScopedEnv no_tmp("TMPDIR", (dir / "missing").string());
+    init_paths_and_titles();
+    EXPECT_EQ(instance_number, 0u);
+    fs::remove_all(dir);
 }
 #endif
 
