@@ -1,5 +1,274 @@
 #include "app/game/pdn_commands.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/game/clipboard.h"
+#include "app/game/fen.h"
+#include "app/game/fen_read.h"
+#include "app/game/game_history.h"
+#include "app/game/game_state.h"
+#include "app/game/pdn_replay.h"
+#include "app/game/pdn_write.h"
+
 char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;
 PdnNode** pdn_games = nullptr;
+
+void (*show_message_hook)(const char* text, const char* caption, int icon) = nullptr;
+int (*select_game_hook)(const char* text, const PdnOffsets& offsets) = nullptr;
+int (*prepare_load_hook)() = nullptr;
+
+static void show_message(const char* text, const char* caption, int icon) {
+    if (show_message_hook) show_message_hook(text, caption, icon);
+}
+
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+int pdn_blank_lines_needed(const char* file_name) {
+    FILE* f = std::fopen(file_name, "rb");
+    if (!f) return 0;
+    char tail[8];
+    size_t got = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        long from = size > 8 ? size - 8 : 0;
+        if (size > 0 && std::fseek(f, from, SEEK_SET) == 0) got = std::fread(tail, 1, sizeof tail, f);
+    }
+    std::fclose(f);
+    char last[8];
+    int n = 0;
+    for (size_t i = 0; i < got; ++i)
+        if (tail[i] != '\r') last[n++] = tail[i];
+    if (n < 2) return 0;
+    if (last[n - 1] != '\n') return 2;
+    return last[n - 2] == '\n' ? 0 : 1;
+}
+
+int select_game_line(const char* game_text, char* buffer, int limit) {
+    int i = 0;
+    while (i < limit && game_text[i] && is_blank(game_text[i])) ++i;
+    int n = 0;
+    for (; i < limit && game_text[i]; ++i) {
+        char c = game_text[i];
+        if (c == '\r') continue;
+        buffer[n++] = c == '\n' ? ' ' : c;
+    }
+    buffer[n] = 0;
+    return n;
+}
+
+int replay_game_into_history(PdnNode* game, bool* full) {
+    if (full) *full = false;
+    GameHistoryEntry entry;
+    bool refused = false;
+    PdnNode* node = game_start_position(game, entry, &refused);
+    if (refused) return -1;
+    current_position = entry.position;
+    set_side_to_move(entry.side);
+    set_game_start_position(current_position, side_to_move);
+    int appended = 0;
+    while (node) {
+        int played = 0;
+        PdnNode* next = next_move_node(node, entry, &played);
+        // A move that matches no legal move ends the game there.
+        if (!played) break;
+        if (addto_game_history(entry.position, entry.side, entry.setup) == GAME_HISTORY_FULL) {
+            if (full) *full = true;
+            break;
+        }
+        current_position = entry.position;
+        set_side_to_move(entry.side);
+        ++appended;
+        node = next;
+    }
+    return appended;
+}
+
+static bool same_name(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+static void set_tag_field(char* field, const char* value) {
+    size_t n = std::strlen(value);
+    if (n >= 2 && value[0] == '"' && value[n - 1] == '"') {
+        ++value;
+        n -= 2;
+    }
+    if (n > PDN_TAG_SIZE - 1) n = PDN_TAG_SIZE - 1;
+    std::memcpy(field, value, n);
+    field[n] = 0;
+}
+
+int load_game_at(const char* game_text) {
+    PdnNode* game = parse_one_game(game_text);
+    GameHistoryEntry entry;
+    bool refused = false;
+    game_start_position(game, entry, &refused);
+    if (refused) {
+        free_pdn_game(game);
+        return 1;
+    }
+    std::memset(&pdn_header, 0, sizeof pdn_header);
+    for (PdnNode* n = game; n; n = n->next) {
+        if (n->type != PDN_HEADER || !n->data.text || !n->data.value) continue;
+        const char* name = n->data.text;
+        if (same_name(name, "Event"))
+            set_tag_field(pdn_header.event, n->data.value);
+        else if (same_name(name, "Date"))
+            set_tag_field(pdn_header.date, n->data.value);
+        else if (same_name(name, "White"))
+            set_tag_field(pdn_header.white, n->data.value);
+        else if (same_name(name, "Black"))
+            set_tag_field(pdn_header.black, n->data.value);
+        else if (same_name(name, "Result"))
+            pdn_header.result = result_code(n->data.value);
+    }
+    replay_game_into_history(game);
+    free_pdn_game(game);
+    update_game_window();
+    set_side_to_move(side_to_move);
+    return 0;
+}
+
+int load_pdn_game_from_text(const char* text) {
+    PdnOffsets offsets;
+    if (index_pdn_games(text, &offsets) != 0) {
+        free_pdn_offsets(&offsets);
+        show_message("Cannot allocate memory for games", nullptr, MESSAGE_WARNING);
+        return 1;
+    }
+    select_game_choice = select_game_hook ? select_game_hook(text, offsets) : -1;
+    int rc = 1;
+    if (select_game_choice >= 0 && (u32)select_game_choice < offsets.count)
+        rc = load_game_at(text + offsets.offsets[select_game_choice]);
+    free_pdn_offsets(&offsets);
+    return rc;
+}
+
+int load_pdn_game() {
+    if (prepare_load_hook && prepare_load_hook() != 0) return 1;
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(pdn_file_name, ec);
+    if (ec) {
+        show_message("Cannot open file for reading", nullptr, MESSAGE_WARNING);
+        return 1;
+    }
+    if (size > (std::uintmax_t)PDN_MAX_LOAD_BYTES) {
+        show_message("File is too big!", nullptr, MESSAGE_WARNING);
+        return 1;
+    }
+    FILE* f = std::fopen(pdn_file_name, "rb");
+    if (!f) {
+        show_message("Cannot open file for reading", nullptr, MESSAGE_WARNING);
+        return 1;
+    }
+    char* text = static_cast<char*>(std::malloc((size_t)size + 1));
+    if (!text) {
+        std::fclose(f);
+        show_message("Cannot allocate memory for games", nullptr, MESSAGE_WARNING);
+        return 1;
+    }
+    size_t got = std::fread(text, 1, (size_t)size, f);
+    std::fclose(f);
+    size_t n = 0;
+    for (size_t i = 0; i < got; ++i)
+        if (!(text[i] == '\r' && i + 1 < got && text[i + 1] == '\n')) text[n++] = text[i];
+    text[n] = 0;
+    int rc = load_pdn_game_from_text(text);
+    std::free(text);
+    return rc;
+}
+
+int append_game_to_pdn_file() {
+    std::string text;
+    game_to_pdn_text(text, pdn_header.event, pdn_header.date, pdn_header.black, pdn_header.white,
+                     result_string(pdn_header.result), "\n");
+    int blank_lines = pdn_blank_lines_needed(pdn_file_name);
+    FILE* f = std::fopen(pdn_file_name, "a");
+    if (!f) {
+        show_message("Cannot open file for appending.", "Error", MESSAGE_ERROR);
+        return 1;
+    }
+    for (int i = 0; i < blank_lines; ++i) std::fputc('\n', f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return 0;
+}
+
+bool pasted_text_is_fen(const char* text) {
+    const char* p = text;
+    while (is_blank(*p)) ++p;
+    if (*p == '"') ++p;
+    while (is_blank(*p)) ++p;
+    if (*p != 'W' && *p != 'w' && *p != 'B' && *p != 'b') return false;
+    ++p;
+    if (*p == ':') return true;
+    while (is_blank(*p) || *p == '"') ++p;
+    return *p == 0;
+}
+
+int paste_text(const char* text) {
+    int rc = 1;
+    if (pasted_text_is_fen(text)) {
+        Position pos;
+        Color side;
+        if (parse_fen(text, pos, side) == 0 && fen_position_acceptable(pos)) {
+            current_position = pos;
+            set_side_to_move(side);
+            set_game_start_position(current_position, side_to_move);
+            rc = 0;
+        }
+    } else {
+        PdnNode** games = nullptr;
+        parse_pdn_games(text, &games);
+        if (games && games[0] && replay_game_into_history(games[0]) >= 0) {
+            set_side_to_move(side_to_move);
+            rc = 0;
+        }
+        free_pdn_games(games);
+    }
+    update_game_window();
+    if (repaint_board_hook) repaint_board_hook();
+    return rc;
+}
+
+int paste_from_clipboard() {
+    std::string text;
+    read_clipboard_text(text);
+    return paste_text(text.c_str());
+}
+
+std::string copy_game_text() {
+    std::string text;
+    game_to_pdn_text(text, pdn_header.event, pdn_header.date, pdn_header.black, pdn_header.white,
+                     result_string(pdn_header.result), "\r\n");
+    return text;
+}
+
+std::string copy_position_text() {
+    char tag[FEN_TAG_SIZE];
+    print_fen_tag(current_position, side_to_move, tag, "\r\n", sizeof tag);
+    return std::string(tag) + "*\r\n";
+}
+
+int copy_game_to_clipboard() {
+    std::string text = copy_game_text();
+    if (!write_clipboard_text(text.c_str())) return 1;
+    show_message(text.c_str(), "Game to clipboard", 0);
+    return 0;
+}
+
+int copy_position_to_clipboard() {
+    std::string text = copy_position_text();
+    if (!write_clipboard_text(text.c_str())) return 1;
+    show_message(text.c_str(), "Position to clipboard", 0);
+    return 0;
+}

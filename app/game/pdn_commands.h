@@ -26,8 +26,9 @@ extern PdnNode** pdn_games;
 extern void (*show_message_hook)(const char* text, const char* caption, int icon);
 // Asks the user for a game of the indexed text; returns the index or -1.
 extern int (*select_game_hook)(const char* text, const PdnOffsets& offsets);
-// Repaints the board after the current position changed.
-extern void (*board_changed_hook)();
+// Load runs only when this returns 0: it stops and discards the search, waits
+// for the search thread and resets the clock (and refuses in DamExchange play).
+extern int (*prepare_load_hook)();
 
 // Line ends to write before a game appended to `file_name`: 0, 1 or 2.
 int pdn_blank_lines_needed(const char* file_name);
@@ -35,20 +36,30 @@ int pdn_blank_lines_needed(const char* file_name);
 int select_game_line(const char* game_text, char* buffer, int limit);
 
 // Replays a game's nodes into the history from its start position; returns
-// the number of moves played. The game stays owned by the caller.
-int replay_game_into_history(PdnNode* game);
+// the number of entries appended, or -1 (nothing changed) when the game's
+// start FEN is no position for the board. `full` (optional) is set when the
+// game did not fit the history. The game stays owned by the caller.
+int replay_game_into_history(PdnNode* game, bool* full = nullptr);
 
 // Load after the file dialog: reads `pdn_file_name`, indexes it, asks for a
 // game and makes it the current game. Returns 0 loaded, 1 nothing changed.
 int load_pdn_game();
-// Load's work on a text already in memory (used by load_pdn_game and tests).
+// Load's work on a text already in memory: index, choice, replay.
 int load_pdn_game_from_text(const char* text);
+// Makes the game starting at `game_text` the current game, tags included.
+int load_game_at(const char* game_text);
 // Save after the dialogs: appends the current game to `pdn_file_name`.
 int append_game_to_pdn_file();
 // Paste: takes a FEN or the first PDN game of the text. Returns 0 when the
 // current game changed, 1 when nothing was pasted.
 int paste_text(const char* text);
 int paste_from_clipboard();
-// Copy Game and Copy Position: the texts put on the clipboard.
+// True when a pasted text is to be read as a FEN: a side letter after blanks
+// and an optional quote, then a colon or nothing more.
+bool pasted_text_is_fen(const char* text);
+// Copy Game and Copy Position: the texts put on the clipboard, and the
+// commands that put them there and show them.
 std::string copy_game_text();
 std::string copy_position_text();
+int copy_game_to_clipboard();
+int copy_position_to_clipboard();

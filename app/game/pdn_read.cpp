@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/game/fen.h"
 #include "app/game/fen_read.h"
 
 constexpr int BRACKET_STACK_DEPTH = 50;
@@ -560,4 +561,14 @@ u32 result_code(const char* value) {
     if (std::strcmp(value, "\"1-0\"") == 0 || std::strcmp(value, "\"2-0\"") == 0) return 1;
     if (std::strcmp(value, "\"0-1\"") == 0 || std::strcmp(value, "\"0-2\"") == 0) return 2;
     return 0;
+}
+
+PdnNode* new_fen_node(const Position& position, Color side) {
+    char fen[FEN_TEXT_SIZE];
+    int length = print_fen(position, side, fen, sizeof fen);
+    PdnPayload t{};
+    bool oom = false;
+    t.text = copy_text(fen, (size_t)length, &oom);
+    if (oom) return nullptr;
+    return node_of(PDN_FEN, &t);
 }

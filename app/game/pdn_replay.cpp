@@ -1,0 +1,157 @@
+#include "app/game/pdn_replay.h"
+
+#include <cstdlib>
+
+#include "app/game/fen_read.h"
+#include "engine/capture_path.h"
+
+static u64 side_word(const Position& p, Color side) { return side == WHITE ? p.white : p.black; }
+
+static bool is_move_or_fen(const PdnNode* n) { return n->type == PDN_MOVE || n->type == PDN_FEN; }
+
+static bool same_name(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// A FEN read into the entry only when it is a position the board can hold.
+static int read_checked_fen(const char* text, Position& position, Color& side, bool* refused) {
+    Position p;
+    Color s;
+    if (parse_fen(text, p, s) != 0) return 1;
+    if (!fen_position_acceptable(p)) {
+        if (refused) *refused = true;
+        return 1;
+    }
+    position = p;
+    side = s;
+    return 0;
+}
+
+PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, bool* refused) {
+    entry.setup = 0;
+    entry.side = WHITE;
+    entry.position = start_position();
+    if (refused) *refused = false;
+    PdnNode* n = game;
+    for (; n && n->type != PDN_MOVE; n = n->next) {
+        if (n->type == PDN_FEN && n->data.text)
+            read_checked_fen(n->data.text, entry.position, entry.side, refused);
+        else if (n->type == PDN_HEADER && n->data.text && n->data.value && same_name(n->data.text, "fen"))
+            read_checked_fen(n->data.value, entry.position, entry.side, refused);
+    }
+    entry.setup = is_standard_start_position(entry.position, entry.side) ? 0 : 1;
+    if (n) n->data.side = (u8)entry.side;
+    return n;
+}
+
+static int square_of(u64 bit) { return bit_to_square(bit); }
+
+static int apply_move(PdnNode* node, const GameHistoryEntry& entry, GameHistoryEntry& result) {
+    MoveList list;
+    CapturePath paths[MAX_MOVES];
+    int count = gen_captures_with_paths(entry.position, list, entry.side, paths);
+    int jumps = count ? paths[0].steps : 0;
+    if (!count) count = gen_noncaptures(entry.position, list, entry.side);
+    const u8* path = node->data.path;
+    int found = -1;
+    if (!path) {
+        int from = node->data.from, to = node->data.to;
+        if (from < 1 || from > NUM_SQUARES || to < 1 || to > NUM_SQUARES) return 1;
+        for (int i = 0; i < count && found < 0; ++i) {
+            u64 f, t;
+            move_from_to_bits(jumps, i, entry.side, entry.position, list, paths, f, t);
+            if (f == square_mask(from) && t == square_mask(to)) found = i;
+        }
+        if (found < 0) return 1;
+        node->data.capture = (u8)jumps;
+    } else {
+        int squares = path[0];
+        if (!jumps || squares != jumps + 1) return 1;
+        for (int k = 1; k <= squares; ++k)
+            if (path[k] < 1 || path[k] > NUM_SQUARES) return 1;
+        for (int i = 0; i < count && found < 0; ++i) {
+            u64 f, t;
+            move_from_to_bits(jumps, i, entry.side, entry.position, list, paths, f, t);
+            if (f != square_mask(path[1]) || t != square_mask(path[squares])) continue;
+            bool passes = true;
+            for (int j = 0; j + 1 < jumps && passes; ++j)
+                passes = capture_step_passes(paths[i], j, entry.side, path[j + 2]) != 0;
+            if (passes) found = i;
+        }
+        if (found < 0) return 1;
+    }
+    result.setup = 0;
+    result.position = list.moves[found];
+    result.side = entry.side == WHITE ? BLACK : WHITE;
+    return 0;
+}
+
+int apply_pdn_node(PdnNode* node, const GameHistoryEntry& entry, GameHistoryEntry& result) {
+    if (node->type == PDN_FEN) {
+        if (!node->data.text) return 1;
+        result.setup = 1;
+        return read_checked_fen(node->data.text, result.position, result.side, nullptr);
+    }
+    if (node->type == PDN_MOVE) return apply_move(node, entry, result);
+    return 1;
+}
+
+PdnNode* next_move_node(PdnNode* node, GameHistoryEntry& entry, int* played) {
+    if (played) *played = 0;
+    entry.setup = 0;
+    if (!node || !is_move_or_fen(node)) return nullptr;
+    GameHistoryEntry result = entry;
+    if (apply_pdn_node(node, entry, result) != 0) return nullptr;
+    if (node->type == PDN_MOVE) node->data.side = (u8)entry.side;
+    entry = result;
+    if (played) *played = 1;
+    PdnNode* n = node->next;
+    while (n && !is_move_or_fen(n)) n = n->next;
+    if (n && n->type == PDN_MOVE) n->data.side = (u8)entry.side;
+    return n;
+}
+
+PdnNode* new_move_node(const Position& position, const Position& result, Color side) {
+    MoveList list;
+    CapturePath paths[MAX_MOVES];
+    int count = gen_captures_with_paths(position, list, side, paths);
+    int jumps = count ? paths[0].steps : 0;
+    if (!count) count = gen_noncaptures(position, list, side);
+    int index = -1;
+    for (int i = 0; i < count && index < 0; ++i)
+        if (list.moves[i] == result) index = i;
+    if (index < 0) return nullptr;
+    u64 from, to;
+    move_from_to_bits(jumps, index, side, position, list, paths, from, to);
+    int sharing = 0;
+    for (int i = 0; i < count; ++i) {
+        u64 f, t;
+        move_from_to_bits(jumps, i, side, position, list, paths, f, t);
+        sharing += f == from && t == to;
+    }
+    PdnNode* n = static_cast<PdnNode*>(std::calloc(1, sizeof(PdnNode)));
+    if (!n) return nullptr;
+    n->type = PDN_MOVE;
+    n->data.from = (u8)square_of(from);
+    n->data.to = (u8)square_of(to);
+    n->data.capture = jumps ? 1 : 0;
+    n->data.side = (u8)side;
+    if (sharing > 1) {
+        n->data.path = static_cast<u8*>(std::malloc((size_t)jumps + 2));
+        if (!n->data.path) {
+            std::free(n);
+            return nullptr;
+        }
+        const CapturePath& p = paths[index];
+        n->data.path[0] = (u8)(jumps + 1);
+        n->data.path[1] = (u8)square_of(from);
+        for (int j = 1; j <= jumps; ++j)
+            n->data.path[j + 1] = (u8)square_of(side_word(p.step[j], side) & ~side_word(p.step[j - 1], side));
+    }
+    return n;
+}
