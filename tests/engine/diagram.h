@@ -59,3 +59,27 @@ class PopcountEnvironment : public ::testing::Environment {
 };
 inline ::testing::Environment* const popcount_environment =
     ::testing::AddGlobalTestEnvironment(new PopcountEnvironment);
+
+struct GamePosition {
+    Position pos;
+    Color side;
+};
+
+// Positions met in random games from random set-ups with kings: a broad mix of
+// men, kings, long captures and crowning.
+inline std::vector<GamePosition> random_game_positions(int games, unsigned seed) {
+    srand(seed);
+    std::vector<GamePosition> out;
+    for (int g = 0; g < games; ++g) {
+        Position pos = random_position(6 + rand() % 30);
+        Color side = (Color)(rand() % 2);
+        for (int ply = 0; ply < 80; ++ply) {
+            out.push_back({pos, side});
+            MoveList list;
+            if (!gen_legal_moves(pos, list, side)) break;
+            pos = list.moves[rand() % list.count];
+            side = 1 - side;
+        }
+    }
+    return out;
+}
