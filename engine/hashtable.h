@@ -65,3 +65,12 @@ inline HashEntry hash_slot_read(const HashEntry* slot) {
 inline void hash_slot_write(HashEntry* slot, HashEntry e) {
     __atomic_store_n((u64*)slot, (u64)e.lock | ((u64)e.data << 32), __ATOMIC_RELAXED);
 }
+
+// Principal variations kept in the table: marking (so later searches go
+// deeper there) and the text of the line.
+constexpr int PV_TEXT_SIZE = 1024;  // prefix, first move and 10 more, 80 characters each at most
+
+void hashtable_mark_pv(Color root_side, const Position& after_best, int plies);
+// `text` must hold PV_TEXT_SIZE characters.
+void format_pv(Color root_side, const Position& root, const Position& after_first, char* text, int exact_only,
+               int plies, const char* prefix);

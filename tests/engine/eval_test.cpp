@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/cpu_features.h"
+#include "engine/movegen.h"
 #include "engine/weights.h"
 
 namespace {
@@ -101,17 +102,25 @@ TEST_F(Eval, FastIndicesMatchTheLoopOverSquares) {
     }
 }
 
-TEST_F(Eval, PextAndGatherPathsAgree) {
+TEST_F(Eval, PextAndGatherPathsAgreeOnPositionsFromRandomGames) {
     if (!cpu_has_bmi2()) GTEST_SKIP() << "no BMI2 on this processor";
     fill_random_weights(3, 3000);
     srand(9);
-    for (int i = 0; i < 300000; ++i) {
-        Position p = random_position(2 + rand() % 39);
-        EvalRecord a, b;
-        eval_record_from_position(p, a);
-        eval_record_from_position(p, b);
-        Color side = (Color)(i & 1);
-        ASSERT_EQ(evaluate_pext(p, side, a), evaluate_gather(p, side, b));
+    int checked = 0;
+    while (checked < 2000000) {
+        Position p = start_position();
+        Color side = WHITE;
+        for (int ply = 0; ply < 200; ++ply) {
+            EvalRecord a, b;
+            eval_record_from_position(p, a);
+            eval_record_from_position(p, b);
+            ASSERT_EQ(evaluate_pext(p, side, a), evaluate_gather(p, side, b));
+            ++checked;
+            MoveList moves;
+            if (gen_legal_moves(p, moves, side) == 0) break;
+            p = moves.moves[rand() % moves.count];
+            side ^= 1;
+        }
     }
 }
 

@@ -1,0 +1,320 @@
+#include "engine/getmove.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/paths/log.h"
+#include "egdb/egdb_state.h"
+#include "engine/hashtable.h"
+#include "engine/notation.h"
+#include "engine/options.h"
+#include "engine/parallel_search.h"
+#include "engine/repetition.h"
+#include "engine/search.h"
+#include "engine/search_egdb.h"
+#include "os/clock.h"
+
+u32 getmove_busy;
+i32 search_depth_limit;
+i32 last_search_depth;
+
+static SearchNode* root_record;
+
+// Status words; the language layer will supply translations.
+static const char* const WORD_VALUE = "value";
+static const char* const WORD_DEPTH = "depth";
+static const char* const WORD_KNPS = "kN/s";
+static const char* const WORD_PV = "pv";
+static const char* const WORD_SEC = "sec";
+static const char* const TEXT_NO_MOVES = "no moves";
+static const char* const TEXT_THINKING = "Thinking...";
+
+static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
+
+int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags, Position* result, i32* scored) {
+    while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
+    set_text(text, TEXT_THINKING);
+    stop_flag_ptr = stop;
+    if (!is_legal_setup(*pos)) {
+        set_text(text, "Illegal position");
+        *result = *pos;
+        *scored = 0;
+        __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
+        return 0;
+    }
+    egdb_update_state(text);
+    // The search must never run without a table, also when no option ever
+    // asked for one.
+    if (!hashtable) alloc_hashtable();
+    // The all-scores driver is not there yet; every search runs the normal one.
+    int v = search_root_iterative(pos, side, text, result, flags, scored);
+    __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
+    return v;
+}
+
+int update_aspiration_window(SearchWindow* w, i32 r) {
+    auto min = [](int a, int b) { return a < b ? a : b; };
+    auto max = [](int a, int b) { return a > b ? a : b; };
+    if (r >= w->beta) {
+        w->lower = min(r, w->upper);
+        w->step = max(2, min(min(2 * w->step, (w->upper - w->lower) / 2), min(w->max_step, abs(w->lower) / 10)));
+        w->beta = w->lower - 1 + w->step;
+        w->alpha = w->beta - 1;
+        return w->lower;
+    }
+    w->upper = max(r, w->lower);
+    w->step = max(2, min(min(2 * w->step, (w->upper - w->lower) / 2), min(w->max_step, abs(w->upper) / 10)));
+    w->alpha = w->upper - w->step + 1;
+    w->beta = w->alpha + 1;
+    return w->upper;
+}
+
+bool window_is_closed(const SearchWindow* w) { return w->lower >= w->upper; }
+
+int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move) {
+    const int capture = has_capture(*root, side) ? 1 : 0;
+    const int count = (int)moves->count;
+    i32 keys[MAX_MOVES];
+    i8 order[MAX_MOVES];
+    const u8* killer = thread_blocks[0].killers[0];
+    for (int i = 0; i < count; ++i) {
+        order[i] = (i8)i;
+        if (i == *best_move) {
+            keys[i] = 2000000000;
+            continue;
+        }
+        int from, to;
+        move_from_to(*root, moves->moves[i], side, from, to);
+        keys[i] = history_table[from][to] - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
+    }
+    sort_moves_by_score(keys, order, count);
+
+    if (side == WHITE) {
+        int a = alpha;
+        alpha = -beta;
+        beta = -a;
+    }
+    const int depth = root_depth * PLY;
+    int best = -WIN_SCORE;
+    int n = 0;
+    int best_position = 0;
+    for (; n < count && best < beta; ++n) {
+        SearchNode child;
+        i32 x;
+        make_child_node(root_record, &child, &moves->moves[order[n]], capture);
+        int r = lmr_reduction(&child, depth, n, 1, capture);
+        int v = -search(&child, 1, depth - r - PLY, -beta, -alpha, 1, &x, 0);
+        if (r > 0 && v > alpha) v = -search(&child, 1, depth - PLY, -beta, -alpha, 1, &x, 0);
+        if (search_stopped()) return 2147483647;
+        if (v > best) {
+            best = v;
+            *best_move = order[n];
+            best_position = n;
+        }
+        if (best > alpha) alpha = best;
+    }
+    if (best >= beta && count >= 2) {
+        int from, to;
+        move_from_to(*root, moves->moves[*best_move], side, from, to);
+        thread_blocks[0].killers[0][0] = (u8)from;
+        thread_blocks[0].killers[0][1] = (u8)to;
+        history_bump_up(from, to);
+        for (int k = 0; k < best_position; ++k) {
+            int f, t;
+            move_from_to(*root, moves->moves[order[k]], side, f, t);
+            history_bump_down(f, t);
+        }
+    }
+    return side == WHITE ? -best : best;
+}
+
+void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 value, u64 nodes,
+                            const Position* root, const Position* best_move, const char* pv_text) {
+    char move[MOVE_TEXT_SIZE];
+    snprintf(buffer, SEARCH_LOG_LINE_SIZE,
+             "best %s, value %d, depth %d/%.1f/%d, nodes %llu, time %.2f, %.0f kN/s, db %u, %s\n",
+             move_text_from_positions(move, *root, *best_move), value, root_depth, (double)average_depth,
+             max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0), db_lookups, pv_text);
+}
+
+static float average_leaf_ply() {
+    u64 leaves = sum_thread_depth_samples();
+    return leaves ? (float)((double)sum_thread_depth_total() / (double)leaves) : 0.0f;
+}
+
+static void write_status(char* text, const char* sign, int v, const char* pv_text) {
+    double seconds = elapsed_ms() / 1000.0;
+    snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", WORD_VALUE, sign, v,
+             WORD_DEPTH, root_depth, (double)average_leaf_ply(), max_ply_reached, seconds, WORD_SEC,
+             sum_thread_nodes() / (seconds * 1000.0), WORD_KNPS, pv_text);
+}
+
+int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored) {
+    if (!(flags & GETMOVE_NO_LOG)) {
+        log_board(*pos);
+        log_fen(*pos, side);
+    }
+    char pv_text[PV_TEXT_SIZE] = "";
+    char log_line[SEARCH_LOG_LINE_SIZE] = "";
+    hash_new_search_pass();
+    history_clear();
+    memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
+    thread_blocks[0].stop = 0;
+    db_lookups = 0;
+    *scored = 1;
+    search_start_ms = os_tick_ms();
+    nodes_since_time_check = 0;
+
+    MoveList moves;
+    gen_legal_moves(*pos, moves, side);
+
+    i32 best_move = 0, value = 0;
+    if (egdb_root_move(pos, side, &moves, &best_move, &value, text)) {
+        *result = moves.moves[best_move];
+        log_string(text);
+        log_printf("\n");
+        *scored = 1;
+        return value;
+    }
+    if (moves.count == 0) {
+        set_text(text, TEXT_NO_MOVES);
+        *result = *pos;
+        *scored = 1;
+        return side == BLACK ? -WIN_SCORE : WIN_SCORE;
+    }
+    int depth_limit = MAX_PLY;
+    if (!(flags & GETMOVE_NO_FORCED_SHORTCUT) && is_forced_capture(pos, side)) {
+        *scored = 0;
+        depth_limit = 1;
+    }
+
+    int wanted = (int)search_threads < max_threads ? (int)search_threads : max_threads;
+    if (egdb_state == EGDB_INITIALIZING) --wanted;
+    if (wanted < 1) wanted = 1;
+    // Only thread 0 exists until helper threads are created.
+    threads_in_use = wanted > 1 ? 1 : wanted;
+    start_helper_threads();
+    clear_thread_node_counts();
+
+    static std::vector<SearchNode> chain;
+    repetition_chain_for_root(*pos, side, chain);
+    root_record = &chain[0];
+
+    int v = 0;
+    best_move = 0;
+    int last_value = 0, last_move = 0;
+    last_search_depth = 0;
+    set_egdb_probe_margin(*pos);
+
+    for (int d = 1;;) {
+        root_depth = d;
+        if (d > 5 && (d > depth_limit || elapsed_ms() / 1000.0 > search_maxtime)) break;
+        if (search_depth_limit > 0 && d > search_depth_limit) break;
+        SearchWindow w{128, -WIN_SCORE, WIN_SCORE, v - 1, v, 1, 2};
+        bool stopped = false;
+        do {
+            reset_depth_stats();
+            i32 m = best_move;
+            int r = search_root_depth(pos, &moves, w.alpha, w.beta, side, &m);
+            if (search_stopped()) {
+                stopped = true;
+                break;
+            }
+            if (root_depth > 5)
+                format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, WORD_PV);
+            else
+                pv_text[0] = 0;
+            if ((side == BLACK && r > w.alpha) || (side == WHITE && r < w.beta)) best_move = m;
+            const char* sign = r >= w.beta ? ">" : "<";
+            v = update_aspiration_window(&w, r);
+            write_status(text, sign, v, pv_text);
+            if (root_depth > 7) hashtable_mark_pv(side, moves.moves[best_move], d + d / 5);
+        } while (w.lower < w.upper);
+
+        format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, WORD_PV);
+        if (stopped) {
+            best_move = last_move;
+            v = last_value;
+            break;
+        }
+        last_move = best_move;
+        last_value = v;
+        last_search_depth = d;
+        format_search_log_line(log_line, elapsed_ms() / 1000.0, average_leaf_ply(), v, sum_thread_nodes(), pos,
+                               &moves.moves[best_move], pv_text);
+        write_status(text, "=", v, pv_text);
+
+        double seconds = elapsed_ms() / 1000.0;
+        if (search_node_limit && sum_thread_nodes() >= search_node_limit) break;
+        int next;
+        if (seconds <= search_mintime)
+            next = d + 2;
+        else if (seconds < search_maxtime)
+            next = d + 1;
+        else
+            break;
+        if (search_depth_limit > 0 && next > search_depth_limit && d < search_depth_limit) next = d + 1;
+        d = next;
+    }
+
+    *result = moves.moves[best_move];
+    if (stop_flag_ptr) __atomic_store_n(stop_flag_ptr, 0u, __ATOMIC_RELAXED);
+    stop_helper_threads();
+
+    if (!(flags & GETMOVE_NO_LOG))
+        log_string(log_line);
+    else if (search_hardtime < 1.0)
+        return v;
+    i32 new_move;
+    if (egdb_correct_best_move(side, pos, &moves, best_move, &new_move)) {
+        if (flags & GETMOVE_NO_LOG) log_fen(*pos, side);
+        char from[MOVE_TEXT_SIZE], to[MOVE_TEXT_SIZE];
+        log_printf("egdb move changed from %s to %s\n", move_text_from_positions(from, *pos, moves.moves[best_move]),
+                   move_text_from_positions(to, *pos, moves.moves[new_move]));
+        *result = moves.moves[new_move];
+    }
+    return v;
+}
+
+// The databases choose the root move only when both the WLD and the MTC
+// database are open; the choice itself needs the database-backed search.
+int egdb_root_move(const Position* pos, i32 side, MoveList* moves, i32* best_move, i32* value, char* text) {
+    if (!egdb_info.driver || !mtc_driver || moves->count == 0) return 0;
+    int limit = egdb_info.maxpieces < 8 ? egdb_info.maxpieces : 8;
+    if (popcount64(pos->black | pos->white) > limit) return 0;
+    return 0;
+}
+
+int egdb_correct_best_move(i32 side, const Position* pos, MoveList* moves, i32 chosen, i32* new_move) {
+    if (!egdb_info.driver) return 0;
+    if (popcount64(pos->black | pos->white) > egdb_info.maxpieces) return 0;
+    return 0;
+}
+
+int capture_lines_diverge(const Position* p, i32 side, Position* first) {
+    if (has_capture(*p, side)) {
+        MoveList moves;
+        gen_captures(*p, moves, side);
+        for (u32 i = 0; i < moves.count; ++i)
+            if (capture_lines_diverge(&moves.moves[i], side ^ 1, first)) return 1;
+        return 0;
+    }
+    if (first->black == 0 && first->white == 0 && first->kings == 0) {
+        *first = *p;
+        return 0;
+    }
+    return !(*first == *p);
+}
+
+int is_forced_capture(const Position* pos, i32 side) {
+    MoveList moves;
+    int n = gen_captures(*pos, moves, side);
+    if (n == 1) return 1;
+    if (n == 0) return 0;
+    Position first{0, 0, 0};
+    for (int i = 0; i < n; ++i)
+        if (capture_lines_diverge(&moves.moves[i], side ^ 1, &first)) return 0;
+    return 1;
+}

@@ -1,0 +1,49 @@
+// The engine's entry for a search: checks the position, brings the hashtable
+// and databases up to date and runs the iterative root driver, which deepens
+// one ply (or two) at a time with null-window root searches that close in on
+// the exact value, stopping by three time limits or the caller's stop flag.
+#pragma once
+#include "engine/movegen.h"
+
+constexpr u32 GETMOVE_ANALYSIS = 1;
+constexpr u32 GETMOVE_ALLSCORES = 2;
+constexpr u32 GETMOVE_NO_FORCED_SHORTCUT = 4;
+constexpr u32 GETMOVE_NO_LOG = 8;
+
+constexpr int GETMOVE_TEXT_SIZE = 2000;
+constexpr int SEARCH_LOG_LINE_SIZE = 1200;
+
+struct SearchWindow {
+    i32 max_step;
+    i32 lower;
+    i32 upper;
+    i32 alpha;
+    i32 beta;
+    i32 step;
+    i32 mode;
+};
+
+extern u32 getmove_busy;
+// For the tools only: the deepest iteration to run (0: no limit).
+extern i32 search_depth_limit;
+// The last completed iteration of the latest search, for the tools.
+extern i32 last_search_depth;
+
+// Returns the score from Black's point of view; `text` holds GETMOVE_TEXT_SIZE
+// characters; `scored` is 0 when the root had a forced capture or was illegal.
+int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags, Position* result, i32* scored);
+int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored);
+int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move);
+
+int update_aspiration_window(SearchWindow* w, i32 value);
+bool window_is_closed(const SearchWindow* w);
+
+// `buffer` holds SEARCH_LOG_LINE_SIZE characters.
+void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 value, u64 nodes,
+                            const Position* root, const Position* best_move, const char* pv_text);
+
+int egdb_root_move(const Position* pos, i32 side, MoveList* moves, i32* best_move, i32* value, char* text);
+int egdb_correct_best_move(i32 side, const Position* pos, MoveList* moves, i32 chosen, i32* new_move);
+
+int is_forced_capture(const Position* pos, i32 side);
+int capture_lines_diverge(const Position* p, i32 side, Position* first);

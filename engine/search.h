@@ -1,0 +1,50 @@
+// Alpha-beta search below the root, depth in eighths of a ply, and the two
+// quiescence searches that end every line. Scores are for the side to move;
+// a loss at ply p is p - 4000, a repetition -7.
+#pragma once
+#include "engine/board.h"
+
+constexpr int PLY = 8;
+constexpr int MAX_PLY = 60;  // a node at ply 61 or more returns its evaluation
+constexpr int WIN_SCORE = 4000;
+constexpr int REPETITION_SCORE = -7;
+
+struct SearchNode {
+    Position pos;
+    i32 side;
+    i32 reversible_count;  // consecutive king moves without capture before this node
+    SearchNode* parent;
+};
+
+extern i16 history_table[54][54];
+extern i32 max_ply_reached;
+extern i32 time_check_interval;
+extern u32 search_start_ms;
+extern i32 nodes_since_time_check;
+extern u32* stop_flag_ptr;  // written by other threads: read and set atomically
+extern i32 root_depth;
+extern f64 search_mintime;
+extern f64 search_maxtime;
+extern f64 search_hardtime;
+// For the tools only: stop once thread 0 has searched this many nodes (0: no limit).
+extern u64 search_node_limit;
+
+int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, i32* best_index, i32 thread);
+int quiescence(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, i32 thread);
+int capture_quiescence(const Position* pos, i32 ply, i32 alpha, i32 beta, i32 side, i32 thread);
+
+void make_child_node(SearchNode* parent, SearchNode* child, const Position* move, i32 capture);
+int lmr_reduction(const SearchNode* child, i32 depth, i32 move_number, i32 pv, i32 capture);
+bool is_promotion(const Position& parent, const Position& child, Color side);
+
+// From-bit and to-bit of a move for ordering (history, killers).
+void move_from_to(const Position& before, const Position& after, Color side, int& from, int& to);
+
+void history_bump_up(int from, int to);
+void history_bump_down(int from, int to);
+void history_clear();
+void sort_moves_by_score(const i32* keys, i8* order, i32 n);
+
+u32 elapsed_ms();
+// The caller's stop flag, obeyed from iteration 5 on.
+bool search_stopped();
