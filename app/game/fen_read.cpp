@@ -45,12 +45,12 @@ int parse_fen_n(const char* text, size_t length, Position& position, Color& side
         char c = text[i];
         if (c == '"') {
             ++i;
-        } else if (c == 'W' || c == 'w') {
-            colour = WHITE;
+        } else if (c == 'W' || c == 'w' || c == 'B' || c == 'b') {
+            colour = (c == 'W' || c == 'w') ? WHITE : BLACK;
             ++i;
-        } else if (c == 'B' || c == 'b') {
-            colour = BLACK;
-            ++i;
+            // The writer leaves an empty list as "W:" before ":B"; the colon
+            // must not end the reading there, or the other side's pieces go.
+            if (i < length && text[i] == ':') ++i;
         } else {
             bool king = false;
             if (c == 'K' || c == 'k') {

@@ -36,6 +36,7 @@ TEST(FenRead, ReadsSidesColoursKingsAndRanges) {
         {"W:W31;32", WHITE, squares({31}), 0, 0},             // an unknown character ends the reading
         {"W:W31,K", WHITE, squares({31}), 0, 0},
         {"W:W1-4294967295", WHITE, range(1, 50), 0, 0},
+        {"B:W:B32,K1", BLACK, 0, squares({32, 1}), squares({1})},  // as written when White has no pieces
     };
     for (const Case& c : cases) {
         Position pos{1, 1, 1};

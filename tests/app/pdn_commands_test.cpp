@@ -1,0 +1,300 @@
+#include "app/game/pdn_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/game/clipboard.h"
+#include "app/game/fen_read.h"
+#include "app/game/game_history.h"
+#include "app/game/game_state.h"
+#include "app/game/pdn_replay.h"
+#include "app/game/pdn_write.h"
+#include "engine/capture_path.h"
+
+namespace {
+
+struct Message {
+    std::string text, caption;
+    int icon;
+};
+std::vector<Message> messages;
+int chosen_game = 0;
+
+void record_message(const char* text, const char* caption, int icon) {
+    messages.push_back({text, caption ? caption : "(error caption)", icon});
+}
+
+int choose_game(const char*, const PdnOffsets&) { return chosen_game; }
+
+struct PdnCommands : ::testing::Test {
+    void SetUp() override {
+        messages.clear();
+        chosen_game = 0;
+        show_message_hook = record_message;
+        select_game_hook = choose_game;
+        new_game();
+        // Separate names per test: ctest runs tests as parallel processes.
+        file = std::string(VELMORA_BINARY_DIR) + "/pdn_commands_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdn";
+        std::remove(file.c_str());
+        std::snprintf(pdn_file_name, sizeof pdn_file_name, "%s", file.c_str());
+    }
+    void TearDown() override {
+        std::remove(file.c_str());
+        show_message_hook = nullptr;
+        select_game_hook = nullptr;
+    }
+    void write_file(const std::string& text) {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::string read_file() {
+        std::string s;
+        FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return s;
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            if (c != '\r') s += (char)c;
+        std::fclose(f);
+        return s;
+    }
+    std::string file;
+};
+
+std::vector<GameHistoryEntry> history() { return {game_history, game_history + game_history_length}; }
+
+bool same_history(const std::vector<GameHistoryEntry>& a) {
+    if (a.size() != game_history_length) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].setup != game_history[i].setup || a[i].side != game_history[i].side ||
+            !(a[i].position == game_history[i].position))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(PdnCommands, BlankLinesBeforeAnAppendedGame) {
+    struct Case {
+        const char* text;
+        int needed;
+    } cases[] = {{"", 0}, {"x", 0}, {"ab", 2}, {"ab\n", 1}, {"ab\n\n", 0}, {"ab\r\n", 1}, {"ab\r\n\r\n", 0},
+                 {"0123456789abcdef\n", 1}};
+    EXPECT_EQ(pdn_blank_lines_needed(file.c_str()), 0);  // no such file
+    for (const Case& c : cases) {
+        write_file(c.text);
+        EXPECT_EQ(pdn_blank_lines_needed(file.c_str()), c.needed) << c.text;
+    }
+}
+
+TEST_F(PdnCommands, SaveAppendsGamesOneEmptyLineApart) {
+    std::strcpy(pdn_header.event, "Club");
+    ASSERT_EQ(append_game_to_pdn_file(), 0);
+    std::string once = read_file();
+    EXPECT_EQ(once.substr(0, 15), "[Event \"Club\"]\n");
+    ASSERT_EQ(append_game_to_pdn_file(), 0);
+    EXPECT_EQ(read_file(), once + once);  // a game ends with an empty line already
+    write_file("[Event \"x\"] *");
+    append_game_to_pdn_file();
+    EXPECT_EQ(read_file(), "[Event \"x\"] *\n\n" + once);
+    std::snprintf(pdn_file_name, sizeof pdn_file_name, "%s", "/no/such/folder/x.pdn");
+    EXPECT_EQ(append_game_to_pdn_file(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Cannot open file for appending.");
+    EXPECT_EQ(messages[0].caption, "Error");
+}
+
+TEST_F(PdnCommands, LoadTakesTheChosenGameWithItsTags) {
+    write_file(
+        "[Event \"First\"]\n1. 32-28 *\n\n"
+        "[Event \"Second\"]\n[white \"W. Player\"]\n[BLACK \"B. Player\"]\n[Date \"2026.01.02\"]\n"
+        "[Result \"1-1\"]\n1. 32-28 19-23 2. 28x19 14x23 1-1\n");
+    chosen_game = 1;
+    ASSERT_EQ(load_pdn_game(), 0);
+    EXPECT_STREQ(pdn_header.event, "Second");
+    EXPECT_STREQ(pdn_header.white, "W. Player");
+    EXPECT_STREQ(pdn_header.black, "B. Player");
+    EXPECT_STREQ(pdn_header.date, "2026.01.02");
+    EXPECT_EQ(pdn_header.result, (u32)RESULT_DRAW);
+    EXPECT_EQ(game_history_length, 5u);
+    EXPECT_NE(copy_game_text().find("[Result \"1-1\"]\r\n"), std::string::npos);
+
+    std::vector<GameHistoryEntry> before = history();
+    chosen_game = -1;  // Cancel
+    EXPECT_EQ(load_pdn_game(), 1);
+    EXPECT_TRUE(same_history(before));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PdnCommands, LoadRefusesFilesTooBigOrMissing) {
+    std::string game = "[Event \"Big\"]\n1. 32-28 *\n";
+    std::string text = game + std::string(PDN_MAX_LOAD_BYTES - game.size(), ' ');
+    write_file(text);
+    ASSERT_EQ(load_pdn_game(), 0);
+    EXPECT_STREQ(pdn_header.event, "Big");
+    write_file(text + " ");
+    EXPECT_EQ(load_pdn_game(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "File is too big!");
+    EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+    std::remove(file.c_str());
+    EXPECT_EQ(load_pdn_game(), 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, "Cannot open file for reading");
+}
+
+TEST_F(PdnCommands, LongTagValuesAreCut) {
+    std::string name(200, 'n');
+    chosen_game = 0;
+    ASSERT_EQ(load_pdn_game_from_text(("[Event \"" + name + "\"] 1. 32-28 *").c_str()), 0);
+    EXPECT_EQ(std::strlen(pdn_header.event), 79u);
+}
+
+TEST_F(PdnCommands, SelectGameLineShowsTheGameOnOneLine) {
+    char line[SELECT_GAME_LINE_LIMIT + 1];
+    select_game_line("\n\n  [Event \"x\"]\r\n[White \"y\"]\n1. 32-28", line, SELECT_GAME_LINE_LIMIT);
+    EXPECT_STREQ(line, "[Event \"x\"] [White \"y\"] 1. 32-28");
+    std::string long_text(500, 'a');
+    EXPECT_EQ(select_game_line(long_text.c_str(), line, SELECT_GAME_LINE_LIMIT), SELECT_GAME_LINE_LIMIT);
+    select_game_line("   abcdef", line, 5);
+    EXPECT_STREQ(line, "ab");  // the limit counts from the offset, blanks included
+}
+
+TEST_F(PdnCommands, PasteTakesAFenOrTheFirstGame) {
+    std::strcpy(pdn_header.event, "Kept");
+    ASSERT_EQ(paste_text("B:W31:B5"), 0);
+    EXPECT_EQ(side_to_move, BLACK);
+    EXPECT_EQ(game_history_length, 1u);
+    EXPECT_EQ(game_history[0].setup, 1u);
+    EXPECT_EQ(current_position.white, square_mask(31));
+
+    ASSERT_EQ(paste_text("[Event \"a\"] 1. 32-28 19-23 *\n[Event \"b\"] 1. 31-27 *\n"), 0);
+    EXPECT_EQ(game_history_length, 3u);
+    EXPECT_STREQ(pdn_header.event, "Kept");
+
+    std::vector<GameHistoryEntry> before = history();
+    EXPECT_EQ(paste_text(""), 1);
+    EXPECT_EQ(paste_text("W:W31:B31"), 1);    // a square of both colours
+    EXPECT_EQ(paste_text("B:WK1-21:B40"), 1);  // 21 white pieces
+    EXPECT_EQ(paste_text("W:W3:B40"), 1);     // a white man on its crowning row
+    EXPECT_TRUE(same_history(before));
+}
+
+TEST_F(PdnCommands, TextStartingWithASideLetterIsNoFenByItself) {
+    EXPECT_TRUE(pasted_text_is_fen("W:W31:B5"));
+    EXPECT_TRUE(pasted_text_is_fen("  \"b:W31"));
+    EXPECT_TRUE(pasted_text_is_fen("W"));
+    EXPECT_TRUE(pasted_text_is_fen("B \r\n"));
+    EXPECT_FALSE(pasted_text_is_fen("White wins"));
+    EXPECT_FALSE(pasted_text_is_fen("Black: 1. 32-28"));
+    EXPECT_FALSE(pasted_text_is_fen("[FEN \"W:W31:B5\"]"));
+    ASSERT_EQ(paste_text("Blitz game\n1. 32-28 19-23 *"), 0);
+    EXPECT_EQ(game_history_length, 3u);
+}
+
+TEST_F(PdnCommands, CopiedPositionPastesBackTheSame) {
+    ASSERT_EQ(paste_text("B:WK46,31,32:B5,K10,18"), 0);
+    Position pos = current_position;
+    ASSERT_EQ(copy_position_to_clipboard(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Position to clipboard");
+    EXPECT_EQ(messages[0].text.substr(messages[0].text.size() - 3), "*\r\n");
+    new_game();
+    ASSERT_EQ(paste_from_clipboard(), 0);
+    EXPECT_TRUE(current_position == pos);
+    EXPECT_EQ(side_to_move, BLACK);
+}
+
+TEST_F(PdnCommands, CopiedGamePastesBackTheSame) {
+    ASSERT_EQ(paste_text("1. 32-28 19-23 2. 28x19 14x23 3. 37-32 *"), 0);
+    std::vector<GameHistoryEntry> before = history();
+    ASSERT_EQ(copy_game_to_clipboard(), 0);
+    EXPECT_EQ(messages.back().caption, "Game to clipboard");
+    new_game();
+    ASSERT_EQ(paste_from_clipboard(), 0);
+    EXPECT_TRUE(same_history(before));
+}
+
+namespace {
+
+// A random legal game from the current history's start: random moves, kings
+// favoured by starting from random positions, now and then a set-up
+// position in the middle. Returns the number of ambiguous captures played.
+int random_game(int max_plies, bool setups) {
+    int ambiguous = 0;
+    bool moved = false;
+    for (int ply = 0; ply < max_plies && game_history_length < GAME_HISTORY_SIZE; ++ply) {
+        GameHistoryEntry e = game_history[game_history_current - 1];
+        // A set-up before the first move reads back as the game's start.
+        if (setups && moved && rand() % 40 == 0) {
+            Position p;
+            do p = random_position(2 + rand() % 20);
+            while (!fen_position_acceptable(p));
+            addto_game_history(p, rand() % 2 ? WHITE : BLACK, 1);
+            continue;
+        }
+        MoveList list;
+        CapturePath paths[MAX_MOVES];
+        int n = gen_captures_with_paths(e.position, list, e.side, paths);
+        int jumps = n ? paths[0].steps : 0;
+        if (!n) n = gen_noncaptures(e.position, list, e.side);
+        if (!n) break;
+        int pick = rand() % n;
+        u64 from, to;
+        move_from_to_bits(jumps, pick, e.side, e.position, list, paths, from, to);
+        int sharing = 0;
+        for (int i = 0; i < n; ++i) {
+            u64 f, t;
+            move_from_to_bits(jumps, i, e.side, e.position, list, paths, f, t);
+            sharing += f == from && t == to;
+        }
+        ambiguous += sharing > 1;
+        moved = true;
+        addto_game_history(list.moves[pick], e.side == WHITE ? BLACK : WHITE, 0);
+    }
+    return ambiguous;
+}
+
+}  // namespace
+
+TEST_F(PdnCommands, RandomGamesSurviveWritingAndReading) {
+    srand(12345);
+    int ambiguous = 0, setups = 0;
+    for (int g = 0; g < 600; ++g) {
+        if (g % 3 == 0) {
+            new_game();
+        } else {
+            Position p;
+            do p = random_position(4 + rand() % 26);
+            while (!fen_position_acceptable(p));
+            set_game_start_position(p, rand() % 2 ? WHITE : BLACK);
+        }
+        ambiguous += random_game(g % 10 == 0 ? 1000 : 120, g % 2 == 0);
+        for (u32 i = 1; i < game_history_length; ++i) setups += game_history[i].setup;
+        std::vector<GameHistoryEntry> before = history();
+
+        // The compact text, as Save and Copy Game write it.
+        std::string compact;
+        game_to_pdn_text(compact, "e", "d", "b", "w", "*", g % 2 ? "\n" : "\r\n");
+        ASSERT_EQ(paste_text(compact.c_str()), 0);
+        ASSERT_TRUE(same_history(before)) << compact;
+
+        // The file form, from the history as nodes.
+        PdnNode* game = game_history_to_pdn_game();
+        std::string file_text;
+        pdn_game_file_text(file_text, game, g % 2);
+        free_pdn_game(game);
+        new_game();
+        ASSERT_EQ(load_game_at(file_text.c_str()), 0);
+        ASSERT_TRUE(same_history(before)) << file_text;
+    }
+    EXPECT_GT(ambiguous, 0);
+    EXPECT_GT(setups, 0);
+    RecordProperty("ambiguous_captures", ambiguous);
+}
