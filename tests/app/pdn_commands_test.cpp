@@ -198,7 +198,9 @@ TEST_F(PdnCommands, TextStartingWithASideLetterIsNoFenByItself) {
     EXPECT_EQ(game_history_length, 3u);
 }
 
-TEST_F(PdnCommands, CopiedPositionPastesBackTheSame) {
+// One test for both copies: under Wine the clipboard is shared by the test
+// processes that ctest runs side by side.
+TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     ASSERT_EQ(paste_text("B:WK46,31,32:B5,K10,18"), 0);
     Position pos = current_position;
     ASSERT_EQ(copy_position_to_clipboard(), 0);
@@ -209,13 +211,14 @@ TEST_F(PdnCommands, CopiedPositionPastesBackTheSame) {
     ASSERT_EQ(paste_from_clipboard(), 0);
     EXPECT_TRUE(current_position == pos);
     EXPECT_EQ(side_to_move, BLACK);
-}
 
-TEST_F(PdnCommands, CopiedGamePastesBackTheSame) {
     ASSERT_EQ(paste_text("1. 32-28 19-23 2. 28x19 14x23 3. 37-32 *"), 0);
     std::vector<GameHistoryEntry> before = history();
     ASSERT_EQ(copy_game_to_clipboard(), 0);
     EXPECT_EQ(messages.back().caption, "Game to clipboard");
+    std::string text;
+    ASSERT_EQ(read_clipboard_text(text), 1);
+    EXPECT_EQ(text, copy_game_text());
     new_game();
     ASSERT_EQ(paste_from_clipboard(), 0);
     EXPECT_TRUE(same_history(before));
