@@ -11,6 +11,7 @@
 #include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/weights.h"
+#include "os/thread.h"
 
 namespace {
 
@@ -49,10 +50,25 @@ protected:
         search_mintime = 0.4 * t;
         search_hardtime = 4 * t;
     }
-    int run(Position p, Color side, u32 flags = GETMOVE_NO_LOG) {
-        stop = 0;
-        return getmove(&p, side, 0, text, &stop, flags, &result, &scored);
+    // On a thread with a search-sized stack, as the program runs it.
+    int run(Position p, Color side, u32 flags = GETMOVE_NO_LOG, u32 stop_at_start = 0) {
+        stop = stop_at_start;
+        root = p;
+        root_side = side;
+        run_flags = flags;
+        OsThread thread;
+        EXPECT_EQ(os_thread_create(&thread, search_thread, this, 64u << 20), OS_THREAD_OK);
+        os_thread_join(&thread);
+        return value;
     }
+    static void search_thread(void* arg) {
+        Getmove* t = (Getmove*)arg;
+        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, t->run_flags, &t->result, &t->scored);
+    }
+    Position root{};
+    Color root_side = WHITE;
+    u32 run_flags = 0;
+    int value = 0;
     char text[GETMOVE_TEXT_SIZE];
     u32 stop = 0;
     Position result{};
@@ -111,9 +127,8 @@ TEST_F(Getmove, StopIsObeyedFromTheFifthIterationAndCleared) {
     search_mintime = 0;  // one ply per iteration
     search_maxtime = 100;
     search_hardtime = 400;
-    stop = 1;
     Position p = start_position();
-    getmove(&p, WHITE, 0, text, &stop, GETMOVE_NO_LOG, &result, &scored);
+    run(p, WHITE, GETMOVE_NO_LOG, 1);
     EXPECT_EQ(last_search_depth, 4);
     EXPECT_EQ(stop, 0u);
     EXPECT_TRUE(is_legal_move(p, WHITE, result));
