@@ -8,13 +8,16 @@ set(VELMORA_ASSET_FILES
 list(TRANSFORM VELMORA_ASSET_FILES PREPEND ${VELMORA_ASSET_DIR}/ OUTPUT_VARIABLE velmora_asset_paths)
 
 set(velmora_asset_source ${CMAKE_SOURCE_DIR}/tools/make_assets.cpp)
+# Fused multiply-adds round differently: keep them out so every machine draws
+# the same bytes.
+target_compile_options(make_assets PRIVATE -ffp-contract=off)
 if(CMAKE_CROSSCOMPILING)
     find_program(VELMORA_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
     set(velmora_asset_tool ${CMAKE_BINARY_DIR}/host/make_assets)
     add_custom_command(
         OUTPUT ${velmora_asset_tool}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-        COMMAND ${VELMORA_HOST_CXX} -std=c++20 -O2 -o ${velmora_asset_tool} ${velmora_asset_source}
+        COMMAND ${VELMORA_HOST_CXX} -std=c++20 -O2 -ffp-contract=off -o ${velmora_asset_tool} ${velmora_asset_source}
         DEPENDS ${velmora_asset_source}
         COMMENT "Building the asset generator for the build machine"
         VERBATIM)

@@ -279,6 +279,10 @@ static Rgba piece(const PieceStyle& s, const PieceShape& p, double x, double y) 
         Vec3 n = normalize(Vec3{-slope * ux, -slope * uy, 1});
         Rgb top = shade_surface(s, n);
         top = scale(top, 1 - s.falloff * clamp01(0.5 + 0.5 * (0.5 * dx + 0.85 * dy) / p.r));
+        // A broad soft gloss on the upper left of the face.
+        double gx = (dx + 0.34 * p.r) / (0.42 * p.r), gy = (dy + 0.40 * p.r) / (0.30 * p.r);
+        double gloss = 1 - (gx * gx + gy * gy);
+        if (gloss > 0) top = mix(top, s.specular, s.shine * 0.45 * gloss * gloss);
         // The very edge of the top face reads as a thin dark rim.
         top = mix(top, scale(s.shade, 0.6), smoothstep(p.r - 0.9, p.r, top_d));
         Rgba face = opaque(top);
