@@ -100,6 +100,8 @@ static const LanguageEntry* current_language() {
     return &language_table[i];
 }
 
+static bool one_of(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
+
 // One token per argument a printf conversion takes ('*' widths included):
 // its length modifier and the kind of value. Flags, widths and precisions
 // do not change what is read, so they are left out; a conversion that
@@ -113,7 +115,7 @@ static std::string printf_signature(std::string_view s) {
             ++i;
             continue;
         }
-        while (i < s.size() && strchr("-+ #0", s[i])) ++i;
+        while (i < s.size() && one_of(s[i], "-+ #0")) ++i;
         for (int part = 0; part < 2; ++part) {  // width, then precision
             if (part == 1) {
                 if (i >= s.size() || s[i] != '.') break;
@@ -127,7 +129,7 @@ static std::string printf_signature(std::string_view s) {
             if (i < s.size() && s[i] == '$') sig += '?';  // argument positions
         }
         size_t length = i;
-        while (i < s.size() && strchr("hljztLqI", s[i])) ++i;
+        while (i < s.size() && one_of(s[i], "hljztLqI")) ++i;
         if (i < s.size() && s[length] == 'I') {  // I64, I32
             while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
         }
@@ -137,14 +139,15 @@ static std::string printf_signature(std::string_view s) {
             break;
         }
         char c = s[i++];
-        if (strchr("diouxXc", c))
-            sig += "d,";
-        else if (strchr("feEgGaAF", c))
-            sig += "f,";
-        else if (c == 's' || c == 'S' || c == 'p' || c == 'n')
-            (sig += c) += ',';
+        if (one_of(c, "diouxXc"))
+            sig += 'd';
+        else if (one_of(c, "feEgGaAF"))
+            sig += 'f';
+        else if (one_of(c, "sSpn"))
+            sig += c;
         else
-            sig += "?,";
+            sig += '?';
+        sig += ',';
     }
     return sig;
 }
