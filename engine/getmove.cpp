@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/lang/languages.h"
 #include "app/paths/log.h"
 #include "egdb/egdb_state.h"
 #include "engine/hashtable.h"
@@ -22,20 +23,31 @@ i32 last_search_depth;
 
 static SearchNode* root_record;
 
-// Status words; the language layer will supply translations.
-static const char* const WORD_VALUE = "value";
-static const char* const WORD_DEPTH = "depth";
-static const char* const WORD_KNPS = "kN/s";
-static const char* const WORD_PV = "pv";
-static const char* const WORD_SEC = "sec";
-static const char* const TEXT_NO_MOVES = "no moves";
-static const char* const TEXT_THINKING = "Thinking...";
+// The status words in the current language, looked up at each search; the
+// English text stands where no string table supplies one.
+struct StatusWords {
+    char value[64], depth[64], knps[64], pv[64], sec[64];
+};
+static StatusWords words;
+
+static void load_word(u32 id, const char* english, char* buffer, size_t size) {
+    load_translated_string(id, buffer, size);
+    if (!buffer[0]) snprintf(buffer, size, "%s", english);
+}
+
+static void load_status_words() {
+    load_word(234, "value", words.value, sizeof words.value);
+    load_word(235, "depth", words.depth, sizeof words.depth);
+    load_word(236, "kN/s", words.knps, sizeof words.knps);
+    load_word(237, "pv", words.pv, sizeof words.pv);
+    load_word(238, "sec", words.sec, sizeof words.sec);
+}
 
 static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
 
 int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags, Position* result, i32* scored) {
     while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
-    set_text(text, TEXT_THINKING);
+    load_word(248, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
         set_text(text, "Illegal position");
@@ -146,12 +158,13 @@ static float average_leaf_ply() {
 
 static void write_status(char* text, const char* sign, int v, const char* pv_text) {
     double seconds = elapsed_ms() / 1000.0;
-    snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", WORD_VALUE, sign, v,
-             WORD_DEPTH, root_depth, (double)average_leaf_ply(), max_ply_reached, seconds, WORD_SEC,
-             sum_thread_nodes() / (seconds * 1000.0), WORD_KNPS, pv_text);
+    snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", words.value, sign, v,
+             words.depth, root_depth, (double)average_leaf_ply(), max_ply_reached, seconds, words.sec,
+             sum_thread_nodes() / (seconds * 1000.0), words.knps, pv_text);
 }
 
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored) {
+    load_status_words();
     if (!(flags & GETMOVE_NO_LOG)) {
         log_board(*pos);
         log_fen(*pos, side);
@@ -179,7 +192,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         return value;
     }
     if (moves.count == 0) {
-        set_text(text, TEXT_NO_MOVES);
+        load_word(247, "no moves", text, GETMOVE_TEXT_SIZE);
         *result = *pos;
         *scored = 1;
         return side == BLACK ? -WIN_SCORE : WIN_SCORE;
@@ -223,7 +236,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
                 break;
             }
             if (root_depth > 5)
-                format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, WORD_PV);
+                format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, words.pv);
             else
                 pv_text[0] = 0;
             if ((side == BLACK && r > w.alpha) || (side == WHITE && r < w.beta)) best_move = m;
@@ -233,7 +246,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
             if (root_depth > 7) hashtable_mark_pv(side, moves.moves[best_move], d + d / 5);
         } while (w.lower < w.upper);
 
-        format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, WORD_PV);
+        format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, words.pv);
         if (stopped) {
             best_move = last_move;
             v = last_value;
