@@ -1,0 +1,47 @@
+#include "engine/engine_init.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/paths/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
+    fs::path dir = fs::path(VELMORA_BINARY_DIR) / "engine_init_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path old_cwd = fs::current_path();
+    fs::current_path(dir);
+    std::string old_log = log_file_name;
+    snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "engine.log").string().c_str());
+    std::ofstream(dir / "engine.log") << "from an earlier run\n";
+
+    EXPECT_EQ(init_engine(), 1);
+    std::string log = read_file(dir / "engine.log");
+    EXPECT_EQ(log.find("from an earlier run"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("Cannot open weights.bin for reading", 0), 0u) << log;
+
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "weights.bin", dir / "weights.bin");
+    EXPECT_EQ(init_engine(), 0);
+
+    snprintf(log_file_name, sizeof log_file_name, "%s", old_log.c_str());
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+}
+
+}  // namespace
