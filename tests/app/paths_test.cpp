@@ -393,10 +393,20 @@ TEST(Paths, RunningCopiesTakeSuccessiveInstances) {
     EXPECT_EQ(probe_instance(second, log_name), 1);
     EXPECT_TRUE(ends_with(log_name, SEP + "Velmora[1].log")) << log_name;
 
-    // The first copy's end frees instance 0 for the next one.
+    // The first copy's end frees instance 0 for the next one. Under Wine the
+    // server closes a dead process's handles a moment after the process has
+    // gone, so a copy started at once may still find 0 taken: try again.
     stop_probe(first);
-    ASSERT_TRUE(start_probe(third, dir / "third.txt"));
-    EXPECT_EQ(probe_instance(third, log_name), 0);
+    int third_instance = -1;
+    for (int attempt = 0; attempt < 20 && third_instance != 0; ++attempt) {
+        if (attempt > 0) {
+            stop_probe(third);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        ASSERT_TRUE(start_probe(third, dir / ("third" + std::to_string(attempt) + ".txt")));
+        third_instance = probe_instance(third, log_name);
+    }
+    EXPECT_EQ(third_instance, 0);
     EXPECT_TRUE(ends_with(log_name, SEP + "Velmora.log")) << log_name;
     stop_probe(second);
     stop_probe(third);
