@@ -4,6 +4,14 @@
 
 #include "engine/options.h"
 
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#define HAS_ADDRESS_SPACE_LIMIT 1
+#endif
+
 namespace {
 
 class Hashtable : public ::testing::Test {
@@ -42,6 +50,27 @@ TEST(HashAlloc, SizeIsClampedAndRoundedDownToAPowerOfTwo) {
     hashtable_mb = 1;
     alloc_hashtable();
 }
+
+#ifdef HAS_ADDRESS_SPACE_LIMIT
+// Runs in a child process whose address space leaves room for about 150 MB more.
+void allocate_under_a_tight_address_space() {
+    long pages = 0;
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f || fscanf(f, "%ld", &pages) != 1) exit(2);
+    fclose(f);
+    rlimit limit{(rlim_t)pages * 4096 + (150u << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) exit(2);
+    hashtable_mb = 512;
+    int rc = alloc_hashtable();
+    bool halved = hashtable && hashtable_mb_allocated >= 1 && hashtable_mb_allocated < 512 &&
+                  hashtable_mb_used == hashtable_mb_allocated;
+    exit(rc == 0 && halved ? 0 : 1);
+}
+
+TEST(HashAllocDeathTest, FailedAllocationSettlesForAHalvedSize) {
+    EXPECT_EXIT(allocate_under_a_tight_address_space(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(Hashtable, StoredFieldsReadBack) {
     HashKey key = hash_key(start_position(), WHITE);

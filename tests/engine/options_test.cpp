@@ -26,6 +26,7 @@ TEST(Options, OnlyAChangedValueRaisesItsFlag) {
 }
 
 TEST(Options, SameDirectoryTwiceRaisesTheFlagOnce) {
+    set_wld_directory("C:\\db\\other");
     egdb_reinit = 0;
     set_wld_directory("C:\\db\\wld");
     EXPECT_EQ(egdb_reinit, 1u);

@@ -126,6 +126,9 @@ TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     init_search_threads();
     hashtable_mb = 1;
     alloc_hashtable();
+    stop_flag_ptr = nullptr;
+    root_depth = 1;
+    memset(thread_blocks, 0, sizeof thread_blocks);
     EgdbDriver driver{};
     driver.egdb_lookup = always_draw;
     egdb_info = EgdbInfo{&driver, 6, 5, 0, 0, 0, 0, 0};
