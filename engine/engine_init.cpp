@@ -2,6 +2,7 @@
 
 #include "app/paths/log.h"
 #include "engine/board.h"
+#include "engine/book.h"
 #include "engine/parallel_search.h"
 #include "engine/weights.h"
 
@@ -12,6 +13,7 @@ int init_engine() {
     clear_engine_log();
     init_popcount();
     if (load_weights() != 0) return 1;
-    // The opening book is read here once it exists; the engine plays without one.
+    // A missing or refused book leaves the engine playing without one.
+    load_opening_book();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/lang/languages.h"
 #include "app/paths/log.h"
 #include "egdb/egdb_state.h"
+#include "engine/book.h"
 #include "engine/hashtable.h"
 #include "engine/notation.h"
 #include "engine/options.h"
@@ -184,7 +185,9 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
     gen_legal_moves(*pos, moves, side);
 
     i32 best_move = 0, value = 0;
-    if (egdb_root_move(pos, side, &moves, &best_move, &value, text)) {
+    bool from_book = book_mode != BOOK_OFF && book_loaded &&
+                     book_choose_move(*pos, side, moves, &best_move, &value, text, GETMOVE_TEXT_SIZE);
+    if (from_book || egdb_root_move(pos, side, &moves, &best_move, &value, text)) {
         *result = moves.moves[best_move];
         log_string(text);
         log_printf("\n");

@@ -5,7 +5,7 @@
 
 constexpr int OPTION_PATH_SIZE = 260;
 
-enum BookMode { BOOK_OFF = 0, BOOK_BEST = 3 };
+enum BookMode { BOOK_OFF = 0, BOOK_ALL_KINDS = 1, BOOK_GOOD = 2, BOOK_BEST = 3 };
 
 extern u32 search_threads;
 extern u32 book_mode;
