@@ -1,0 +1,7 @@
+// The program's built-in English string table (ids 132-249), the texts the
+// lookups fall back to; the resource script compiles the same list.
+#pragma once
+#include "app/lang/languages.h"
+
+extern const BuiltinString builtin_strings[];
+extern const int builtin_string_count;
