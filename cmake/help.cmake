@@ -54,4 +54,8 @@ if(VELMORA_TESTS)
         COMMAND ${CMAKE_COMMAND} -DDIR=${VELMORA_HELP_DIR} "-DLANGUAGES=${velmora_help_present}"
             -DCHMLS=${VELMORA_CHMLS} -P ${CMAKE_SOURCE_DIR}/cmake/check_help.cmake)
     set_tests_properties(HelpFilesAreCompiledForEveryLanguage PROPERTIES LABELS unit)
+    add_test(NAME HelpNamesMenuItemsAsTheProgramShowsThem
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} "-DLANGUAGES=${velmora_help_present}"
+            -DICONV=${VELMORA_ICONV} -P ${CMAKE_SOURCE_DIR}/cmake/check_help_menus.cmake)
+    set_tests_properties(HelpNamesMenuItemsAsTheProgramShowsThem PROPERTIES LABELS unit)
 endif()
