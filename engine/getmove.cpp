@@ -14,6 +14,7 @@
 #include "engine/options.h"
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
+#include "engine/root_allscores.h"
 #include "engine/search.h"
 #include "engine/search_egdb.h"
 #include "os/clock.h"
@@ -61,10 +62,22 @@ int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flag
     // The search must never run without a table, also when no option ever
     // asked for one.
     if (!hashtable) alloc_hashtable();
-    // The all-scores driver is not there yet; every search runs the normal one.
-    int v = search_root_iterative(pos, side, text, result, flags, scored);
+    int v = (flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
+                                        : search_root_iterative(pos, side, text, result, flags, scored);
     __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
     return v;
+}
+
+int search_threads_wanted() {
+    int wanted = (int)search_threads < max_threads ? (int)search_threads : max_threads;
+    if (egdb_state == EGDB_INITIALIZING) --wanted;
+    return wanted < 1 ? 1 : wanted;
+}
+
+void set_search_root(const Position& root, Color side) {
+    static std::vector<SearchNode> chain;
+    repetition_chain_for_root(root, side, chain);
+    root_record = &chain[0];
 }
 
 int update_aspiration_window(SearchWindow* w, i32 r) {
@@ -206,17 +219,12 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         depth_limit = 1;
     }
 
-    int wanted = (int)search_threads < max_threads ? (int)search_threads : max_threads;
-    if (egdb_state == EGDB_INITIALIZING) --wanted;
-    if (wanted < 1) wanted = 1;
     // Only thread 0 exists until helper threads are created.
+    int wanted = search_threads_wanted();
     threads_in_use = wanted > 1 ? 1 : wanted;
     start_helper_threads();
     clear_thread_node_counts();
-
-    static std::vector<SearchNode> chain;
-    repetition_chain_for_root(*pos, side, chain);
-    root_record = &chain[0];
+    set_search_root(*pos, (Color)side);
 
     int v = 0;
     best_move = 0;

@@ -35,6 +35,12 @@ int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flag
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored);
 int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move);
 
+// Shared by both root drivers: the threads the next search may use (the
+// setting, at most the threads there are, one fewer while the WLD database
+// opens, at least one), and the root's parent chain into the game.
+int search_threads_wanted();
+void set_search_root(const Position& root, Color side);
+
 int update_aspiration_window(SearchWindow* w, i32 value);
 bool window_is_closed(const SearchWindow* w);
 
