@@ -88,6 +88,8 @@ struct LanguageCase {
     const char* name;
 };
 
+static void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
 class LanguageFile : public ::testing::TestWithParam<LanguageCase> {
 protected:
     std::string english;
@@ -172,6 +174,38 @@ TEST_P(LanguageFile, TranslatesEveryDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Committed, LanguageFile,
-                         ::testing::Values(LanguageCase{40117, "English"}),
+                         ::testing::Values(LanguageCase{40117, "English"}, LanguageCase{40126, "Dutch"},
+                                           LanguageCase{40127, "French"}, LanguageCase{40129, "Italian"},
+                                           LanguageCase{40128, "Portugese"}, LanguageCase{40130, "Russian"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// The program shows these texts through the system's ANSI code page (1252 for
+// the Western languages, 1251 on a Russian system), so each file holds one byte
+// per letter. A file saved as UTF-8 instead shows its lead bytes everywhere.
+TEST(LanguageFileEncoding, TranslationsAreInTheirAnsiCodePage) {
+    struct Case {
+        const char* name;
+        unsigned char lead_low, lead_high;  // UTF-8 lead bytes of the language's letters
+        int min_letters;                    // bytes >= 0x80 the translation surely has
+    };
+    const Case cases[] = {
+        {"Dutch", 0xC3, 0xC3, 5},     {"French", 0xC3, 0xC3, 50}, {"Italian", 0xC3, 0xC3, 5},
+        {"Portugese", 0xC3, 0xC3, 50}, {"Russian", 0xD0, 0xD1, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = read_file(DATA / "Languages" / (std::string(c.name) + ".lng"));
+        int high = 0, utf8_pairs = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            unsigned char b = (unsigned char)text[i];
+            high += b >= 0x80;
+            if (b >= c.lead_low && b <= c.lead_high && i + 1 < text.size()) {
+                unsigned char n = (unsigned char)text[i + 1];
+                utf8_pairs += n >= 0x80 && n <= 0xBF;
+            }
+        }
+        EXPECT_GE(high, c.min_letters);
+        EXPECT_LT(utf8_pairs * 20, high);
+    }
+}
