@@ -36,6 +36,17 @@ if(NOT compiled STREQUAL "Compiled file=${chm_name}")
     message(FATAL_ERROR "${SOURCE}/help.hhp must say 'Compiled file=${chm_name}'")
 endif()
 
+# A page missing from [FILES] and linked from nowhere would silently drop out.
+file(READ ${STAGE}/help.hhp project)
+string(FIND "${project}" "[FILES]" at)
+string(SUBSTRING "${project}" ${at} -1 listed)
+file(GLOB pages RELATIVE ${SOURCE} ${SOURCE}/*.html)
+foreach(page ${pages})
+    if(NOT listed MATCHES "\n${page}\n")
+        message(FATAL_ERROR "${SOURCE}/help.hhp does not list ${page} under [FILES]")
+    endif()
+endforeach()
+
 execute_process(
     COMMAND ${CHMCMD} help.hhp
     WORKING_DIRECTORY ${STAGE}
