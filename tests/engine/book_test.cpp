@@ -167,7 +167,7 @@ protected:
         int value = 0;
         std::string text;
     };
-    Choice choose(const Position& pos, Color side, size_t text_size = GETMOVE_TEXT_SIZE_FOR_TESTS) {
+    Choice choose(const Position& pos, Color side, size_t text_size = GETMOVE_TEXT_SIZE) {
         MoveList moves;
         gen_legal_moves(pos, moves, side);
         Choice c;
@@ -189,7 +189,6 @@ protected:
         }
         return seen;
     }
-    static constexpr size_t GETMOVE_TEXT_SIZE_FOR_TESTS = 2000;
     u32 saved_mode = BOOK_BEST;
 };
 
@@ -457,10 +456,12 @@ TEST_F(BookModes, BlackToMovePrefersHigherValues) {
     EXPECT_EQ(chosen_moves(a, BLACK, BOOK_GOOD), (std::set<std::string>{"19-23", "18-22", "20-24"}));
     EXPECT_EQ(chosen_moves(a, BLACK, BOOK_ALL_KINDS),
               (std::set<std::string>{"19-23", "18-22", "20-24", "17-21"}));
+    // Equal values list the stored best move first.
     book_mode = BOOK_BEST;
-    Choice c = choose(a, BLACK);
-    EXPECT_TRUE(c.index == book[0].best || c.index == book[0].second);
-    EXPECT_NE(c.text.find("20-24(40/1)?"), std::string::npos) << c.text;
+    std::set<std::string> reports;
+    for (int i = 0; i < 50; ++i) reports.insert(choose(a, BLACK).text);
+    EXPECT_EQ(reports, (std::set<std::string>{"19-23(30/1)*  20-24(40/1)?  17-21(30/1)?  18-22(22/1)*",
+                                              "18-22(22/1)*  20-24(40/1)?  19-23(30/1)*  17-21(30/1)?"}));
 }
 
 TEST_F(BookModes, StoredBestMoveOutsideTheBookIsRatedWithTheRootValue) {
