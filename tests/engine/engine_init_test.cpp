@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/paths/paths.h"
+#include "engine/book.h"
+#include "engine/book_write.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,33 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
     fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "weights.bin", dir / "weights.bin");
     EXPECT_EQ(init_engine(), 0);
 
+    snprintf(log_file_name, sizeof log_file_name, "%s", old_log.c_str());
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+}
+
+TEST(EngineInit, ReadsTheOpeningBookOnlyAfterTheWeights) {
+    fs::path dir = fs::path(VELMORA_BINARY_DIR) / "engine_init_book_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path old_cwd = fs::current_path();
+    fs::current_path(dir);
+    std::string old_log = log_file_name;
+    snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "engine.log").string().c_str());
+    BookSource start{start_position(), WHITE, 0, BOOK_NO_SECOND, 0};
+    ASSERT_EQ(write_opening_book("Velmora.odb", &start, 1, 0), BOOK_WRITE_OK);
+
+    EXPECT_EQ(init_engine(), 1);
+    EXPECT_EQ(book_loaded, 0u);
+
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "weights.bin", dir / "weights.bin");
+    EXPECT_EQ(init_engine(), 0);
+    EXPECT_EQ(book_loaded, 1u);
+    std::string log = read_file(dir / "engine.log");
+    EXPECT_NE(log.find("Loading open book file Velmora.odb, version 3.00, 1 positions read"), std::string::npos)
+        << log;
+
+    free_opening_book();
     snprintf(log_file_name, sizeof log_file_name, "%s", old_log.c_str());
     fs::current_path(old_cwd);
     fs::remove_all(dir);
