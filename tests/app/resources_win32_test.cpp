@@ -5,15 +5,30 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/lang/builtin_strings.h"
 #include "app/res/resource.h"
 
 static HINSTANCE self() { return GetModuleHandleA(nullptr); }
+
+static std::string english_lng() {
+    std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "Languages" / "English.lng",
+                     std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A text as English.lng writes it: TAB, CR and LF as backslash escapes.
+static std::string lng_value(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return out;
+}
 
 // The menu as the Language command walks it, written as English.lng's menu
 // section: popups numbered depth first, TAB as backslash-t.
@@ -27,8 +42,7 @@ static void write_menu(HMENU menu, int* counter, std::string& out) {
         info.cch = sizeof text;
         ASSERT_TRUE(GetMenuItemInfoA(menu, i, TRUE, &info));
         if (info.fType & MFT_SEPARATOR) continue;
-        std::string value;
-        for (const char* p = text; *p; ++p) value += *p == '\t' ? std::string("\\t") : std::string(1, *p);
+        std::string value = lng_value(text);
         char key[32];
         if (info.hSubMenu) {
             snprintf(key, sizeof key, "PID%04d=", (*counter)++);
@@ -50,10 +64,7 @@ TEST(Resources, MenuIsTheOneEnglishLngDescribes) {
     write_menu(menu, &counter, section);
     DestroyMenu(menu);
     EXPECT_EQ(counter, 11);
-    std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "Languages" / "English.lng",
-                     std::ios::binary);
-    std::string english(std::istreambuf_iterator<char>(in), {});
-    EXPECT_NE(english.find(section + "\n"), std::string::npos) << section;
+    EXPECT_NE(english_lng().find(section + "\n"), std::string::npos) << section;
 }
 
 TEST(Resources, StringTableHoldsTheBuiltInTexts) {
@@ -88,6 +99,98 @@ TEST(Resources, AcceleratorsAreTheEightKeys) {
         EXPECT_EQ(keys[i].cmd, expected[i].command);
     }
     DestroyAcceleratorTable(table);
+}
+
+// Reading a dialog template, classic or extended: UTF-16 texts, names that
+// are either a string or 0xFFFF and an ordinal, items on 4-byte boundaries.
+struct TemplateReader {
+    const BYTE* p;
+    const BYTE* start;
+    WORD word() {
+        WORD w;
+        memcpy(&w, p, 2);
+        p += 2;
+        return w;
+    }
+    DWORD dword() {
+        DWORD d;
+        memcpy(&d, p, 4);
+        p += 4;
+        return d;
+    }
+    void align() { p = start + ((p - start + 3) & ~3); }
+    // The text of a name, empty for none or an ordinal.
+    std::string name() {
+        WORD first;
+        memcpy(&first, p, 2);
+        if (first == 0xFFFF) {
+            p += 4;
+            return "";
+        }
+        std::string text;
+        for (WORD c = word(); c; c = word()) text += (char)c;  // the built-in texts are ASCII
+        return text;
+    }
+};
+
+// The section English.lng must hold for a dialog resource: its caption and
+// every control that has a text and an id other than the static -1.
+static std::string dialog_section(const BYTE* data, unsigned id) {
+    TemplateReader r{data, data};
+    bool extended = r.word() == 1 && r.word() == 0xFFFF;
+    r.p = data;
+    DWORD style;
+    if (extended) {
+        r.p += 4 + 4 + 4;  // version and signature, help id, extended style
+        style = r.dword();
+    } else {
+        style = r.dword();
+        r.p += 4;
+    }
+    int items = r.word();
+    r.p += 8;  // x, y, cx, cy
+    r.name();  // menu
+    r.name();  // class
+    std::string section = "[DLG_" + std::to_string(id) + "]\n";
+    std::string caption = r.name();
+    if (!caption.empty()) section += "CAPTION=" + lng_value(caption) + "\n";
+    if (style & DS_SETFONT) {
+        r.p += extended ? 6 : 2;  // point size (and weight, italic, charset)
+        r.name();
+    }
+    for (int i = 0; i < items; ++i) {
+        r.align();
+        r.p += extended ? 12 : 8;  // (help id,) styles
+        r.p += 8;
+        DWORD control = extended ? r.dword() : r.word();
+        r.name();  // class
+        std::string text = r.name();
+        r.p += r.word();  // creation data
+        bool addressable = control != 0xFFFF && control != 0xFFFFFFFF;
+        if (addressable && !text.empty()) section += "ID" + std::to_string(control) + "=" + lng_value(text) + "\n";
+    }
+    return section + "\n";
+}
+
+static BOOL CALLBACK collect_dialog(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR sections) {
+    if (!IS_INTRESOURCE(name)) return TRUE;
+    unsigned id = (unsigned)(ULONG_PTR)name;
+    HRSRC found = FindResourceA(module, name, type);
+    const BYTE* data = found ? (const BYTE*)LockResource(LoadResource(module, found)) : nullptr;
+    if (data) ((std::vector<std::string>*)sections)->push_back(dialog_section(data, id));
+    return TRUE;
+}
+
+// Every dialog the resources hold has its section, whole, in English.lng,
+// and English.lng has no section for a dialog the resources do not hold.
+TEST(Resources, DialogsAreTheOnesEnglishLngDescribes) {
+    std::vector<std::string> sections;
+    EnumResourceNamesA(self(), (LPCSTR)RT_DIALOG, collect_dialog, (LONG_PTR)&sections);
+    std::string english = english_lng();
+    for (const std::string& section : sections) EXPECT_NE(english.find(section), std::string::npos) << section;
+    size_t headers = 0;
+    for (size_t p = english.find("[DLG_"); p != std::string::npos; p = english.find("[DLG_", p + 1)) ++headers;
+    EXPECT_EQ(headers, sections.size());
 }
 
 static SIZE bitmap_size(const char* name) {
