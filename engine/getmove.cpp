@@ -22,6 +22,7 @@
 u32 getmove_busy;
 i32 search_depth_limit;
 i32 last_search_depth;
+void (*getmove_text_hook)(const char* text);
 
 static SearchNode* root_record;
 
@@ -175,6 +176,7 @@ static void write_status(char* text, const char* sign, int v, const char* pv_tex
     snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", words.value, sign, v,
              words.depth, root_depth, (double)average_leaf_ply(), max_ply_reached, seconds, words.sec,
              sum_thread_nodes() / (seconds * 1000.0), words.knps, pv_text);
+    if (getmove_text_hook) getmove_text_hook(text);
 }
 
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored) {

@@ -28,6 +28,9 @@ extern u32 getmove_busy;
 extern i32 search_depth_limit;
 // The last completed iteration of the latest search, for the tools.
 extern i32 last_search_depth;
+// Called after each status line the search writes into `text`, so that the
+// caller can copy it for another thread without reading a half-written line.
+extern void (*getmove_text_hook)(const char* text);
 
 // Returns the score from Black's point of view; `text` holds GETMOVE_TEXT_SIZE
 // characters; `scored` is 0 when the root had a forced capture or was illegal.

@@ -1,0 +1,214 @@
+#include "app/control/game_clock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "app/control/gui_mode.h"
+#include "app/control/search_thread.h"
+#include "app/control/ui_hooks.h"
+#include "app/settings/settings.h"
+#include "os/clock.h"
+
+f64 clock_white_used;
+f64 clock_black_used;
+u32 clock_moves_played;
+u8 clock_running;
+u32 clock_search_start;
+u32 clock_interval_start;
+std::atomic<Color> engine_side{WHITE};
+
+u32 (*clock_now_ms)() = os_tick_ms;
+void (*update_clock_menu_hook)(bool running) = nullptr;
+
+static std::mutex clock_lock;
+
+static f64 since(u32 now, u32 start) { return (u32)(now - start) / 1000.0; }
+
+static f64& used_of(Color side) { return side == WHITE ? clock_white_used : clock_black_used; }
+
+// The engine's time runs while its normal search runs; otherwise the
+// opponent's does.
+static bool engine_time_runs() {
+    return search_running.load(std::memory_order_acquire) && !ponder_search_running.load(std::memory_order_acquire);
+}
+
+void update_clock_menu() {
+    bool running;
+    {
+        std::lock_guard<std::mutex> g(clock_lock);
+        running = clock_running != 0;
+    }
+    if (update_clock_menu_hook) update_clock_menu_hook(running);
+}
+
+void game_clock_control(u32 command) {
+    u32 now = clock_now_ms();
+    {
+        std::lock_guard<std::mutex> g(clock_lock);
+        switch (command) {
+        case CLOCK_START:
+            if (clock_running || (gui_mode != NORMAL_MODE && gui_mode != DXP_MODE)) return;
+            clock_running = 1;
+            if (engine_time_runs())
+                clock_search_start = now;
+            else
+                clock_interval_start = now;
+            break;
+        case CLOCK_STOP:
+            if (!clock_running) return;
+            clock_running = 0;
+            if (engine_time_runs())
+                used_of(engine_side.load()) += since(now, clock_search_start);
+            else
+                used_of(engine_side.load() ^ 1) += since(now, clock_interval_start);
+            break;
+        case CLOCK_RESET:
+            clock_moves_played = 0;
+            clock_running = 0;
+            clock_white_used = 0;
+            clock_black_used = 0;
+            break;
+        default:
+            return;
+        }
+    }
+    update_clock_menu();
+}
+
+bool game_clock_running() {
+    std::lock_guard<std::mutex> g(clock_lock);
+    return clock_running != 0;
+}
+
+void charge_opponent_time() {
+    u32 now = clock_now_ms();
+    std::lock_guard<std::mutex> g(clock_lock);
+    if (!clock_running) return;
+    used_of(engine_side.load() ^ 1) += since(now, clock_interval_start);
+    clock_interval_start = now;
+}
+
+void charge_engine_time(f64 seconds) {
+    std::lock_guard<std::mutex> g(clock_lock);
+    // Read now, after the search: a ponder search may have become the normal
+    // one meanwhile, and Stop may have charged the engine already.
+    if (!clock_running || ponder_search_running.load(std::memory_order_acquire)) return;
+    used_of(engine_side.load()) += settings.operator_seconds + seconds;
+}
+
+void note_engine_search_start(u32 now) {
+    std::lock_guard<std::mutex> g(clock_lock);
+    if (clock_running) clock_search_start = now;
+}
+
+void restart_engine_interval(u32 now) {
+    std::lock_guard<std::mutex> g(clock_lock);
+    clock_search_start = now;
+}
+
+void clock_engine_moved() {
+    u32 now = clock_now_ms();
+    std::lock_guard<std::mutex> g(clock_lock);
+    if (!clock_running) return;
+    ++clock_moves_played;
+    clock_interval_start = now;
+}
+
+f64 engine_time_used() {
+    std::lock_guard<std::mutex> g(clock_lock);
+    return used_of(engine_side.load());
+}
+
+f64 engine_seconds_since_search_start(u32 now) {
+    std::lock_guard<std::mutex> g(clock_lock);
+    return since(now, clock_search_start);
+}
+
+void read_game_clock(ClockReading& out, bool engine_searching) {
+    u32 now = clock_now_ms();
+    std::lock_guard<std::mutex> g(clock_lock);
+    out.white_seconds = clock_white_used;
+    out.black_seconds = clock_black_used;
+    out.moves_played = clock_moves_played;
+    if (!clock_running) return;
+    Color engine = engine_side.load();
+    Color side = engine_searching ? engine : engine ^ 1;
+    f64 extra = since(now, engine_searching ? clock_search_start : clock_interval_start);
+    (side == WHITE ? out.white_seconds : out.black_seconds) += extra;
+}
+
+void format_clock_text(const ClockReading& r, char* buffer, int size) {
+    char format[128];
+    control_string(211, "W %02d:%02d   B %02d:%02d\r\nmoves %d\r\n", format, sizeof format);
+    int w = (int)r.white_seconds, b = (int)r.black_seconds;
+    snprintf(buffer, (size_t)size, format, w / 60, w % 60, b / 60, b % 60, (int)r.moves_played);
+}
+
+SearchBudget fixed_search_budget(f64 t, bool analysis) {
+    return SearchBudget{t, 0.65 * t, analysis ? 0.0 : 0.4 * t, 4.0 * t, 0};
+}
+
+static SearchBudget incremental_budget(int n, f64 f) {
+    const f64 inc = settings2.increment_seconds, init = settings2.initial_seconds;
+    const f64 op = settings.operator_seconds;
+    const u32 m = clock_moves_played;
+    f64 avail = (m + 1) * inc + init - engine_time_used();
+    f64 cap = std::max(avail - (0.02 * inc + 0.035) - op, 0.0);
+    f64 hard = (avail + n * inc - n * (0.01 * inc + op)) / n * f * 2.6;
+    if (cap <= hard) hard = cap;
+    if (hard <= 0.005) hard = 0.005;
+    SearchBudget b{};
+    b.hardtime = hard;
+    b.seconds = hard / 2.6;
+    b.maxtime = b.seconds * 0.65;
+    if (b.maxtime <= 0.002) b.maxtime = 0.002;
+    b.mintime = b.maxtime * 0.4 / 0.65;
+    if (b.mintime < 0.002) b.mintime = 0;
+    if (b.seconds <= 0.002) b.seconds = 0.002;
+    return b;
+}
+
+static SearchBudget game_clock_budget(int n, f64 f, bool& past_control) {
+    const u32 moves = settings.control_moves;
+    const f64 minutes = settings.control_minutes, op = settings.operator_seconds;
+    const u32 m = clock_moves_played;
+    SearchBudget b{};
+    // A control without a move count has no "past the control": the whole
+    // time is spread over the expected moves.
+    if (moves > 0 && m >= moves) {
+        f64 t = minutes * 60 / moves - op;
+        if (t <= 0.1) t = 0.1;
+        past_control = true;
+        return SearchBudget{t, 0.65 * t, 0.4 * t, 4.0 * t, 0};
+    }
+    const int left = moves > 0 ? (int)(moves - m) : n;
+    const int k = std::min(n, left);
+    f64 T = minutes * 60 - engine_time_used() - op * left - minutes * 0.015 * 60;
+    f64 hard = std::max(T / k, 0.0) * f * 4.0;
+    f64 cap = k > 15 ? T / 6 : k >= 11 ? T / 5 : T / 4;
+    if (hard > cap) hard = cap;
+    f64 r = minutes * 0.0009 * 60 * left;
+    if (r > T - hard) hard = T - r;
+    if (hard <= 0.005) hard = 0.005;
+    b.hardtime = hard;
+    b.seconds = hard * 0.25;
+    if (b.seconds <= 0.002) b.seconds = 0.002;
+    b.maxtime = b.seconds * 0.65;
+    if (b.maxtime <= 0.002) b.maxtime = 0.002;
+    b.mintime = b.seconds * 0.4;
+    if (b.mintime < 0.002) b.mintime = 0;
+    return b;
+}
+
+SearchBudget allocate_search_time(int pieces) {
+    // At least one move to go, also on an empty board: the budgets divide by it.
+    int n = (int)(1.0588235294117647 * pieces + 0.6470588235294112);
+    if (n < 1) n = 1;
+    const f64 f = settings.pondering ? 1.5375 : 1.23;
+    bool past_control = false;
+    SearchBudget b = settings2.increment_mode ? incremental_budget(n, f) : game_clock_budget(n, f, past_control);
+    const u32 m = clock_moves_played;
+    b.adapt_hashtable = !past_control && (m == 55 || m <= 3);
+    return b;
+}

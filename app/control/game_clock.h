@@ -1,0 +1,66 @@
+// The game clock of the two sides (what is charged to whom and when) and the
+// time budget of a search: a fixed time per move, or an allocation from the
+// game clock or from incremental time.
+#pragma once
+#include <atomic>
+
+#include "engine/board.h"
+
+enum ClockCommand : u32 { CLOCK_START = 0, CLOCK_STOP = 1, CLOCK_RESET = 2 };
+
+// The four limits handed to a search, in seconds; `adapt_hashtable` asks the
+// search thread to re-adapt the hashtable's size in use to `seconds` first.
+struct SearchBudget {
+    f64 seconds;
+    f64 maxtime;
+    f64 mintime;
+    f64 hardtime;
+    u32 adapt_hashtable;
+};
+
+// What the Clock pane shows: used times with the running interval added.
+struct ClockReading {
+    f64 white_seconds;
+    f64 black_seconds;
+    u32 moves_played;
+};
+
+// The search thread charges the engine while the GUI reads and charges the
+// opponent: the used times, the two interval starts and `clock_running` are
+// only touched through the functions below, which hold the clock's lock.
+extern f64 clock_white_used;
+extern f64 clock_black_used;
+extern u32 clock_moves_played;  // GUI thread only
+extern u8 clock_running;
+extern u32 clock_search_start;
+extern u32 clock_interval_start;
+extern std::atomic<Color> engine_side;
+
+// The process clock the game clock reads; tests set their own.
+extern u32 (*clock_now_ms)();
+
+void game_clock_control(u32 command);
+bool game_clock_running();
+void charge_opponent_time();
+// Called by the search thread after a search: charges seconds plus the
+// operator time to the engine's side while the clock runs and the search is
+// not (or no longer) a ponder search.
+void charge_engine_time(f64 seconds);
+// The search thread at the start of a normal search: the engine's time runs.
+void note_engine_search_start(u32 now);
+// The engine's time starts running now (a ponder search became the normal one).
+void restart_engine_interval(u32 now);
+// After the engine's move was played: one move more, the opponent's time runs.
+void clock_engine_moved();
+f64 engine_time_used();
+f64 engine_seconds_since_search_start(u32 now);
+void read_game_clock(ClockReading& out, bool engine_searching);
+// The Clock pane's text: string 211 with whole minutes and seconds.
+void format_clock_text(const ClockReading& reading, char* buffer, int size);
+
+SearchBudget fixed_search_budget(f64 seconds_per_move, bool analysis);
+SearchBudget allocate_search_time(int pieces);
+
+// Set by the window layer: greys Start or Stop by the running state.
+extern void (*update_clock_menu_hook)(bool running);
+void update_clock_menu();

@@ -1,0 +1,74 @@
+#include "app/control/gui_mode.h"
+
+#include <cstdio>
+
+#include "app/control/search_done.h"
+#include "app/control/search_thread.h"
+#include "app/control/ui_hooks.h"
+#include "app/game/analysis.h"
+#include "app/game/game_history.h"
+#include "app/game/game_state.h"
+
+u32 gui_mode = NORMAL_MODE;
+
+static void restart_game_here() {
+    set_game_start_position(current_position, side_to_move);
+    update_game_window();
+    // A position set up by hand is a new game for the draw count too.
+    reset_adjudication();
+}
+
+void set_gui_mode(u32 mode) {
+    if (mode == SETUP_MODE) {
+        restart_game_here();
+        char text[128];
+        control_string(154, "Setup mode: use left mouse button for black pieces, right button for white.", text,
+                       sizeof text);
+        ui_status_text(text);
+    } else if (gui_mode == SETUP_MODE) {
+        restart_game_here();
+    }
+    // An analysis lives only in its modes: whatever frees its game list later
+    // cannot leave it pointing into freed nodes.
+    if (is_game_analysis_mode(gui_mode) && !is_game_analysis_mode(mode)) forget_analysis();
+    if (mode != NORMAL_MODE) ponder_result_ready.store(0, std::memory_order_release);
+    gui_mode = mode;
+    ui_mode_changed(mode);
+}
+
+bool is_game_analysis_mode(u32 mode) { return mode >= ANALYZE_GAME_MODE && mode <= ANALYZE_PDN_ALLSCORES_MODE; }
+
+bool is_analysis_mode(u32 mode) { return mode == ANALYSIS_MODE || mode == ANALYSIS_ALLSCORES_MODE; }
+
+u32 getmove_flags_for_mode(u32 mode, f64 search_seconds) {
+    switch (mode) {
+    case ANALYSIS_MODE:
+        return GETMOVE_ANALYSIS;
+    case ANALYSIS_ALLSCORES_MODE:
+        return GETMOVE_ANALYSIS | GETMOVE_ALLSCORES;
+    case ANALYZE_GAME_ALLSCORES_MODE:
+    case ANALYZE_PDN_ALLSCORES_MODE:
+        return GETMOVE_ALLSCORES;
+    case DXP_MODE:
+        return search_seconds < 0.2 ? GETMOVE_NO_LOG : 0;
+    default:
+        return 0;
+    }
+}
+
+void gui_mode_text(u32 mode, bool follower, char* buffer, size_t size) {
+    static const char* const english[] = {"Normal",       "2-Player",      "Analysis",
+                                          "Analysis allscores", "Autoplay", "Setup",
+                                          "Dxp Initiator", "Analyze game",  "Analyze PDN",
+                                          "Analyze game allscores", "Analyze PDN allscores"};
+    static const u32 ids[] = {194, 195, 196, 197, 198, 199, 200, 202, 204, 203, 205};
+    if (mode > ANALYZE_PDN_ALLSCORES_MODE) {
+        snprintf(buffer, size, "Unknown");
+        return;
+    }
+    if (mode == DXP_MODE && follower) {
+        control_string(201, "Dxp Follower", buffer, size);
+        return;
+    }
+    control_string(ids[mode], english[mode], buffer, size);
+}

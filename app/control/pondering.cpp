@@ -1,0 +1,162 @@
+#include "app/control/pondering.h"
+
+#include "app/control/engine_control.h"
+#include "app/control/game_clock.h"
+#include "app/control/gui_mode.h"
+#include "app/control/search_done.h"
+#include "app/control/search_thread.h"
+#include "app/control/ui_hooks.h"
+#include "app/game/game_history.h"
+#include "app/game/game_state.h"
+#include "app/paths/log.h"
+#include "app/settings/settings.h"
+#include "engine/getmove.h"
+#include "engine/hashtable.h"
+#include "engine/options.h"
+#include "engine/search.h"
+
+int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text) = nullptr;
+
+static void log_ponder_choice(const char* text) {
+    log_string("Getting ponder pos: ");
+    log_string(text);
+    log_string("\n");
+}
+
+int get_ponder_position(const Position& position, Position& result) {
+    const Color side = side_to_move;
+    MoveList moves;
+    if (!gen_captures(position, moves, side)) gen_noncaptures(position, moves, side);
+    if (moves.count == 0) return 1;
+    if (moves.count == 1) {
+        result = moves.moves[0];
+        return 0;
+    }
+    char text[GETMOVE_TEXT_SIZE] = "";
+    i32 index = 0, value = 0;
+    if (book_mode != BOOK_OFF && ponder_book_move && ponder_book_move(position, side, moves, &index, text)) {
+        log_ponder_choice(text);
+        result = moves.moves[index];
+        return 0;
+    }
+    Position root = position;
+    if (egdb_root_move(&root, (i32)side, &moves, &index, &value, text)) {
+        log_ponder_choice(text);
+        result = moves.moves[index];
+        return 0;
+    }
+    HashEntry copy;
+    HashKey key;
+    if (hashtable && hashtable_probe(position, side, copy, key) &&
+        hash_entry_depth(copy.data) >= PONDER_HASH_MIN_DEPTH_FIELD && hash_entry_move(copy.data) < (int)moves.count) {
+        result = moves.moves[hash_entry_move(copy.data)];
+        return 0;
+    }
+    // The search thread is idle here (a finished search is being played), so
+    // the engine's limits are the GUI thread's to set; start_ponder_search
+    // sets its own afterwards.
+    search_maxtime = PONDER_SEARCH_SECONDS;
+    search_hardtime = PONDER_SEARCH_SECONDS;
+    search_mintime = 0;
+    u32 own_stop = 0;
+    i32 scored = 0;
+    Position found = root;
+    search_getmove(&root, (i32)side, 0, text, &own_stop, 0, &found, &scored);
+    for (u32 i = 0; i < moves.count; ++i)
+        if (moves.moves[i] == found) {
+            result = found;
+            return 0;
+        }
+    return 1;
+}
+
+void start_ponder_search() {
+    if (!settings.pondering || (gui_mode != NORMAL_MODE && gui_mode != DXP_MODE)) return;
+    if (!search_thread_exists()) return;
+    Position reply;
+    if (get_ponder_position(current_position, reply) != 0) return;
+    const Color engine = side_to_move ^ 1;
+    // A full history has no room for the prediction; stepping back would then
+    // take the engine's own move off the board.
+    if (addto_game_history(reply, engine, 0) != 0) return;
+    ponder_result_ready.store(0, std::memory_order_release);
+    ponder_search_running.store(1, std::memory_order_release);
+
+    SearchBudget budget;
+    if (settings.use_game_clock) {
+        budget = allocate_search_time(popcount64(current_position.black | current_position.white));
+    } else {
+        budget = fixed_search_budget(settings.seconds_per_move, false);
+    }
+    SearchRequest req{};
+    build_repetition_history(req.history);
+    move_in_game_history(game_history_current - 1);
+    game_history_length = game_history_current;
+
+    search_budget = budget;
+    search_root = reply;
+    search_root_side = engine;
+    req.root = reply;
+    req.side = engine;
+    req.flags = getmove_flags_for_mode(gui_mode, budget.seconds);
+    req.budget = budget;
+    req.hashtable_threads = settings.search_threads;
+    req.ponder = 1;
+    hand_over_search(req);
+}
+
+void change_ponder_to_normal_search() {
+    ponder_result_ready.store(0, std::memory_order_release);
+    if (gui_mode == NORMAL_MODE) engine_side.store(side_to_move);
+    if (gui_mode != NORMAL_MODE && gui_mode != DXP_MODE) {
+        ponder_search_running.store(0, std::memory_order_release);
+        return;
+    }
+    // The engine's time starts before the search counts as normal, so the
+    // search thread never charges it from an older start.
+    restart_engine_interval(clock_now_ms());
+    ponder_search_running.store(0, std::memory_order_release);
+    game_clock_control(CLOCK_START);
+}
+
+static void stop_wait_and_start() {
+    stop_search();
+    wait_search_idle();
+    ui_redraw_board();
+    start_search();
+}
+
+void after_user_move() {
+    addto_game_history(current_position, side_to_move, 0);
+    update_game_window();
+    ui_redraw_board();
+    ui_highlight_squares(0, 0);
+
+    if (gui_mode == NORMAL_MODE) {
+        charge_opponent_time();
+        if (search_running.load(std::memory_order_acquire)) {
+            if (ponder_search_running.load(std::memory_order_acquire) && current_position == search_root) {
+                change_ponder_to_normal_search();
+                ui_redraw_board();
+                ui_post_toolbar_image(START_STOP_COMMAND, IMAGE_STOP);
+                return;
+            }
+            stop_wait_and_start();
+            return;
+        }
+        if (ponder_result_ready.load(std::memory_order_acquire) && search_root == current_position) {
+            ui_redraw_board();
+            ponder_search_running.store(0, std::memory_order_release);
+            search_done();
+            return;
+        }
+        wait_search_idle();
+        start_search();
+    } else if (is_analysis_mode(gui_mode)) {
+        if (search_running.load(std::memory_order_acquire)) stop_search();
+        wait_search_idle();
+        start_search();
+    }
+    ui_pause_ms(AFTER_USER_MOVE_PAUSE_MS);
+    ui_redraw_board();
+}

@@ -1,0 +1,21 @@
+// Pondering: the opponent's predicted reply, the ponder search on the
+// position after it, its conversion into the normal search when the
+// prediction comes true, and what runs after every move made on the board.
+#pragma once
+#include "engine/movegen.h"
+
+constexpr u32 AFTER_USER_MOVE_PAUSE_MS = 150;
+// A hashtable move predicts the reply only from 8 plies of depth on.
+constexpr int PONDER_HASH_MIN_DEPTH_FIELD = 65;
+constexpr f64 PONDER_SEARCH_SECONDS = 0.02;
+
+// The reply the side to move in `position` is expected to play; 0 with the
+// position after it in `result`, 1 when there is none.
+int get_ponder_position(const Position& position, Position& result);
+// The book's choice for the predicted reply: 1 and the move index when the
+// book has the position. Filled by the opening book; null asks nothing.
+extern int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text);
+
+void start_ponder_search();
+void change_ponder_to_normal_search();
+void after_user_move();

@@ -1,0 +1,228 @@
+#include "app/control/search_thread.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "app/control/ui_hooks.h"
+#include "engine/hashtable.h"
+#include "engine/repetition.h"
+#include "engine/search.h"
+#include "os/clock.h"
+#include "os/event.h"
+#include "os/thread.h"
+
+std::atomic<u32> search_running;
+std::atomic<u32> search_result_ready;
+std::atomic<u32> ponder_search_running;
+std::atomic<u32> this_search_aborted;
+std::atomic<u32> ponder_result_ready;
+u32 search_stop_flag;
+std::atomic<u32> search_start_tick;
+
+Position search_root;
+Color search_root_side;
+SearchBudget search_budget;
+Position search_result;
+i32 search_score;
+i32 search_scored;
+u32 search_result_tag;
+
+GetmoveFunction search_getmove = getmove;
+u32 idle_wait_ms = IDLE_WAIT_MS;
+
+// The lock orders the mailbox (pending request, published result) between the
+// two threads; the events only wake and report.
+static std::mutex handover_lock;
+static SearchRequest pending;
+static bool has_pending;
+static SearchResultRecord published;
+static u32 tag_counter;
+static bool thread_quit;
+
+static std::mutex text_lock;
+static char shared_text[GETMOVE_TEXT_SIZE];
+// Written by the engine on the search thread only.
+static char thread_text[GETMOVE_TEXT_SIZE];
+
+static OsEvent search_start_event;
+static OsEvent search_idle_event;
+static OsThread search_thread;
+static bool thread_created;
+
+static void store_stop(u32 v) { std::atomic_ref<u32>(search_stop_flag).store(v, std::memory_order_release); }
+
+void publish_search_info_text(const char* text) {
+    // The GUI thread's own short searches write lines of their own.
+    if (text != thread_text) return;
+    std::lock_guard<std::mutex> g(text_lock);
+    snprintf(shared_text, sizeof shared_text, "%s", text);
+}
+
+void read_search_info_text(char* buffer, size_t size) {
+    std::lock_guard<std::mutex> g(text_lock);
+    snprintf(buffer, size, "%s", shared_text);
+}
+
+// Takes the pending request, or false when there is none (the thread is idle
+// then, and says so under the same lock a hand-over resets it under).
+static bool take_pending(SearchRequest& out, bool set_idle_when_none) {
+    std::lock_guard<std::mutex> g(handover_lock);
+    if (!has_pending) {
+        if (set_idle_when_none) os_event_set(&search_idle_event);
+        return false;
+    }
+    out = pending;
+    has_pending = false;
+    store_stop(out.stop);
+    return true;
+}
+
+static void run_request(const SearchRequest& req) {
+    const bool ponder_at_start = ponder_search_running.load(std::memory_order_acquire) != 0;
+    if (!ponder_at_start) ui_post_toolbar_image(START_STOP_COMMAND, IMAGE_STOP);
+    u32 now = os_tick_ms();
+    search_start_tick.store(now, std::memory_order_release);
+    if (!ponder_at_start) note_engine_search_start(clock_now_ms());
+
+    // The engine's limits and the hashtable are the engine's globals: only
+    // this thread writes them while a search may run.
+    search_mintime = req.budget.mintime;
+    search_maxtime = req.budget.maxtime;
+    search_hardtime = req.budget.hardtime;
+    if (req.budget.adapt_hashtable) adapt_hashtable_size(req.budget.seconds, (int)req.hashtable_threads);
+    repetition_history = req.history;
+    link_repetition_history();
+
+    char thinking[64];
+    control_string(248, "Thinking...", thinking, sizeof thinking);
+    snprintf(thread_text, sizeof thread_text, "%s", thinking);
+    publish_search_info_text(thread_text);
+
+    Position root = req.root;
+    Position result = root;
+    i32 scored = 0;
+    i32 score = search_getmove(&root, (i32)req.side, 0, thread_text, &search_stop_flag, req.flags, &result, &scored);
+
+    f64 seconds = engine_seconds_since_search_start(clock_now_ms());
+    charge_engine_time(seconds);
+
+    {
+        std::lock_guard<std::mutex> g(handover_lock);
+        // A newer start is waiting: this result is for a position nobody
+        // wants any more.
+        if (!has_pending) {
+            {
+                std::lock_guard<std::mutex> t(text_lock);
+                snprintf(shared_text, sizeof shared_text, "%s", thread_text);
+            }
+            published = SearchResultRecord{result, score, scored, req.tag};
+            search_running.store(0, std::memory_order_release);
+            search_result_ready.store(1, std::memory_order_release);
+        }
+    }
+    if (ponder_search_running.load(std::memory_order_acquire) == 0) ui_post_toolbar_image(START_STOP_COMMAND, IMAGE_GO);
+}
+
+static void search_thread_proc(void*) {
+    for (;;) {
+        SearchRequest req;
+        if (!take_pending(req, true)) {
+            os_event_wait(&search_start_event, OS_WAIT_INFINITE);
+            {
+                std::lock_guard<std::mutex> g(handover_lock);
+                if (thread_quit) return;
+            }
+            if (!take_pending(req, false)) continue;
+        }
+        run_request(req);
+    }
+}
+
+int create_search_thread() {
+    if (thread_created) return 0;
+    thread_quit = false;
+    has_pending = false;
+    if (os_event_create(&search_start_event, false, false) != OS_EVENT_OK ||
+        os_event_create(&search_idle_event, true, false) != OS_EVENT_OK ||
+        os_thread_create(&search_thread, search_thread_proc, nullptr, SEARCH_THREAD_STACK) != OS_THREAD_OK) {
+        os_event_destroy(&search_start_event);
+        os_event_destroy(&search_idle_event);
+        ui_message_box("Cannot create search thread", "Error", UI_MESSAGE_ERROR);
+        return 1;
+    }
+    getmove_text_hook = publish_search_info_text;
+    thread_created = true;
+    return 0;
+}
+
+bool search_thread_exists() { return thread_created; }
+
+void destroy_search_thread() {
+    if (!thread_created) return;
+    stop_search();
+    {
+        std::lock_guard<std::mutex> g(handover_lock);
+        thread_quit = true;
+        has_pending = false;
+    }
+    os_event_set(&search_start_event);
+    os_thread_join(&search_thread);
+    os_event_destroy(&search_start_event);
+    os_event_destroy(&search_idle_event);
+    getmove_text_hook = nullptr;
+    thread_created = false;
+    search_running.store(0);
+    search_result_ready.store(0);
+}
+
+int hand_over_search(const SearchRequest& request) {
+    if (!thread_created) return 1;
+    std::lock_guard<std::mutex> g(handover_lock);
+    pending = request;
+    pending.stop = 0;
+    pending.tag = ++tag_counter;
+    has_pending = true;
+    os_event_reset(&search_idle_event);
+    search_running.store(1, std::memory_order_release);
+    os_event_set(&search_start_event);
+    return 0;
+}
+
+u32 last_search_tag() {
+    std::lock_guard<std::mutex> g(handover_lock);
+    return tag_counter;
+}
+
+void stop_search() {
+    store_stop(1);
+    // The engine clears the flag when its search ends; a stop for a start
+    // that still waits is kept with it.
+    std::lock_guard<std::mutex> g(handover_lock);
+    if (has_pending) pending.stop = 1;
+}
+
+void stop_and_discard_search(bool clear_ponder) {
+    stop_search();
+    this_search_aborted.store(1, std::memory_order_release);
+    if (clear_ponder) ponder_result_ready.store(0, std::memory_order_release);
+}
+
+bool wait_search_idle() {
+    if (!thread_created) return true;
+    return os_event_wait(&search_idle_event, idle_wait_ms);
+}
+
+bool search_thread_idle() {
+    if (!thread_created) return true;
+    return os_event_wait(&search_idle_event, 0);
+}
+
+bool take_search_result() {
+    std::lock_guard<std::mutex> g(handover_lock);
+    search_result = published.result;
+    search_score = published.score;
+    search_scored = published.scored;
+    search_result_tag = published.tag;
+    return published.tag == tag_counter;
+}

@@ -1,0 +1,91 @@
+// The search thread and its hand-over with the GUI thread. The GUI hands a
+// request over under a lock; the thread takes it when it is idle, so a start
+// made while an old search still runs waits for it and never rewrites the
+// input in use. Each hand-over carries a tag: the result of a superseded
+// start is dropped. Flags shared by the two threads are atomics (the thread
+// releases, the GUI acquires); the info text is copied under a lock.
+#pragma once
+#include <atomic>
+#include <vector>
+
+#include "app/control/game_clock.h"
+#include "engine/getmove.h"
+#include "engine/repetition.h"
+
+using GetmoveFunction = int (*)(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags,
+                                Position* result, i32* scored);
+
+// What a search is started with: everything the thread needs, copied.
+struct SearchRequest {
+    Position root;
+    Color side;
+    u32 flags;  // getmove flags
+    SearchBudget budget;
+    u32 hashtable_threads;  // the thread setting for the hashtable's adaptation
+    u32 ponder;             // started as a ponder search
+    u32 stop;               // a stop arrived before the thread took it
+    u32 tag;
+    std::vector<RepetitionRecord> history;  // record 0 is the root
+};
+
+struct SearchResultRecord {
+    Position result;
+    i32 score;
+    i32 scored;
+    u32 tag;
+};
+
+constexpr u32 IDLE_WAIT_MS = 10000;
+constexpr size_t SEARCH_THREAD_STACK = 64u << 20;
+
+// Hand-over flags (names as the commands use them).
+extern std::atomic<u32> search_running;
+extern std::atomic<u32> search_result_ready;
+extern std::atomic<u32> ponder_search_running;
+extern std::atomic<u32> this_search_aborted;
+extern std::atomic<u32> ponder_result_ready;
+extern u32 search_stop_flag;  // polled by the engine; only touched atomically
+extern std::atomic<u32> search_start_tick;
+
+// GUI thread: the last request handed over and the result taken for
+// search_done.
+extern Position search_root;
+extern Color search_root_side;
+extern SearchBudget search_budget;
+extern Position search_result;
+extern i32 search_score;
+extern i32 search_scored;
+extern u32 search_result_tag;
+
+// The engine the thread calls; tests put a fake here.
+extern GetmoveFunction search_getmove;
+// How long the commands wait for the idle thread; tests shorten it.
+extern u32 idle_wait_ms;
+
+// 0, or 1 after "Cannot create search thread" (the program then runs without
+// searches).
+int create_search_thread();
+bool search_thread_exists();
+// Ends the thread (tests only; the program never ends it).
+void destroy_search_thread();
+
+// 0 handed over; 1 when there is no search thread.
+int hand_over_search(const SearchRequest& request);
+u32 last_search_tag();
+
+void stop_search();
+// A stop whose result is dropped; `clear_ponder` also drops a held ponder
+// result (every discarding command except navigation).
+void stop_and_discard_search(bool clear_ponder);
+// True when the thread became idle within the wait.
+bool wait_search_idle();
+bool search_thread_idle();
+
+// Copies the latest status line, never half-written.
+void read_search_info_text(char* buffer, size_t size);
+// The search thread's engine calls this after every rewrite of its line.
+void publish_search_info_text(const char* text);
+
+// GUI thread: moves the finished search's result into search_result and
+// friends. False when the result belongs to a superseded start.
+bool take_search_result();
