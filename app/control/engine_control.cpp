@@ -109,6 +109,11 @@ void poll_search() {
         if (search_running.load(std::memory_order_acquire)) return;
     }
     if (search_result_ready.load(std::memory_order_acquire)) {
+        // A result for a start that a newer one replaced is never used.
+        if (!take_search_result()) {
+            search_result_ready.store(0, std::memory_order_release);
+            return;
+        }
         if (!ponder_search_running.load(std::memory_order_acquire)) dxp_send_search_info(0);
         search_done();
     }

@@ -168,6 +168,7 @@ struct ControlFixture : ::testing::Test {
     bool with_thread = true;
 
     void SetUp() override {
+        init_popcount();
         ui = &record;
         engine = &fake;
         ui_hooks = UiHooks{};
