@@ -114,7 +114,7 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
         }
         int from, to;
         move_from_to(*root, moves->moves[i], side, from, to);
-        keys[i] = history_table[from][to] - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
+        keys[i] = history_value(from, to) - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
     }
     sort_moves_by_score(keys, order, count);
 
@@ -221,9 +221,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         depth_limit = 1;
     }
 
-    // Only thread 0 exists until helper threads are created.
-    int wanted = search_threads_wanted();
-    threads_in_use = wanted > 1 ? 1 : wanted;
+    threads_in_use = search_threads_wanted();
     start_helper_threads();
     clear_thread_node_counts();
     set_search_root(*pos, (Color)side);

@@ -37,6 +37,20 @@ u32 elapsed_ms() {
     return d == 0 ? 1 : (u32)d;
 }
 
+bool search_check_hard_time() {
+    if (root_depth >= 5 && (elapsed_ms() / 1000.0 > search_hardtime ||
+                            (search_node_limit && thread_blocks[0].nodes >= search_node_limit))) {
+        raise_stop_flag();
+        return true;
+    }
+    return false;
+}
+
+static inline void note_ply(int ply) {
+    if (ply > __atomic_load_n(&max_ply_reached, __ATOMIC_RELAXED))
+        __atomic_store_n(&max_ply_reached, ply, __ATOMIC_RELAXED);
+}
+
 static inline void count_leaf(int thread, int ply) {
     thread_blocks[thread].leaf_count += 1;
     thread_blocks[thread].leaf_ply_sum += ply;
@@ -75,18 +89,18 @@ int lmr_reduction(const SearchNode* child, i32 depth, i32 move_number, i32 pv, i
 }
 
 void history_bump_up(int from, int to) {
-    i16& e = history_table[from][to];
-    e = (i16)(e + (8192 - e) / 128);
+    int e = history_value(from, to);
+    __atomic_store_n(&history_table[from][to], (i16)(e + (8192 - e) / 128), __ATOMIC_RELAXED);
 }
 
 void history_bump_down(int from, int to) {
-    i16& e = history_table[from][to];
-    e = (i16)(e - e / 128);
+    int e = history_value(from, to);
+    __atomic_store_n(&history_table[from][to], (i16)(e - e / 128), __ATOMIC_RELAXED);
 }
 
 void history_clear() {
     for (auto& row : history_table)
-        for (i16& e : row) e = 4096;
+        for (i16& e : row) __atomic_store_n(&e, (i16)4096, __ATOMIC_RELAXED);
 }
 
 void sort_moves_by_score(const i32* keys, i8* order, i32 n) {
@@ -117,8 +131,8 @@ static bool is_repetition(const SearchNode* node) {
     return false;
 }
 
-// Either the thread's own stop (a cutoff elsewhere) or the caller's stop flag.
-static inline bool node_must_stop(int thread) { return thread_blocks[thread].stop || search_stopped(); }
+// Either the thread's own stop (a cutoff at a split point) or the caller's stop flag.
+static inline bool node_must_stop(int thread) { return thread_should_stop(thread) || search_stopped(); }
 
 static inline int eval_cached(const Position& pos, Color side, EvalRecord& er) {
     return er.cached_eval != EVAL_NOT_COMPUTED ? er.cached_eval : evaluate(pos, side, er);
@@ -130,14 +144,10 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
     if (search_stopped()) return 0;
     if (thread == 0 && ++nodes_since_time_check >= time_check_interval) {
         nodes_since_time_check = 0;
-        if (root_depth >= 5 && (elapsed_ms() / 1000.0 > search_hardtime ||
-                                (search_node_limit && tb.nodes >= search_node_limit))) {
-            raise_stop_flag();
-            return 0;
-        }
+        if (search_check_hard_time()) return 0;
     }
     *best_index = -1;
-    if (ply > max_ply_reached) max_ply_reached = ply;
+    note_ply(ply);
 
     const Position& pos = node->pos;
     const Color side = (Color)node->side;
@@ -262,7 +272,7 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
             }
             int from, to;
             move_from_to(pos, moves.moves[i], side, from, to);
-            keys[i] = history_table[from][to] - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
+            keys[i] = history_value(from, to) - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
         }
         sort_moves_by_score(keys, order, count);
 
@@ -277,7 +287,11 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
 
         for (int n = searched_first; n < count && best < beta; ++n) {
             if (node_must_stop(thread)) return 0;
-            // (A split of the remaining moves among helper threads goes here.)
+            if (depth >= SPLIT_MIN_DEPTH && threads_in_use > 1 && count - n > 1 && any_thread_available(thread) &&
+                !read_stop_flag() &&
+                try_split(node, n, order, keys, &moves, ply, depth, prune, walpha, beta, &best, &best_move, capture,
+                          pv ? 1 : 0, thread))
+                break;
             make_child_node(node, &child, &moves.moves[order[n]], capture);
             int r = lmr_reduction(&child, depth, n, pv, capture);
             int v = -search(&child, ply + 1, depth - r - PLY, -beta, -walpha, prune, &child_best, thread);
@@ -380,7 +394,7 @@ int capture_quiescence(const Position* pos, i32 ply, i32 alpha, i32 beta, i32 si
         count_leaf(thread, ply);
         return ply - WIN_SCORE;
     }
-    if (ply > max_ply_reached) max_ply_reached = ply;
+    note_ply(ply);
     EvalRecord er;
     eval_record_from_position(*pos, er);
     if (ply > MAX_PLY) {

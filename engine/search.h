@@ -16,6 +16,8 @@ struct SearchNode {
     SearchNode* parent;
 };
 
+// Shared by every search thread without locks: read and written as relaxed
+// atomics, a lost update is tolerated.
 extern i16 history_table[54][54];
 extern i32 max_ply_reached;
 extern i32 time_check_interval;
@@ -43,8 +45,12 @@ void move_from_to(const Position& before, const Position& after, Color side, int
 void history_bump_up(int from, int to);
 void history_bump_down(int from, int to);
 void history_clear();
+inline int history_value(int from, int to) { return __atomic_load_n(&history_table[from][to], __ATOMIC_RELAXED); }
 void sort_moves_by_score(const i32* keys, i8* order, i32 n);
 
 u32 elapsed_ms();
+// Thread 0's test of the hard time limit (from iteration 5 on): raises the
+// caller's stop flag once it has passed; true when the search must stop.
+bool search_check_hard_time();
 // The caller's stop flag, obeyed from iteration 5 on.
 bool search_stopped();

@@ -42,7 +42,8 @@ void set_egdb_probe_margin(const Position& root) {
 }
 
 int egdb_probe(const Position& pos, Color side, int conditional) {
-    ++db_lookups;
+    // Every search thread counts here; a lost increment only blurs a statistic.
+    __atomic_store_n(&db_lookups, __atomic_load_n(&db_lookups, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
     EgdbDriver* d = egdb_info.driver;
     if (!d) return EGDB_UNKNOWN;
     return d->egdb_lookup(d, &pos, (int)side, conditional);

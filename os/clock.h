@@ -6,3 +6,6 @@
 uint32_t os_tick_ms();
 uint64_t os_tick_ms64();
 void os_sleep_ms(uint32_t ms);
+// CPU time used by every thread of this process so far, in milliseconds:
+// shows whether idle threads really sleep.
+uint64_t os_process_cpu_ms();

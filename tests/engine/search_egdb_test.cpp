@@ -128,7 +128,7 @@ TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     alloc_hashtable();
     stop_flag_ptr = nullptr;
     root_depth = 1;
-    memset(thread_blocks, 0, sizeof thread_blocks);
+    memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
     EgdbDriver driver{};
     driver.egdb_lookup = always_draw;
     egdb_info = EgdbInfo{&driver, 6, 5, 0, 0, 0, 0, 0};

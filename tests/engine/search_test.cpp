@@ -41,7 +41,7 @@ protected:
         hashtable_mb = 4;
         ASSERT_EQ(alloc_hashtable(), 0);
         history_clear();
-        memset(thread_blocks, 0, sizeof thread_blocks);
+        memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
         threads_in_use = 1;
         stop_flag_ptr = nullptr;
         root_depth = 1;

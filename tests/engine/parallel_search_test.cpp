@@ -1,0 +1,235 @@
+#include "engine/parallel_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/getmove.h"
+#include "engine/hashtable.h"
+#include "engine/options.h"
+#include "engine/repetition.h"
+#include "engine/weights.h"
+#include "os/clock.h"
+#include "os/cpu.h"
+#include "os/thread.h"
+
+namespace {
+
+bool is_legal_move(const Position& before, Color side, const Position& after) {
+    MoveList moves;
+    gen_legal_moves(before, moves, side);
+    for (u32 i = 0; i < moves.count; ++i)
+        if (moves.moves[i] == after) return true;
+    return false;
+}
+
+class ParallelSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_popcount();
+        init_search_threads();
+        ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
+        set_hashtable_mb(8);
+        repetition_history.clear();
+        book_mode = BOOK_OFF;
+        search_node_limit = 0;
+        search_mintime = 0;
+        search_maxtime = 100;
+        search_hardtime = 400;
+    }
+    void TearDown() override { search_depth_limit = 0; }
+    // A getmove on a thread with a search-sized stack, as the program runs it.
+    int run(Position p, Color side, int threads, int depth) {
+        search_threads = (u32)threads;
+        search_depth_limit = depth;
+        root = p;
+        root_side = side;
+        OsThread thread;
+        EXPECT_EQ(os_thread_create(&thread, search_thread, this, SEARCH_THREAD_STACK_BYTES), OS_THREAD_OK);
+        os_thread_join(&thread);
+        return value;
+    }
+    static void search_thread(void* arg) {
+        ParallelSearch* t = (ParallelSearch*)arg;
+        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, GETMOVE_NO_LOG, &t->result, &t->scored);
+    }
+    Position root{};
+    Color root_side = WHITE;
+    int value = 0;
+    char text[GETMOVE_TEXT_SIZE];
+    u32 stop = 0;
+    Position result{};
+    i32 scored = -1;
+};
+
+TEST_F(ParallelSearch, EveryHelperIsCreatedAndParkedWhateverTheSetting) {
+    int processors = os_logical_processor_count();
+    EXPECT_EQ(max_threads, processors < 8 ? processors : 8);
+    EXPECT_EQ(parked_helper_count(), max_threads - 1);
+    for (int threads : {1, max_threads}) {
+        run(start_position(), WHITE, threads, 6);
+        EXPECT_EQ(parked_helper_count(), max_threads - 1) << threads;
+    }
+    // A second start-up keeps the helpers it has.
+    init_search_threads();
+    EXPECT_EQ(parked_helper_count(), max_threads - 1);
+}
+
+// Parked helpers sleep on their events: the process uses next to no CPU
+// between searches, though seven helpers spin while a search runs.
+TEST_F(ParallelSearch, ParkedHelpersUseNoProcessorTime) {
+    if (max_threads < 2) GTEST_SKIP() << "one processor: no helpers";
+    run(start_position(), WHITE, max_threads, 8);
+    os_sleep_ms(50);
+    u64 before = os_process_cpu_ms();
+    os_sleep_ms(500);
+    u64 used = os_process_cpu_ms() - before;
+    EXPECT_LT(used, 100u) << "ms of CPU in 500 ms idle";
+}
+
+TEST_F(ParallelSearch, OnlyASearchOnSeveralThreadsSplits) {
+    if (max_threads < 2) GTEST_SKIP() << "one processor: no helpers";
+    for (int threads : {1, 2}) {
+        for (auto& row : split_points)
+            for (SplitPoint& sp : row) sp.node = nullptr;
+        run(start_position(), WHITE, threads, 8);
+        EXPECT_TRUE(is_legal_move(start_position(), WHITE, result));
+        EXPECT_EQ(split_points[0][0].node != nullptr, threads > 1) << threads;
+        EXPECT_EQ(thread_blocks[0].active_splits, 0u);
+    }
+}
+
+// Who may join whom: a thread that owns split points helps only a thread
+// that works at its newest one, unless just two threads search.
+TEST_F(ParallelSearch, HelpRules) {
+    struct Case {
+        int threads;
+        u8 available;
+        u32 active_splits;
+        bool master_works_at_newest;
+        bool master_works_at_older;
+        bool can_help;
+    } cases[] = {
+        {4, 0, 0, false, false, false},  // busy
+        {4, 1, 0, false, false, true},   // owns nothing
+        {4, 1, 2, false, false, false},  // owns split points the master has nothing to do with
+        {4, 1, 2, false, true, false},   // the master works at an older one only
+        {4, 1, 2, true, false, true},    // the master works for it
+        {2, 1, 2, false, false, true},   // two threads: always
+    };
+    const int helper = 1, master = 2;
+    for (ThreadBlock& tb : thread_blocks) tb.available = 0;
+    for (const Case& c : cases) {
+        threads_in_use = c.threads;
+        ThreadBlock& h = thread_blocks[helper];
+        h.available = c.available;
+        h.active_splits = c.active_splits;
+        for (SplitPoint& sp : split_points[helper]) memset(sp.works_here, 0, sizeof sp.works_here);
+        if (c.active_splits) {
+            split_points[helper][c.active_splits - 1].works_here[master] = c.master_works_at_newest;
+            split_points[helper][0].works_here[master] = c.master_works_at_older;
+        }
+        EXPECT_EQ(thread_can_help(helper, master), c.can_help) << &c - cases;
+        EXPECT_EQ(any_thread_available(master), c.can_help) << &c - cases;
+        EXPECT_FALSE(thread_can_help(master, master));
+    }
+    thread_blocks[helper].available = 0;
+    thread_blocks[helper].active_splits = 0;
+    threads_in_use = 1;
+}
+
+TEST_F(ParallelSearch, NoSplitWithoutAHelperOrBeyondSixteenSplitPoints) {
+    Position p = start_position();
+    SearchNode node{p, WHITE, 0, nullptr};
+    MoveList moves;
+    gen_legal_moves(p, moves, WHITE);
+    i8 order[MAX_MOVES];
+    i32 keys[MAX_MOVES] = {};
+    for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
+    threads_in_use = 2;
+    i32 best = -4000, best_move = 0;
+    thread_blocks[1].available = 0;
+    EXPECT_FALSE(try_split(&node, 0, order, keys, &moves, 1, 40, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
+    thread_blocks[1].available = 1;
+    thread_blocks[0].active_splits = MAX_SPLIT_POINTS;
+    EXPECT_FALSE(try_split(&node, 0, order, keys, &moves, 1, 40, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
+    EXPECT_EQ(thread_blocks[0].active_splits, (u32)MAX_SPLIT_POINTS);
+    EXPECT_EQ(best, -4000);
+    thread_blocks[0].active_splits = 0;
+    thread_blocks[1].available = 0;
+    threads_in_use = 1;
+}
+
+// Two moves left: one helper joins and each thread searches one. Below two
+// plies of depth nothing is reduced, so the full window gives exact values
+// whatever the order, and the split's result is the better of the two.
+TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
+    if (max_threads < 2) GTEST_SKIP() << "one processor: no helpers";
+    Position p = start_position();
+    SearchNode node{p, WHITE, 0, nullptr};
+    MoveList moves;
+    gen_legal_moves(p, moves, WHITE);
+    const int first = (int)moves.count - 2;
+    stop_flag_ptr = nullptr;
+    root_depth = 1;
+    threads_in_use = 1;
+
+    ASSERT_EQ(alloc_hashtable(), 0);
+    history_clear();
+    int expected = -4000;
+    for (int i = first; i < (int)moves.count; ++i) {
+        SearchNode child;
+        i32 x;
+        make_child_node(&node, &child, &moves.moves[i], 0);
+        int v = -search(&child, 2, 15 - PLY, -4000, 4000, 1, &x, 0);
+        if (v > expected) expected = v;
+    }
+
+    ASSERT_EQ(alloc_hashtable(), 0);
+    history_clear();
+    threads_in_use = 2;
+    start_helper_threads();
+    os_sleep_ms(20);  // awake and spinning, as during a search
+    clear_thread_node_counts();
+    i8 order[MAX_MOVES];
+    i32 keys[MAX_MOVES] = {};
+    for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
+    i32 best = -4000, best_move = -1;
+    ASSERT_TRUE(try_split(&node, first, order, keys, &moves, 1, 15, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
+    stop_helper_threads();
+    EXPECT_EQ(best, expected);
+    EXPECT_GE(best_move, first);
+    EXPECT_GT(thread_blocks[0].nodes, 0u);
+    EXPECT_GT(thread_blocks[1].nodes, 0u);
+    EXPECT_EQ(thread_blocks[0].active_splits, 0u);
+    EXPECT_EQ(thread_blocks[0].split_point, nullptr);
+    threads_in_use = 1;
+}
+
+// Many short searches on every thread there is, from positions along a
+// game: each gives a legal move and leaves every helper parked. Under the
+// thread sanitizer VELMORA_SMP_SEARCHES asks for thousands.
+TEST_F(ParallelSearch, ManyShortSearchesOnAllThreads) {
+    const char* env = getenv("VELMORA_SMP_SEARCHES");
+    const int searches = env ? atoi(env) : 60;
+    Position p = start_position();
+    Color side = WHITE;
+    for (int k = 0; k < searches; ++k) {
+        search_mintime = 0;
+        run(p, side, max_threads, 3 + k % 4);
+        ASSERT_TRUE(is_legal_move(p, side, result)) << k;
+        ASSERT_EQ(parked_helper_count(), max_threads - 1) << k;
+        MoveList moves;
+        gen_legal_moves(result, moves, side ^ 1);
+        if (moves.count == 0 || k % 40 == 39) {
+            p = start_position();
+            side = WHITE;
+        } else {
+            p = result;
+            side ^= 1;
+        }
+    }
+}
+
+}  // namespace
