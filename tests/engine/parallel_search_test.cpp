@@ -40,8 +40,9 @@ protected:
     }
     void TearDown() override { search_depth_limit = 0; }
     // A getmove on a thread with a search-sized stack, as the program runs it.
-    int run(Position p, Color side, int threads, int depth) {
+    int run(Position p, Color side, int threads, int depth, u32 flags = GETMOVE_NO_LOG) {
         search_threads = (u32)threads;
+        run_flags = flags;
         search_depth_limit = depth;
         root = p;
         root_side = side;
@@ -52,10 +53,11 @@ protected:
     }
     static void search_thread(void* arg) {
         ParallelSearch* t = (ParallelSearch*)arg;
-        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, GETMOVE_NO_LOG, &t->result, &t->scored);
+        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, t->run_flags, &t->result, &t->scored);
     }
     Position root{};
     Color root_side = WHITE;
+    u32 run_flags = 0;
     int value = 0;
     char text[GETMOVE_TEXT_SIZE];
     u32 stop = 0;
@@ -119,11 +121,11 @@ TEST_F(ParallelSearch, HelpRules) {
         {2, 1, 2, false, false, true},   // two threads: always
     };
     const int helper = 1, master = 2;
-    for (ThreadBlock& tb : thread_blocks) tb.available = 0;
+    for (ThreadBlock& tb : thread_blocks) store_release(&tb.available, (u8)0);
     for (const Case& c : cases) {
         threads_in_use = c.threads;
         ThreadBlock& h = thread_blocks[helper];
-        h.available = c.available;
+        store_release(&h.available, c.available);
         h.active_splits = c.active_splits;
         for (SplitPoint& sp : split_points[helper]) memset(sp.works_here, 0, sizeof sp.works_here);
         if (c.active_splits) {
@@ -134,7 +136,7 @@ TEST_F(ParallelSearch, HelpRules) {
         EXPECT_EQ(any_thread_available(master), c.can_help) << &c - cases;
         EXPECT_FALSE(thread_can_help(master, master));
     }
-    thread_blocks[helper].available = 0;
+    store_release(&thread_blocks[helper].available, (u8)0);
     thread_blocks[helper].active_splits = 0;
     threads_in_use = 1;
 }
@@ -148,20 +150,21 @@ TEST_F(ParallelSearch, NoSplitWithoutAHelperOrBeyondSixteenSplitPoints) {
     i32 keys[MAX_MOVES] = {};
     for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
     threads_in_use = 2;
+    for (ThreadBlock& tb : thread_blocks) store_release(&tb.available, (u8)0);
     i32 best = -4000, best_move = 0;
-    thread_blocks[1].available = 0;
+    store_release(&thread_blocks[1].available, (u8)0);
     EXPECT_FALSE(try_split(&node, 0, order, keys, &moves, 1, 40, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
-    thread_blocks[1].available = 1;
+    store_release(&thread_blocks[1].available, (u8)1);
     thread_blocks[0].active_splits = MAX_SPLIT_POINTS;
     EXPECT_FALSE(try_split(&node, 0, order, keys, &moves, 1, 40, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
     EXPECT_EQ(thread_blocks[0].active_splits, (u32)MAX_SPLIT_POINTS);
     EXPECT_EQ(best, -4000);
     thread_blocks[0].active_splits = 0;
-    thread_blocks[1].available = 0;
+    store_release(&thread_blocks[1].available, (u8)0);
     threads_in_use = 1;
 }
 
-// Two moves left: one helper joins and each thread searches one. Below two
+// Two moves left: one helper joins and each thread may take one. Below two
 // plies of depth nothing is reduced, so the full window gives exact values
 // whatever the order, and the split's result is the better of the two.
 TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
@@ -174,6 +177,9 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     stop_flag_ptr = nullptr;
     root_depth = 1;
     threads_in_use = 1;
+    i8 order[MAX_MOVES];
+    i32 keys[MAX_MOVES] = {};
+    for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
 
     ASSERT_EQ(alloc_hashtable(), 0);
     history_clear();
@@ -186,30 +192,41 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
         if (v > expected) expected = v;
     }
 
+    auto split = [&](int depth, i32& best, i32& best_move) {
+        threads_in_use = 2;
+        start_helper_threads();
+        os_sleep_ms(20);  // awake and spinning, as during a search
+        clear_thread_node_counts();
+        best = -4000;
+        best_move = -1;
+        bool split = try_split(&node, first, order, keys, &moves, 1, depth, 1, -4000, 4000, &best, &best_move, 0, 0, 0);
+        stop_helper_threads();
+        threads_in_use = 1;
+        EXPECT_EQ(thread_blocks[0].active_splits, 0u);
+        EXPECT_EQ(thread_blocks[0].split_point, nullptr);
+        EXPECT_GE(best_move, first);
+        return split;
+    };
     ASSERT_EQ(alloc_hashtable(), 0);
     history_clear();
-    threads_in_use = 2;
-    start_helper_threads();
-    os_sleep_ms(20);  // awake and spinning, as during a search
-    clear_thread_node_counts();
-    i8 order[MAX_MOVES];
-    i32 keys[MAX_MOVES] = {};
-    for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
-    i32 best = -4000, best_move = -1;
-    ASSERT_TRUE(try_split(&node, first, order, keys, &moves, 1, 15, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
-    stop_helper_threads();
+    i32 best, best_move;
+    ASSERT_TRUE(split(15, best, best_move));
     EXPECT_EQ(best, expected);
-    EXPECT_GE(best_move, first);
-    EXPECT_GT(thread_blocks[0].nodes, 0u);
-    EXPECT_GT(thread_blocks[1].nodes, 0u);
-    EXPECT_EQ(thread_blocks[0].active_splits, 0u);
-    EXPECT_EQ(thread_blocks[0].split_point, nullptr);
-    threads_in_use = 1;
+
+    // The helper joins only when the scheduler runs it in time: with deeper
+    // moves, and a few chances on a loaded machine, it takes one of them.
+    bool helper_searched = false;
+    for (int attempt = 0; attempt < 5 && !helper_searched; ++attempt) {
+        ASSERT_TRUE(split(6 * PLY, best, best_move));
+        helper_searched = thread_blocks[1].nodes > 0;
+    }
+    EXPECT_TRUE(helper_searched);
 }
 
 // Many short searches on every thread there is, from positions along a
-// game: each gives a legal move and leaves every helper parked. Under the
-// thread sanitizer VELMORA_SMP_SEARCHES asks for thousands.
+// game, some by the all-scores driver and some cut short by the hard time:
+// each gives a legal move and leaves every helper parked. Under the thread
+// sanitizer VELMORA_SMP_SEARCHES asks for thousands.
 TEST_F(ParallelSearch, ManyShortSearchesOnAllThreads) {
     const char* env = getenv("VELMORA_SMP_SEARCHES");
     const int searches = env ? atoi(env) : 60;
@@ -217,7 +234,9 @@ TEST_F(ParallelSearch, ManyShortSearchesOnAllThreads) {
     Color side = WHITE;
     for (int k = 0; k < searches; ++k) {
         search_mintime = 0;
-        run(p, side, max_threads, 3 + k % 4);
+        search_hardtime = k % 5 == 4 ? 0 : 400;
+        u32 flags = k % 3 == 2 ? GETMOVE_ALLSCORES | GETMOVE_NO_LOG : GETMOVE_NO_LOG;
+        run(p, side, max_threads, k % 5 == 4 ? 9 : 3 + k % 4, flags);
         ASSERT_TRUE(is_legal_move(p, side, result)) << k;
         ASSERT_EQ(parked_helper_count(), max_threads - 1) << k;
         MoveList moves;
