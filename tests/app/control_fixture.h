@@ -207,8 +207,12 @@ struct ControlFixture : ::testing::Test {
     }
 
     void TearDown() override {
-        release_engine();
-        fake.hold = false;
+        {
+            std::lock_guard<std::mutex> g(fake.lock);
+            fake.hold = false;
+            ++fake.releases;
+            fake.changed.notify_all();
+        }
         destroy_search_thread();
         end_analysis();
         free_pdn_games(pdn_games);
