@@ -1,0 +1,208 @@
+#include "app/ui/commands.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/control/control_commands.h"
+#include "app/control/game_clock.h"
+#include "app/control/gui_mode.h"
+#include "app/game/analysis.h"
+#include "app/game/game_history.h"
+#include "app/game/game_state.h"
+#include "app/game/move_entry.h"
+#include "app/game/pdn_commands.h"
+#include "app/lang/languages.h"
+#include "app/paths/paths.h"
+#include "app/res/resource.h"
+#include "app/settings/settings.h"
+#include "app/ui/board_window.h"
+#include "app/ui/frame.h"
+#include "app/ui/menus.h"
+#include "app/ui/panes.h"
+#include "engine/options.h"
+
+static bool in_dxp() { return gui_mode == DXP_MODE; }
+
+static void hand_over_engine_options() {
+    search_threads = settings.search_threads;
+    set_wld_max_pieces(settings.wld_maxpieces);
+    set_wld_max_kings_8pc(settings.wld_maxkings_8pcs);
+    set_hashtable_mb(settings.hashtable_mb);
+    set_wld_enable(settings.wld_enable);
+    wld_parallel_init = settings.wld_parallel_init;
+    set_wld_directory(settings.wld_dir);
+    set_wld_cache_mb(settings.wld_cache_mb);
+    set_mtc_enable(settings.mtc_enable);
+    set_mtc_directory(settings.mtc_dir);
+    book_mode = settings.book_mode;
+    update_book_menu();
+}
+
+void apply_engine_options() { hand_over_engine_options(); }
+
+static void reset_settings_command() {
+    prepare_reset_settings();
+    default_settings();
+    reset_window_layout();
+    hand_over_engine_options();
+    set_time_per_move(settings.time_menu_id);
+    update_sound_menu();
+    update_pondering_menu();
+    update_invert_menu();
+    update_square_numbers_menu();
+    update_save_on_exit_menu();
+}
+
+static void language_command(UINT id) {
+    select_language(id);
+    update_language_menu();
+    translate_menu();
+    translate_child_titles();
+    update_all_menus();
+    reset_pane_caches();
+    DrawMenuBar(main_window);
+}
+
+static void toggle_pane(PaneKind pane) {
+    WindowPlacement& p = pane_placement(pane);
+    if (p.visible) {
+        p.visible = 0;
+    } else {
+        p.visible = 1;
+        if (pane_window[pane]) BringWindowToTop(pane_window[pane]);
+    }
+    update_window_menu();
+}
+
+static void help_command() {
+    int index = find_language_index(settings2.language_id);
+    if (index < 0) return;
+    char file[PATH_NAME_SIZE + 64];
+    snprintf(file, sizeof file, "%sLanguages\\%s_%s%s", program_path, "VelmoraIntlHelp", language_table[index].name,
+             ".chm");
+    if (!file_exists(file))
+        snprintf(file, sizeof file, "%sLanguages\\%s_%s%s", program_path, "VelmoraIntlHelp", language_table[0].name,
+                 ".chm");
+    INT_PTR result = (INT_PTR)ShellExecuteA(main_window, "open", file, nullptr, nullptr, SW_SHOWNORMAL);
+    if (result <= 32) {
+        char text[sizeof file + 32];
+        snprintf(text, sizeof text, "Cannot open %s", file);
+        MessageBoxA(nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+static void about_command() {
+    std::string text = app_title;
+    text += "\ncompiled July 4, 2018\n\n";
+    text +=
+        "Velmora International is made by Brevanco: a program to play, analyse and record games of "
+        "international draughts.\n\n";
+    text +=
+        "Thanks to the draughts players who tried the program, reported what went wrong and shared their "
+        "games and opening knowledge.";
+    MessageBoxA(main_window, text.c_str(), "About Velmora", MB_OK);
+}
+
+static bool time_command(UINT id) {
+    for (const TimeMenuRow& row : time_menu_table)
+        if (row.command == id && row.command != TIME_MENU_GAME_CLOCK) return true;
+    return false;
+}
+
+void frame_command(UINT id) {
+    if (id < IDM_NEW_GAME || id > IDM_START_MATCH_AUTOCONNECT) return;
+    if (time_command(id)) {
+        if (!in_dxp()) set_time_per_move(id);
+        return;
+    }
+    switch (id) {
+    case IDM_NEW_GAME: new_game_command(); break;
+    case IDM_LOAD:
+        if (ui_pdn_open_dialog_win32() == 0) load_command();
+        break;
+    case IDM_ANALYZE_GAME: analyze_game_command(false); break;
+    case IDM_ANALYZE_GAME_ALLSCORES: analyze_game_command(true); break;
+    case IDM_ANALYZE_PDN: analyze_pdn_command(false); break;
+    case IDM_ANALYZE_PDN_ALLSCORES: analyze_pdn_command(true); break;
+    case IDM_CANCEL_ANALYZE: cancel_analyze_command(); break;
+    case IDM_RESET_SETTINGS: reset_settings_command(); break;
+    case IDM_SAVE_SETTINGS_NOW: save_settings(); break;
+    case IDM_SAVE_SETTINGS_ON_EXIT:
+        settings.save_on_exit = !settings.save_on_exit;
+        update_save_on_exit_menu();
+        break;
+    case IDM_EXIT: PostMessageA(main_window, WM_CLOSE, 0, 0); break;
+    case IDM_SETUP_MODE: setup_mode_command(); break;
+    case IDM_CLEAR_BOARD: clear_board_command(); break;
+    case IDM_PASTE: paste_command(); break;
+    case IDM_COPY_GAME: copy_game_to_clipboard(); break;
+    case IDM_COPY_POSITION: copy_position_to_clipboard(); break;
+    case IDM_INVERT_BOARD:
+        settings.invert_board = settings.invert_board == 1 ? 0 : 1;
+        update_invert_menu();
+        draw_board(current_position);
+        break;
+    case IDM_SQUARE_NUMBERS:
+        settings.square_numbers = !settings.square_numbers;
+        update_square_numbers_menu();
+        repaint_board_window();
+        break;
+    case IDM_CLOCK_START: game_clock_control(CLOCK_START); break;
+    case IDM_CLOCK_STOP: game_clock_control(CLOCK_STOP); break;
+    case IDM_CLOCK_RESET: game_clock_control(CLOCK_RESET); break;
+    case IDM_MODE_NORMAL: normal_mode_command(); break;
+    case IDM_MODE_ANALYSIS: analysis_mode_command(false); break;
+    case IDM_MODE_ANALYSIS_ALLSCORES: analysis_mode_command(true); break;
+    case IDM_MODE_TWO_PLAYERS: two_players_command(); break;
+    case IDM_MODE_AUTOPLAY: autoplay_command(); break;
+    case IDM_BOOK_BEST:
+    case IDM_BOOK_GOOD:
+    case IDM_BOOK_ALL:
+    case IDM_BOOK_OFF: {
+        u32 mode = id == IDM_BOOK_BEST ? 3 : id == IDM_BOOK_GOOD ? 2 : id == IDM_BOOK_ALL ? 1 : 0;
+        settings.book_mode = mode;
+        book_mode = mode;
+        update_book_menu();
+        break;
+    }
+    case IDM_PONDERING:
+        settings.pondering = !settings.pondering;
+        update_pondering_menu();
+        break;
+    case IDM_SOUND:
+        settings.sound = !settings.sound;
+        update_sound_menu();
+        break;
+    case IDM_LANGUAGE_ENGLISH:
+    case IDM_LANGUAGE_DUTCH:
+    case IDM_LANGUAGE_FRENCH:
+    case IDM_LANGUAGE_ITALIAN:
+    case IDM_LANGUAGE_PORTUGESE:
+    case IDM_LANGUAGE_RUSSIAN: language_command(id); break;
+    case IDM_WINDOW_CLOCK: toggle_pane(PANE_CLOCK); break;
+    case IDM_WINDOW_GAME: toggle_pane(PANE_GAME); break;
+    case IDM_WINDOW_STATUS: toggle_pane(PANE_STATUS); break;
+    case IDM_WINDOW_PONDER: toggle_pane(PANE_PONDER); break;
+    case IDM_WINDOW_DXP: toggle_pane(PANE_DXP); break;
+    case IDM_FONT: choose_font(); break;
+    case IDM_BACKGROUND_WHITE:
+    case IDM_BACKGROUND_GRAY:
+        settings.background_gray = id == IDM_BACKGROUND_GRAY ? 1 : 0;
+        apply_background_colour();
+        break;
+    case IDM_RESET_WINDOWS: reset_window_layout(); break;
+    case IDM_HELP: help_command(); break;
+    case IDM_ABOUT: about_command(); break;
+    case IDM_START_STOP: start_stop_command(); break;
+    case IDM_BACK_TO_START:
+    case IDM_BACK_ONE_MOVE:
+    case IDM_FORWARD_ONE_MOVE:
+    case IDM_FORWARD_TO_END: navigation_command(id); break;
+    case IDM_SIDE_TO_MOVE: side_to_move_command(); break;
+    // The dialogs of these commands, and DamExchange play, come later.
+    default: break;
+    }
+}

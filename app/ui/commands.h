@@ -1,0 +1,12 @@
+// The frame's command table: every menu command, accelerator and toolbar
+// button turned into the operation it names, each checking its own
+// preconditions (a command can arrive by accelerator, toolbar or posted
+// message as well as from an enabled menu item).
+#pragma once
+#include <windows.h>
+
+void frame_command(UINT id);
+// The engine options of Settings handed to the engine (start-up and Reset settings).
+void apply_engine_options();
+// The PDN file dialog: 0 when a file was chosen (into pdn_file_name).
+int ui_pdn_open_dialog_win32();

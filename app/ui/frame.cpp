@@ -1,0 +1,263 @@
+#include "app/ui/frame.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/control/engine_control.h"
+#include "app/control/game_clock.h"
+#include "app/control/gui_mode.h"
+#include "app/control/search_thread.h"
+#include "app/game/game_state.h"
+#include "app/lang/languages.h"
+#include "app/paths/paths.h"
+#include "app/res/resource.h"
+#include "app/settings/settings.h"
+#include "app/ui/board_window.h"
+#include "app/ui/commands.h"
+#include "app/ui/panes.h"
+#include "egdb/egdb_state.h"
+#include "engine/getmove.h"
+#include "engine/notation.h"
+
+HINSTANCE app_instance;
+HWND main_window;
+HWND status_bar;
+HWND toolbar;
+HWND mdi_client;
+
+static u32 timer_tick_count;
+static std::string status_text_cache;
+static std::string ponder_text_cache;
+static char tooltip_text_buffer[80];
+
+constexpr int PONDER_TEXT_LIMIT = 216;
+
+void set_status_text(const char* text) {
+    if (status_bar) SendMessageA(status_bar, SB_SETTEXTA, 0, (LPARAM)text);
+}
+
+void post_toolbar_image(UINT command, int image) {
+    if (toolbar) PostMessageA(toolbar, TB_CHANGEBITMAP, command, MAKELPARAM(image, 0));
+}
+
+void create_toolbar(HWND frame) {
+    load_board_bitmaps();
+    TBBUTTON buttons[7] = {};
+    const int images[7] = {1, 2, 3, 4, 6, 0, 8};
+    const int commands[7] = {IDM_BACK_TO_START, IDM_BACK_ONE_MOVE, IDM_FORWARD_ONE_MOVE, IDM_FORWARD_TO_END,
+                             IDM_SIDE_TO_MOVE, 0, IDM_START_STOP};
+    for (int i = 0; i < 7; ++i) {
+        buttons[i].iBitmap = images[i];
+        buttons[i].idCommand = commands[i];
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = commands[i] ? TBSTYLE_BUTTON : TBSTYLE_SEP;
+    }
+    toolbar = CreateToolbarEx(frame, WS_CHILD | WS_VISIBLE | TBSTYLE_TOOLTIPS, TOOLBAR_ID, 10, app_instance,
+                              IDB_TOOLBAR, buttons, 7, 16, 17, 16, 17, sizeof(TBBUTTON));
+}
+
+void create_mdi_client(HWND frame) {
+    CLIENTCREATESTRUCT ccs = {};
+    ccs.hWindowMenu = nullptr;
+    ccs.idFirstChild = MDI_FIRST_CHILD_ID;
+    mdi_client = CreateWindowExA(WS_EX_CLIENTEDGE, "mdiclient", nullptr,
+                                 WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | MDIS_ALLCHILDSTYLES, 0, 0, 0, 0, frame,
+                                 (HMENU)(INT_PTR)MDI_CLIENT_ID, app_instance, &ccs);
+    if (!mdi_client) MessageBoxA(frame, "Could not create MDI client.", "Error", MB_OK | MB_ICONSTOP);
+}
+
+void set_main_window_title() {
+    if (!main_window) return;
+    // The DamExchange match title comes with the DamExchange play; until then
+    // every mode shows the program's title.
+    SetWindowTextA(main_window, app_title);
+}
+
+static void string_of(u32 id, char* buffer, size_t size) { load_translated_string(id, buffer, size); }
+
+const char* egdb_state_text(char* buffer, size_t size) {
+    u32 id = 0;
+    if (settings.wld_enable == 0) {
+        id = 188;
+    } else {
+        switch (egdb_state) {
+        case EGDB_UNINITIALIZED: id = 191; break;
+        case EGDB_INITIALIZING: id = 190; break;
+        case EGDB_INIT_DONE:
+        case EGDB_READY: id = 189; break;
+        case EGDB_DISABLED: id = 192; break;
+        case EGDB_INIT_FAILED: id = 193; break;
+        default: break;
+        }
+    }
+    if (id)
+        string_of(id, buffer, size);
+    else
+        snprintf(buffer, size, "Unknown");
+    return buffer;
+}
+
+const char* gui_mode_status_text(char* buffer, size_t size) {
+    gui_mode_text(gui_mode, false, buffer, size);
+    return buffer;
+}
+
+void reset_pane_caches() {
+    status_text_cache.clear();
+    ponder_text_cache.clear();
+}
+
+static void rewrite_pane(PaneKind pane, const std::string& text) {
+    HWND control = pane_control(pane);
+    if (!control) return;
+    richedit_clear(control);
+    richedit_append(control, text.c_str());
+}
+
+static std::string status_pane_text() {
+    char word[64], state[64], mode_word[64], mode[64], line[256];
+    string_of(206, word, sizeof word);
+    egdb_state_text(state, sizeof state);
+    std::string text;
+    snprintf(line, sizeof line, "%s: %s\r\n", word, state);
+    text += line;
+    string_of(207, mode_word, sizeof mode_word);
+    gui_mode_status_text(mode, sizeof mode);
+    snprintf(line, sizeof line, "%s: %s\r\n", mode_word, mode);
+    text += line;
+    return text;
+}
+
+static std::string ponder_pane_text() {
+    if (!settings.pondering) return {};
+    char word[64], word2[64], move[MOVE_TEXT_SIZE], move2[MOVE_TEXT_SIZE], line[512];
+    std::string text;
+    if (search_running.load() && ponder_search_running.load()) {
+        string_of(208, word, sizeof word);
+        snprintf(line, sizeof line, "%s %s\r\n", word,
+                 move_text_from_positions(move, current_position, search_root));
+        text = line;
+    } else if (ponder_result_ready.load()) {
+        string_of(209, word, sizeof word);
+        string_of(210, word2, sizeof word2);
+        snprintf(line, sizeof line, "%s %s\r\n%s %s\r\n", word,
+                 move_text_from_positions(move, current_position, search_root), word2,
+                 move_text_from_positions(move2, search_root, search_result));
+        text = line;
+    }
+    if (text.empty()) return text;
+    char info[GETMOVE_TEXT_SIZE];
+    read_search_info_text(info, sizeof info);
+    text += info;
+    if (text.size() > PONDER_TEXT_LIMIT) text.resize(PONDER_TEXT_LIMIT);
+    text += "\r\n";
+    return text;
+}
+
+static void refresh_panes() {
+    std::string status = status_pane_text();
+    if (status != status_text_cache) {
+        status_text_cache = status;
+        rewrite_pane(PANE_STATUS, status);
+    }
+    if (gui_mode == NORMAL_MODE || gui_mode == AUTOPLAY_MODE || gui_mode == DXP_MODE) {
+        std::string ponder = ponder_pane_text();
+        if (ponder != ponder_text_cache) {
+            ponder_text_cache = ponder;
+            rewrite_pane(PANE_PONDER, ponder);
+        }
+        ClockReading reading;
+        bool engine_searching = search_running.load() && !ponder_search_running.load();
+        read_game_clock(reading, engine_searching);
+        char clock[128];
+        format_clock_text(reading, clock, sizeof clock);
+        rewrite_pane(PANE_CLOCK, clock);
+    } else if (!ponder_text_cache.empty()) {
+        ponder_text_cache.clear();
+        if (HWND control = pane_control(PANE_PONDER)) richedit_clear(control);
+    }
+}
+
+static void poll() {
+    poll_search();
+    if (++timer_tick_count < 5) return;
+    timer_tick_count = 0;
+    refresh_panes();
+}
+
+static LRESULT tooltip_text(NMHDR* header) {
+    if (header->code != TTN_GETDISPINFOA) return 0;
+    NMTTDISPINFOA* info = (NMTTDISPINFOA*)header;
+    UINT id = (UINT)header->idFrom;
+    u32 string_id = 0;
+    switch (id) {
+    case IDM_START_STOP:
+        string_id = search_running.load() && !ponder_search_running.load() ? 212 : 213;
+        break;
+    case IDM_BACK_TO_START: string_id = 214; break;
+    case IDM_BACK_ONE_MOVE: string_id = 215; break;
+    case IDM_FORWARD_ONE_MOVE: string_id = 216; break;
+    case IDM_FORWARD_TO_END: string_id = 217; break;
+    case IDM_SIDE_TO_MOVE: string_id = 218; break;
+    default: return 0;
+    }
+    load_translated_string(string_id, tooltip_text_buffer, sizeof tooltip_text_buffer);
+    info->lpszText = tooltip_text_buffer;
+    info->hinst = nullptr;
+    return 0;
+}
+
+static void layout_children(HWND frame) {
+    if (status_bar) SendMessageA(status_bar, WM_SIZE, 0, 0);
+    if (toolbar) SendMessageA(toolbar, TB_AUTOSIZE, 0, 0);
+    RECT client, bar = {}, tools = {};
+    GetClientRect(frame, &client);
+    if (status_bar) GetWindowRect(status_bar, &bar);
+    if (toolbar) GetWindowRect(toolbar, &tools);
+    int tool_height = tools.bottom - tools.top;
+    int bar_height = bar.bottom - bar.top;
+    if (mdi_client)
+        SetWindowPos(mdi_client, nullptr, 0, tool_height, client.right, client.bottom - bar_height - tool_height,
+                     SWP_NOZORDER);
+}
+
+LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        main_window = window;
+        status_bar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                     window, (HMENU)(INT_PTR)STATUS_BAR_ID, app_instance, nullptr);
+        if (status_bar && user_font) SendMessageA(status_bar, WM_SETFONT, (WPARAM)user_font, TRUE);
+        create_toolbar(window);
+        create_mdi_client(window);
+        create_board_window();
+        create_panes();
+        return 0;
+    case WM_SIZE:
+        layout_children(window);
+        return 0;
+    case WM_CLOSE:
+        if (settings.save_on_exit) save_settings();
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_NOTIFY:
+        return tooltip_text((NMHDR*)lparam);
+    case WM_COMMAND:
+        frame_command(LOWORD(wparam));
+        return 0;
+    case WM_TIMER:
+        poll();
+        return 0;
+    case WM_DXP_EVENT:
+        // The DamExchange game flow takes these once it exists.
+        return 0;
+    default:
+        return DefFrameProcA(window, mdi_client, message, wparam, lparam);
+    }
+}

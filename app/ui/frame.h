@@ -1,0 +1,34 @@
+// The program's main window: an MDI frame with menu, toolbar, status bar and
+// the MDI client that holds the board and the panes; its command dispatch,
+// the 50 ms poll of the search thread and the window title.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+
+constexpr UINT WM_DXP_EVENT = WM_USER + 1;
+constexpr UINT_PTR ENGINE_POLL_TIMER = 1;
+constexpr UINT ENGINE_POLL_MS = 50;
+constexpr int STATUS_BAR_ID = 103;
+constexpr int MDI_CLIENT_ID = 104;
+constexpr int MDI_FIRST_CHILD_ID = 105;
+constexpr int TOOLBAR_ID = 109;
+
+extern HINSTANCE app_instance;
+extern HWND main_window;
+extern HWND status_bar;
+extern HWND toolbar;
+extern HWND mdi_client;
+
+LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+void create_toolbar(HWND frame);
+void create_mdi_client(HWND frame);
+void set_main_window_title();
+void set_status_text(const char* text);
+// Shows a toolbar image; safe from any thread (the change is posted).
+void post_toolbar_image(UINT command, int image);
+const char* egdb_state_text(char* buffer, size_t size);
+const char* gui_mode_status_text(char* buffer, size_t size);
+// Forgets the texts last written to the Status and Ponder panes, so the next
+// refresh writes them again.
+void reset_pane_caches();

@@ -1,0 +1,23 @@
+// The menu's check marks and grey states, each set from the state it shows,
+// and the language's texts applied to the menu, the pane titles and dialogs.
+#pragma once
+#include <windows.h>
+
+void update_sound_menu();
+void update_pondering_menu();
+void update_invert_menu();
+void update_square_numbers_menu();
+void update_save_on_exit_menu();
+void update_language_menu();
+void update_book_menu();
+void update_mode_menu();
+void update_window_menu();
+void update_analyze_menu();
+void update_dxp_menu();
+void update_clock_menu_items(bool running);
+void check_time_menu(UINT selected_command);
+void update_all_menus();
+
+void translate_menu();
+void translate_child_titles();
+void translate_dialog(HWND dialog, UINT dialog_id);

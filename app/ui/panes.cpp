@@ -1,0 +1,350 @@
+#include "app/ui/panes.h"
+
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/res/resource.h"
+#include "app/ui/board_window.h"
+#include "app/ui/frame.h"
+#include "app/ui/menus.h"
+
+HWND pane_window[PANE_COUNT];
+HFONT user_font;
+
+struct PaneInfo {
+    const char* class_name;
+    const char* title;
+    int control_id;
+    DWORD control_style;
+    const char* register_failure;
+};
+
+static const PaneInfo panes[PANE_COUNT] = {
+    {"clock_class", "Clock", 107, 0, "Could Not Register Clock Window"},
+    {"ponder_class", "Ponder", 108, 0, "Could Not Register Ponder Window"},
+    {"game_class", "Game", 110, WS_VSCROLL | ES_AUTOVSCROLL | ES_NOHIDESEL, "Could Not Register Game Window"},
+    {"status_class", "Status", 109, 0, "Could Not Register Egdb Status Window"},
+    {"dxp_class", "DamExchange", 106, WS_VSCROLL | WS_HSCROLL | ES_AUTOVSCROLL | ES_NOHIDESEL,
+     "Could Not Register Dxp Window"},
+};
+
+static HWND pane_controls[PANE_COUNT];
+
+HWND pane_control(PaneKind pane) { return pane_controls[pane]; }
+
+WindowPlacement& pane_placement(PaneKind pane) {
+    switch (pane) {
+    case PANE_CLOCK: return settings.clock_placement;
+    case PANE_PONDER: return settings.ponder_placement;
+    case PANE_GAME: return settings.game_placement;
+    case PANE_STATUS: return settings.status_placement;
+    default: return settings.dxp_placement;
+    }
+}
+
+static PaneKind pane_of(HWND window) {
+    for (int i = 0; i < PANE_COUNT; ++i)
+        if (pane_window[i] == window) return (PaneKind)i;
+    return PANE_COUNT;
+}
+
+static COLORREF background_colour() {
+    return settings.background_gray ? GetSysColor(COLOR_BTNFACE) : RGB(255, 255, 255);
+}
+
+// The pane procedure learns which pane it serves from its class, since the
+// handle is not stored before CreateWindow returns.
+static PaneKind pane_of_class(HWND window) {
+    char name[32];
+    GetClassNameA(window, name, sizeof name);
+    for (int i = 0; i < PANE_COUNT; ++i)
+        if (strcmp(name, panes[i].class_name) == 0) return (PaneKind)i;
+    return PANE_COUNT;
+}
+
+static LRESULT CALLBACK pane_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE: {
+        PaneKind pane = pane_of_class(window);
+        if (pane == PANE_COUNT) break;
+        const PaneInfo& info = panes[pane];
+        HWND control = CreateWindowExA(WS_EX_CLIENTEDGE, "RichEdit20A", "",
+                                       WS_CHILD | WS_VISIBLE | ES_MULTILINE | info.control_style, 0, 0, 100, 100,
+                                       window, (HMENU)(INT_PTR)info.control_id, app_instance, nullptr);
+        if (!control) {
+            MessageBoxA(window, "Could not create edit box.", "Error", MB_OK | MB_ICONSTOP);
+            break;
+        }
+        pane_controls[pane] = control;
+        SendMessageA(control, WM_SETFONT, (WPARAM)user_font, FALSE);
+        SendMessageA(control, EM_SETBKGNDCOLOR, 0, background_colour());
+        if (pane == PANE_GAME || pane == PANE_DXP) SendMessageA(control, EM_HIDESELECTION, FALSE, 0);
+        break;
+    }
+    case WM_SIZE: {
+        PaneKind pane = pane_of_class(window);
+        if (pane != PANE_COUNT && pane_controls[pane])
+            SetWindowPos(pane_controls[pane], nullptr, 0, 0, LOWORD(lparam), HIWORD(lparam), SWP_NOZORDER);
+        break;
+    }
+    case WM_CLOSE: {
+        // Closing only hides the pane; it keeps its text for when it is shown again.
+        PaneKind pane = pane_of(window);
+        if (pane != PANE_COUNT) {
+            pane_placement(pane).visible = 0;
+            update_window_menu();
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefMDIChildProcA(window, message, wparam, lparam);
+}
+
+static void create_pane(PaneKind pane) {
+    const PaneInfo& info = panes[pane];
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_VREDRAW;
+    wc.lpfnWndProc = pane_wnd_proc;
+    wc.hInstance = app_instance;
+    wc.hIcon = LoadIconA(app_instance, MAKEINTRESOURCEA(IDI_VELMORA));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+    wc.lpszClassName = info.class_name;
+    if (!RegisterClassExA(&wc)) MessageBoxA(nullptr, info.register_failure, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    const WindowPlacement& p = pane_placement(pane);
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU;
+    if (p.visible) style |= WS_VISIBLE;
+    pane_window[pane] = CreateWindowExA(WS_EX_MDICHILD, info.class_name, info.title, style, p.x, p.y, p.width,
+                                        p.height, mdi_client, nullptr, app_instance, nullptr);
+}
+
+void create_panes() {
+    const PaneKind order[PANE_COUNT] = {PANE_CLOCK, PANE_PONDER, PANE_GAME, PANE_STATUS, PANE_DXP};
+    for (PaneKind pane : order) create_pane(pane);
+}
+
+static CHARFORMATA user_char_format() {
+    CHARFORMATA cf = {};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_SIZE | CFM_COLOR;
+    cf.dwEffects = (settings.font_bold ? CFE_BOLD : 0) | (settings.font_italic ? CFE_ITALIC : 0);
+    cf.yHeight = (LONG)std::floor(settings.font_points * 20.0 + 0.5);
+    cf.crTextColor = RGB(0, 0, 0);
+    return cf;
+}
+
+static int text_length(HWND control) { return (int)GetWindowTextLengthA(control); }
+
+int richedit_append(HWND control, const char* text) {
+    if (!control) return 0;
+    int length = text_length(control);
+    SendMessageA(control, EM_SETSEL, length, length);
+    SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    SendMessageA(control, EM_REPLACESEL, FALSE, (LPARAM)text);
+    return length;
+}
+
+int richedit_replace_formatted(HWND control, int end, const char* text) {
+    if (!control) return 0;
+    SendMessageA(control, EM_HIDESELECTION, TRUE, 0);
+    SendMessageA(control, EM_SETSEL, 0, end);
+    SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    CHARFORMATA cf = user_char_format();
+    SendMessageA(control, EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+    SendMessageA(control, EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&cf);
+    SendMessageA(control, EM_REPLACESEL, FALSE, (LPARAM)text);
+    SendMessageA(control, EM_HIDESELECTION, FALSE, 0);
+    int length = text_length(control);
+    SendMessageA(control, EM_SETSEL, length, length);
+    return length;
+}
+
+void richedit_set_text(HWND control, const char* text) {
+    if (control) richedit_replace_formatted(control, text_length(control), text);
+}
+
+void richedit_clear(HWND control) {
+    if (!control) return;
+    richedit_set_text(control, " ");
+    SetWindowTextA(control, "");
+}
+
+void colour_text_range(HWND control, int start, int end) {
+    if (!control) return;
+    SendMessageA(control, EM_SETSEL, start, end);
+    CHARFORMATA cf = {};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_COLOR;
+    cf.crTextColor = RGB(200, 80, 0);
+    SendMessageA(control, EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+    SendMessageA(control, EM_SETSEL, end, end);
+}
+
+void show_game_window_text(const char* text, int start, int end) {
+    HWND control = pane_control(PANE_GAME);
+    if (!control) return;
+    richedit_set_text(control, text);
+    colour_text_range(control, start, end);
+}
+
+static int screen_logpixelsy() {
+    HDC dc = GetDC(nullptr);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+static LOGFONTA logfont_of(const UserLogFont& f) {
+    LOGFONTA lf = {};
+    lf.lfHeight = f.height;
+    lf.lfWeight = f.weight;
+    lf.lfItalic = f.italic;
+    lf.lfCharSet = f.charset;
+    memcpy(lf.lfFaceName, f.face, sizeof lf.lfFaceName);
+    lf.lfFaceName[sizeof lf.lfFaceName - 1] = 0;
+    return lf;
+}
+
+void create_user_font() {
+    if (!user_logfont.face[0]) build_user_logfont(screen_logpixelsy());
+    LOGFONTA lf = logfont_of(user_logfont);
+    HFONT font = CreateFontIndirectA(&lf);
+    if (!font) font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+    user_font = font;
+}
+
+void apply_user_font() {
+    create_user_font();
+    if (HWND c = pane_control(PANE_CLOCK)) SendMessageA(c, WM_SETFONT, (WPARAM)user_font, TRUE);
+    const PaneKind quiet[] = {PANE_GAME, PANE_STATUS, PANE_PONDER, PANE_DXP};
+    for (PaneKind pane : quiet)
+        if (HWND c = pane_control(pane)) SendMessageA(c, WM_SETFONT, (WPARAM)user_font, FALSE);
+    if (status_bar) SendMessageA(status_bar, WM_SETFONT, (WPARAM)user_font, TRUE);
+    if (main_window) {
+        RECT r;
+        GetClientRect(main_window, &r);
+        SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+    }
+}
+
+void choose_font() {
+    if (!user_logfont.face[0]) build_user_logfont(screen_logpixelsy());
+    LOGFONTA lf = logfont_of(user_logfont);
+    CHOOSEFONTA cf = {};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = main_window;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
+    cf.nSizeMin = 2;
+    cf.nSizeMax = 18;
+    if (!ChooseFontA(&cf)) return;
+    user_logfont.height = lf.lfHeight;
+    user_logfont.weight = lf.lfWeight;
+    user_logfont.italic = lf.lfItalic;
+    user_logfont.charset = lf.lfCharSet;
+    memcpy(user_logfont.face, lf.lfFaceName, sizeof user_logfont.face);
+    user_logfont.face[sizeof user_logfont.face - 1] = 0;
+    settings.font_points = (f32)cf.iPointSize / 10.0f;
+    memcpy(settings.font_face, lf.lfFaceName, sizeof settings.font_face);
+    settings.font_face[sizeof settings.font_face - 1] = 0;
+    settings.font_bold = lf.lfWeight >= 700;
+    settings.font_italic = lf.lfItalic ? 1 : 0;
+    apply_user_font();
+}
+
+void apply_background_colour() {
+    const PaneKind order[] = {PANE_GAME, PANE_CLOCK, PANE_STATUS, PANE_DXP, PANE_PONDER};
+    for (PaneKind pane : order)
+        if (HWND c = pane_control(pane)) SendMessageA(c, EM_SETBKGNDCOLOR, 0, background_colour());
+    update_window_menu();
+}
+
+static void place_window(HWND window, int x, int y, int width, int height) {
+    if (window) SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+static void child_rect(HWND child, RECT* r) {
+    GetWindowRect(child, r);
+    MapWindowPoints(nullptr, mdi_client, (POINT*)r, 2);
+}
+
+static void store_child_placement(HWND child, WindowPlacement& p) {
+    if (!child || !mdi_client) return;
+    RECT r;
+    child_rect(child, &r);
+    p.x = r.left;
+    p.y = r.top;
+    p.width = r.right - r.left;
+    p.height = r.bottom - r.top;
+}
+
+void reset_window_layout() {
+    Settings defaults = settings;
+    default_settings();
+    Settings fresh = settings;
+    settings = defaults;
+    memcpy(settings.font_face, fresh.font_face, sizeof settings.font_face);
+    settings.background_gray = fresh.background_gray;
+    settings.font_points = fresh.font_points;
+    settings.font_bold = fresh.font_bold;
+    settings.font_italic = fresh.font_italic;
+    settings.square_size = fresh.square_size;
+    settings.main_placement = fresh.main_placement;
+    settings.clock_placement = fresh.clock_placement;
+    settings.game_placement = fresh.game_placement;
+    settings.status_placement = fresh.status_placement;
+    settings.ponder_placement = fresh.ponder_placement;
+    settings.dxp_placement = fresh.dxp_placement;
+
+    set_square_size((int)settings.square_size);
+    const WindowPlacement& frame = fresh.main_placement;
+    SetWindowPos(main_window, nullptr, 0, 0, frame.width, frame.height, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client = {};
+    if (mdi_client) GetClientRect(mdi_client, &client);
+    int board_width = board_frame_width + 10 * (int)settings.square_size;
+    int board_height = board_frame_height + 10 * (int)settings.square_size;
+    RECT board = {0, 0, board_width, board_height};
+    if (board_window) {
+        place_window(board_window, 0, 0, board_width, board_height);
+        child_rect(board_window, &board);
+    }
+    WindowPlacement& game = settings.game_placement;
+    place_window(pane_window[PANE_GAME], board.right + 8, board.top, game.width, game.height);
+    store_child_placement(pane_window[PANE_GAME], game);
+    const WindowPlacement& status = settings.status_placement;
+    place_window(pane_window[PANE_STATUS], game.x, game.y + game.height + 4, status.width, status.height);
+    int width = frame.width + (board.right - board.left + game.width + 16) - client.right;
+    int height = frame.height + (10 * (int)settings.square_size + board_frame_height + 4) - client.bottom;
+    SetWindowPos(main_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    const PaneKind rest[] = {PANE_CLOCK, PANE_PONDER, PANE_DXP};
+    for (PaneKind pane : rest) {
+        const WindowPlacement& p = pane_placement(pane);
+        place_window(pane_window[pane], p.x, p.y, p.width, p.height);
+    }
+    memset(&user_logfont, 0, sizeof user_logfont);
+    build_user_logfont(screen_logpixelsy());
+    apply_user_font();
+    repaint_board_window();
+    RECT r;
+    GetClientRect(main_window, &r);
+    SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+    apply_background_colour();
+    update_window_menu();
+}
+
+void store_window_geometry() {
+    if (main_window) {
+        RECT r;
+        GetWindowRect(main_window, &r);
+        settings.main_placement.width = r.right - r.left;
+        settings.main_placement.height = r.bottom - r.top;
+    }
+    for (int i = 0; i < PANE_COUNT; ++i) store_child_placement(pane_window[i], pane_placement((PaneKind)i));
+}
