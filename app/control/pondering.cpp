@@ -10,12 +10,19 @@
 #include "app/game/game_state.h"
 #include "app/paths/log.h"
 #include "app/settings/settings.h"
+#include "engine/book.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
 #include "engine/search.h"
 
-int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text) = nullptr;
+static int book_reply(const Position& position, Color side, MoveList& moves, i32* index, char* text) {
+    if (!book_loaded) return 0;
+    int value = 0;
+    return book_choose_move(position, side, moves, index, &value, text, GETMOVE_TEXT_SIZE);
+}
+
+int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text) = book_reply;
 
 static void log_ponder_choice(const char* text) {
     log_string("Getting ponder pos: ");

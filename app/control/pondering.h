@@ -13,7 +13,7 @@ constexpr f64 PONDER_SEARCH_SECONDS = 0.02;
 // position after it in `result`, 1 when there is none.
 int get_ponder_position(const Position& position, Position& result);
 // The book's choice for the predicted reply: 1 and the move index when the
-// book has the position. Filled by the opening book; null asks nothing.
+// loaded book has the position (tests put their own book here).
 extern int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text);
 
 void start_ponder_search();

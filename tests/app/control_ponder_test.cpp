@@ -19,10 +19,11 @@ struct Pondering : ControlFixture {
         ControlFixture::SetUp();
         settings.pondering = 1;
         book_mode = BOOK_OFF;
-        ponder_book_move = nullptr;
+        saved_book = ponder_book_move;
     }
+    decltype(ponder_book_move) saved_book;
     void TearDown() override {
-        ponder_book_move = nullptr;
+        ponder_book_move = saved_book;
         ControlFixture::TearDown();
     }
     // The engine (White) plays its first move; a ponder search on Black's
