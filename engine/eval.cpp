@@ -257,18 +257,13 @@ int pattern_index_pext(const Position& pos, int region, int mirrored) {
 
 static inline int div_round(i32 t) { return t >= 0 ? (t + 2000) / 4000 : (t - 2000) / 4000; }
 
-static inline int evaluate_with_indices(const Position& pos, Color side, EvalRecord& er, const int idx[8]) {
+// The men-only terms of the evaluation: phase, pattern indices and the
+// counts the scalar weights multiply, all from Black's point of view.
+static inline void terms_with_indices(const EvalRecord& er, const int idx[8], EvalTerms& terms) {
     const u64 bm = er.black_men_bb, wm = er.white_men_bb;
-    const int phase = 2 * (popcount64(bm & SQUARES_1_20) + popcount64(wm & SQUARES_31_50)) +
-                      popcount64(bm & SQUARES_21_45) + popcount64(wm & SQUARES_6_30);
-
-    i32 o = 0, e = 0;
-    for (int r = 0; r < PATTERN_REGIONS; ++r) {
-        const PatternWeight& own = weights.pattern_weights[r][idx[2 * r]];
-        const PatternWeight& mir = weights.pattern_weights[r][idx[2 * r + 1]];
-        o += own.opening - mir.opening;
-        e += own.ending - mir.ending;
-    }
+    terms.phase = 2 * (popcount64(bm & SQUARES_1_20) + popcount64(wm & SQUARES_31_50)) +
+                  popcount64(bm & SQUARES_21_45) + popcount64(wm & SQUARES_6_30);
+    for (int v = 0; v < 2 * PATTERN_REGIONS; ++v) terms.index[v] = idx[v];
 
     int black_balance = 0, white_balance = 0, black_tempo = 0, white_tempo = 0;
     for (int k = 0; k < 5; ++k) {
@@ -279,24 +274,39 @@ static inline int evaluate_with_indices(const Position& pos, Color side, EvalRec
         black_tempo += 2 * k * b.low_row + (2 * k + 1) * b.high_row;
         white_tempo += (9 - 2 * k) * w.low_row + (8 - 2 * k) * w.high_row;
     }
-    const i16* s = weights.scalar_weights;
-    int x = abs(white_balance) - abs(black_balance);
-    o += s[BALANCE_OPENING] * x;
-    e += s[BALANCE_ENDING] * x;
-    int t = black_tempo - white_tempo;
-    o += s[TEMPO_OPENING] * t;
-    e += s[TEMPO_ENDING] * t;
-    int m = er.black_men - er.white_men;
-    o += s[MEN_OPENING] * m;
-    e += s[MEN_ENDING] * m;
-    int k = (er.black_kings > 1 ? er.black_kings - 1 : 0) - (er.white_kings > 1 ? er.white_kings - 1 : 0);
-    o += s[EXTRA_KINGS_OPENING] * k;
-    e += s[EXTRA_KINGS_ENDING] * k;
-    int h = (er.black_kings > 0 ? 1 : 0) - (er.white_kings > 0 ? 1 : 0);
-    o += s[HAS_KING_OPENING] * h;
-    e += s[HAS_KING_ENDING] * h;
+    terms.scalar[BALANCE_TERM] = abs(white_balance) - abs(black_balance);
+    terms.scalar[TEMPO_TERM] = black_tempo - white_tempo;
+    terms.scalar[MEN_TERM] = er.black_men - er.white_men;
+    terms.scalar[EXTRA_KINGS_TERM] =
+        (er.black_kings > 1 ? er.black_kings - 1 : 0) - (er.white_kings > 1 ? er.white_kings - 1 : 0);
+    terms.scalar[HAS_KING_TERM] = (er.black_kings > 0 ? 1 : 0) - (er.white_kings > 0 ? 1 : 0);
+}
 
-    int v = div_round(o * phase + e * (80 - phase));
+static_assert(BALANCE_ENDING == 2 * BALANCE_TERM + 1 && TEMPO_OPENING == 2 * TEMPO_TERM && MEN_OPENING == 2 * MEN_TERM &&
+                  EXTRA_KINGS_OPENING == 2 * EXTRA_KINGS_TERM && HAS_KING_ENDING == 2 * HAS_KING_TERM + 1,
+              "scalar weight pairs follow the terms");
+
+static inline i32 tapered_sum(const EvalTerms& terms, const WeightsImage& w) {
+    i32 o = 0, e = 0;
+    for (int r = 0; r < PATTERN_REGIONS; ++r) {
+        const PatternWeight& own = w.pattern_weights[r][terms.index[2 * r]];
+        const PatternWeight& mir = w.pattern_weights[r][terms.index[2 * r + 1]];
+        o += own.opening - mir.opening;
+        e += own.ending - mir.ending;
+    }
+    const i16* s = w.scalar_weights;
+    for (int k = 0; k < EVAL_SCALAR_TERMS; ++k) {
+        o += s[2 * k] * terms.scalar[k];
+        e += s[2 * k + 1] * terms.scalar[k];
+    }
+    return o * terms.phase + e * (80 - terms.phase);
+}
+
+static inline int evaluate_with_indices(const Position& pos, Color side, EvalRecord& er, const int idx[8]) {
+    EvalTerms terms;
+    terms_with_indices(er, idx, terms);
+    const int phase = terms.phase;
+    int v = div_round(tapered_sum(terms, weights));
     if (v > 1500)
         v = 1500 + v / 8;
     else if (v < -1500)
@@ -351,4 +361,21 @@ int evaluate(const Position& pos, Color side, EvalRecord& er) {
     else
         region_indices_gather(er.black_men_bb, er.white_men_bb, idx);
     return evaluate_with_indices(pos, side, er, idx);
+}
+
+void eval_terms(const EvalRecord& er, EvalTerms& terms) {
+    int idx[8];
+    if (use_pext)
+        region_indices_pext(er.black_men_bb, er.white_men_bb, idx);
+    else
+        region_indices_gather(er.black_men_bb, er.white_men_bb, idx);
+    terms_with_indices(er, idx, terms);
+}
+
+i32 tapered_eval(const EvalTerms& terms, const WeightsImage& w) { return tapered_sum(terms, w); }
+
+i32 evaluate_tapered(const EvalRecord& er) {
+    EvalTerms terms;
+    eval_terms(er, terms);
+    return tapered_sum(terms, weights);
 }

@@ -3,6 +3,7 @@
 // material record that the search fills before it evaluates.
 #pragma once
 #include "engine/board.h"
+#include "engine/weights.h"
 
 constexpr i32 EVAL_NOT_COMPUTED = 0x7fffffff;
 constexpr int PATTERN_INDEX_OFFSET = 265720;  // (3^12 - 1) / 2: a region without men
@@ -23,6 +24,20 @@ struct EvalRecord {
     u64 white_men_bb;
     u64 white_kings_bb;
     i32 cached_eval;
+};
+
+// The counts that the scalar weights multiply; weight pair k is
+// {opening, ending} at scalar_weights[2k], [2k + 1].
+enum EvalScalarTerm { BALANCE_TERM, TEMPO_TERM, MEN_TERM, EXTRA_KINGS_TERM, HAS_KING_TERM, EVAL_SCALAR_TERMS };
+
+// Everything the linear part of the evaluation reads from a position, from
+// Black's point of view: T = O * phase + E * (80 - phase), where O and E sum
+// table[r][index[2r]] - table[r][index[2r + 1]] over the regions and the
+// scalar weights times their counts.
+struct EvalTerms {
+    i32 phase;
+    i32 index[2 * PATTERN_REGIONS];  // [2r] own view, [2r + 1] mirrored view
+    i32 scalar[EVAL_SCALAR_TERMS];
 };
 
 struct PatternDescriptor {
@@ -46,6 +61,12 @@ void init_eval_tables();
 int evaluate(const Position& pos, Color side, EvalRecord& er);
 int evaluate_pext(const Position& pos, Color side, EvalRecord& er);
 int evaluate_gather(const Position& pos, Color side, EvalRecord& er);
+
+// The linear part that evaluate rounds, compresses and scales: the weight
+// trainer fits it, so it shares evaluate's code. Black's point of view.
+void eval_terms(const EvalRecord& er, EvalTerms& terms);
+i32 tapered_eval(const EvalTerms& terms, const WeightsImage& w);
+i32 evaluate_tapered(const EvalRecord& er);  // with the loaded weights
 
 // The pattern index of region r (own view when mirrored is 0), by the loop
 // over the region's squares; the reference the fast paths are checked against.

@@ -1,0 +1,233 @@
+// gen_positions --out FILE --games N --seed S [--weights F] [--depth D] [--nodes N]
+//               [--random-plies P] [--random-rate R] [--max-plies M] [--hash MB]
+// Plays N self-play games, each from a random two- or three-move opening with
+// occasional random moves in the first P plies, every game to its end (no
+// legal move, threefold repetition, 25 king moves each, or the ply limit
+// adjudicated by the score), and writes the quiet positions of each game with
+// its result and the search score as TrainPosition records. Positions where
+// the side to move must capture are replaced by the leaf of their capture
+// line. The file appears under its name only when complete, so an
+// interrupted run can be resumed by whoever starts the missing files.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/getmove.h"
+#include "engine/hashtable.h"
+#include "engine/options.h"
+#include "engine/parallel_search.h"
+#include "engine/repetition.h"
+#include "engine/search.h"
+#include "engine/train.h"
+#include "engine/weights.h"
+#include "os/clock.h"
+#include "os/thread.h"
+
+constexpr size_t SEARCH_STACK_BYTES = 64u << 20;
+constexpr int ADJUDICATION_MARGIN = 150;
+constexpr int REVERSIBLE_PLIES_DRAW = 50;
+
+struct Options {
+    std::string out;
+    std::string weights = "data/weights.bin";
+    int games = 0;
+    u32 seed = 1;
+    int depth = 0;
+    u64 nodes = 0;
+    int random_plies = 16;
+    double random_rate = 0.08;
+    int max_plies = 300;
+    u32 hash_mb = 1;  // each search sweeps the whole table first: a small one keeps moves cheap
+};
+
+static Options opts;
+
+static int usage() {
+    fprintf(stderr,
+            "usage: gen_positions --out FILE --games N --seed S [--weights F] [--depth D] [--nodes N]\n"
+            "                     [--random-plies P] [--random-rate R] [--max-plies M] [--hash MB]\n");
+    return 2;
+}
+
+static bool parse_args(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const char *a = argv[i], *v = argv[i + 1];
+        if (!strcmp(a, "--out")) opts.out = v;
+        else if (!strcmp(a, "--weights")) opts.weights = v;
+        else if (!strcmp(a, "--games")) opts.games = atoi(v);
+        else if (!strcmp(a, "--seed")) opts.seed = (u32)strtoul(v, nullptr, 10);
+        else if (!strcmp(a, "--depth")) opts.depth = atoi(v);
+        else if (!strcmp(a, "--nodes")) opts.nodes = strtoull(v, nullptr, 10);
+        else if (!strcmp(a, "--random-plies")) opts.random_plies = atoi(v);
+        else if (!strcmp(a, "--random-rate")) opts.random_rate = atof(v);
+        else if (!strcmp(a, "--max-plies")) opts.max_plies = atoi(v);
+        else if (!strcmp(a, "--hash")) opts.hash_mb = (u32)atoi(v);
+        else return false;
+    }
+    if (argc % 2 == 0) return false;
+    // Without a limit a search would run for ever: depth or nodes is required.
+    return !opts.out.empty() && opts.games > 0 && (opts.depth > 0 || opts.nodes > 0) && opts.max_plies > 0;
+}
+
+struct Ply {
+    Position pos;
+    Color side;
+    i16 score;  // Black's point of view
+};
+
+struct MoveSearch {
+    Position root;
+    Color side;
+    u32 stop;
+    char text[GETMOVE_TEXT_SIZE];
+    Position result;
+    i32 scored;
+    i32 value;
+};
+
+static void move_search_thread(void* arg) {
+    MoveSearch* m = (MoveSearch*)arg;
+    m->stop = 0;
+    m->value = getmove(&m->root, (i32)m->side, 0, m->text, &m->stop, GETMOVE_NO_LOG, &m->result, &m->scored);
+}
+
+// The positions since the last capture or man's move, newest first.
+static void set_repetition_history(const std::vector<Ply>& game) {
+    repetition_history.clear();
+    for (size_t k = game.size(); k-- > 0;) {
+        repetition_history.push_back(RepetitionRecord{game[k].pos, game[k].side, 0, nullptr});
+        if (k == 0 || is_irreversible_step(game[k - 1].pos, game[k].pos)) break;
+    }
+    link_repetition_history();
+}
+
+static int repeats_of_last(const std::vector<Ply>& game) {
+    const Ply& now = game.back();
+    int repeats = 0;
+    for (size_t k = game.size(); k-- > 0;) {
+        if (game[k].pos == now.pos && game[k].side == now.side) ++repeats;
+        if (k > 0 && is_irreversible_step(game[k - 1].pos, game[k].pos)) break;
+    }
+    return repeats;
+}
+
+static i16 clamp_score(int v) { return (i16)(v > 30000 ? 30000 : v < -30000 ? -30000 : v); }
+
+struct GameStats {
+    long games = 0, positions = 0, plies = 0;
+    long black_wins = 0, draws = 0, white_wins = 0, adjudicated = 0;
+};
+
+// Plays one game; returns Black's points times two.
+static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& stats) {
+    static MoveSearch m;
+    game.assign(1, Ply{start_position(), WHITE, TRAIN_NO_SCORE});
+    const int opening_plies = 2 + (int)(rng() % 2);
+    int reversible = 0, last_score = 0, plies = 0;
+    for (;;) {
+        const Ply now = game.back();
+        MoveList moves;
+        if (gen_legal_moves(now.pos, moves, now.side) == 0) return now.side == WHITE ? 2 : 0;
+        if (repeats_of_last(game) >= 3 || reversible >= REVERSIBLE_PLIES_DRAW) return 1;
+        if (plies >= opts.max_plies) {
+            ++stats.adjudicated;
+            return last_score > ADJUDICATION_MARGIN ? 2 : last_score < -ADJUDICATION_MARGIN ? 0 : 1;
+        }
+        Position next;
+        bool random_move = plies < opening_plies ||
+                           (plies < opts.random_plies && std::uniform_real_distribution<double>(0, 1)(rng) <
+                                                             opts.random_rate);
+        if (random_move || moves.count == 1) {
+            next = moves.moves[rng() % moves.count];
+        } else {
+            set_repetition_history(game);
+            m.root = now.pos;
+            m.side = now.side;
+            OsThread thread;
+            if (os_thread_create(&thread, move_search_thread, &m, SEARCH_STACK_BYTES) != OS_THREAD_OK) {
+                fprintf(stderr, "gen_positions: cannot start a search thread\n");
+                exit(1);
+            }
+            os_thread_join(&thread);
+            next = m.result;
+            if (m.scored) {
+                last_score = m.value;
+                game.back().score = clamp_score(m.value);
+            }
+        }
+        reversible = is_irreversible_step(now.pos, next) ? 0 : reversible + 1;
+        game.push_back(Ply{next, now.side ^ 1, TRAIN_NO_SCORE});
+        ++plies;
+    }
+}
+
+static void keep_positions(const std::vector<Ply>& game, int result, u32 number, std::vector<TrainPosition>& out,
+                           GameStats& stats) {
+    Position last{0, 0, 0};
+    Color last_side = 2;
+    for (const Ply& p : game) {
+        Position leaf = p.pos;
+        Color leaf_side = p.side;
+        if (has_capture(p.pos, p.side)) resolve_captures(p.pos, p.side, leaf, leaf_side);
+        if (!is_quiet(leaf)) continue;
+        // A capture line usually ends in the position the game reaches next.
+        if (leaf == last && leaf_side == last_side) continue;
+        last = leaf;
+        last_side = leaf_side;
+        out.push_back(TrainPosition{leaf.black, leaf.white, leaf.kings, (u8)leaf_side, (u8)result, p.score, number});
+        ++stats.positions;
+    }
+}
+
+int main(int argc, char** argv) {
+    if (!parse_args(argc, argv)) return usage();
+    init_popcount();
+    init_search_threads();
+    if (load_weights_file(opts.weights.c_str()) != 0) {
+        fprintf(stderr, "gen_positions: cannot load the weights file %s\n", opts.weights.c_str());
+        return 1;
+    }
+    search_threads = 1;
+    set_hashtable_mb(opts.hash_mb);
+    search_depth_limit = opts.depth;
+    search_node_limit = opts.nodes;
+    search_mintime = 0;
+    search_maxtime = 1e9;
+    search_hardtime = 1e9;
+
+    std::string tmp = opts.out + ".part";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) {
+        fprintf(stderr, "gen_positions: cannot write %s\n", tmp.c_str());
+        return 1;
+    }
+    std::mt19937_64 rng(opts.seed);
+    std::vector<Ply> game;
+    std::vector<TrainPosition> kept;
+    GameStats stats;
+    u32 start = os_tick_ms();
+    for (int g = 0; g < opts.games; ++g) {
+        int result = play_game(rng, game, stats);
+        ++stats.games;
+        stats.plies += (long)game.size() - 1;
+        (result == 2 ? stats.black_wins : result == 1 ? stats.draws : stats.white_wins) += 1;
+        kept.clear();
+        keep_positions(game, result, (u32)g, kept, stats);
+        if (fwrite(kept.data(), sizeof(TrainPosition), kept.size(), f) != kept.size()) {
+            fprintf(stderr, "gen_positions: write to %s failed\n", tmp.c_str());
+            return 1;
+        }
+    }
+    if (fclose(f) != 0 || rename(tmp.c_str(), opts.out.c_str()) != 0) {
+        fprintf(stderr, "gen_positions: cannot finish %s\n", opts.out.c_str());
+        return 1;
+    }
+    printf("%s: games %ld, positions %ld, plies %.1f per game, black %ld, draws %ld, white %ld, adjudicated %ld, "
+           "%.1f s\n",
+           opts.out.c_str(), stats.games, stats.positions, (double)stats.plies / stats.games, stats.black_wins,
+           stats.draws, stats.white_wins, stats.adjudicated, (os_tick_ms() - start) / 1000.0);
+    return 0;
+}
