@@ -1,0 +1,51 @@
+# The gui tests: the driver (a Windows program that runs a script of commands
+# against a program's windows), a small window program to try the driver on,
+# and one ctest test, labelled `gui`, for each script in tests/gui/scripts.
+# A script's line "#! program" runs it against the program folder, otherwise
+# against the fixture; "#! env VAR=VALUE" sets a variable for the run.
+file(GLOB gui_driver_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/driver/*.cpp)
+add_executable(gui_driver ${gui_driver_srcs})
+target_link_libraries(gui_driver PRIVATE velmora_core)
+target_compile_options(gui_driver PRIVATE ${VELMORA_WARNINGS})
+# The hook library that reads menus inside the driven program; the driver
+# loads it from its own folder.
+add_library(gui_probe SHARED ${CMAKE_SOURCE_DIR}/tests/gui/probe/menu_probe.cpp)
+target_include_directories(gui_probe PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(gui_probe PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(gui_probe PRIVATE -static -static-libgcc -static-libstdc++)
+add_dependencies(gui_driver gui_probe)
+
+add_executable(gui_fixture WIN32 ${CMAKE_SOURCE_DIR}/tests/gui/fixture/gui_fixture.cpp)
+target_link_libraries(gui_fixture PRIVATE velmora_core)
+target_compile_options(gui_fixture PRIVATE ${VELMORA_WARNINGS})
+set_target_properties(gui_fixture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gui/fixture)
+
+if(NOT VELMORA_TESTS)
+    return()
+endif()
+set(VELMORA_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program CACHE PATH "The Windows program with everything beside it")
+set(gui_artifacts ${CMAKE_SOURCE_DIR}/build/artifacts)
+file(GLOB gui_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/scripts/*.gui)
+foreach(script ${gui_scripts})
+    get_filename_component(name ${script} NAME_WE)
+    file(STRINGS ${script} directives REGEX "^#! ")
+    set(folder ${CMAKE_BINARY_DIR}/gui/fixture)
+    set(env)
+    set(needs_program OFF)
+    foreach(d ${directives})
+        if(d STREQUAL "#! program")
+            set(folder ${VELMORA_PROGRAM_DIR})
+            set(needs_program ON)
+        elseif(d MATCHES "^#! env (.+)$")
+            list(APPEND env ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    # Scripts of the program wait until the program is built beside its files.
+    if(needs_program AND NOT TARGET Velmora)
+        continue()
+    endif()
+    add_test(NAME gui_${name}
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/gui/run_gui_test ${name} ${script} ${folder}
+                ${CMAKE_BINARY_DIR}/gui/run/${name} $<TARGET_FILE:gui_driver> ${gui_artifacts} ${VELMORA_ASSET_DIR} ${env})
+    set_tests_properties(gui_${name} PROPERTIES LABELS gui TIMEOUT 600)
+endforeach()

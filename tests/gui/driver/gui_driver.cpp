@@ -1,0 +1,730 @@
+// Drives a Windows program from outside for the gui tests: runs a script of
+// commands, one per line, printing what it does and what it reads; the first
+// expectation that fails ends the run with exit code 1. Usage:
+//     gui_driver SCRIPT
+// Words are split as script_words.h says; MS is a time-out in milliseconds
+// (default 10000); CHILD is a path of class names and control ids separated by
+// '/', each found among the descendants of the one before, starting at the
+// current window (the main window, or the dialog or message box last found).
+// A PATH starting with %DATA% is in the program's data folder.
+//
+//   start NAME EXE [ARG...]            expect_exit NAME CODE [MS]      kill NAME
+//   window TITLE [MS]                  (main and current window; reports the time since start)
+//   expect_title TEXT                  close       command ID         back
+//   expect_gone TITLE [MS]             text CHILD
+//   expect_text CHILD TEXT [MS]        expect_text_prefix CHILD TEXT [MS]
+//   expect_text_contains CHILD TEXT [MS]
+//   expect_menu_text ID TEXT [MS]      expect_menu_checked ID 0|1 [MS]
+//   expect_menu_enabled ID 0|1 [MS]    expect_menu_missing ID [MS]
+//   click BOARD SQUARE [right]         expect_board BOARD PIECES [MS]   (b B w W -, 50 squares)
+//   resize CHILD WIDTH HEIGHT          expect_client_size CHILD WIDTH HEIGHT [MS]
+//   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
+//   set_text CHILD TEXT                press BUTTON           (text without '&', or id)
+//   reg_delete                         expect_reg_size VALUE BYTES     expect_reg_checksum VALUE
+//   reg_poke VALUE OFFSET HEXBYTES [checksum]                 expect_reg_u32 VALUE OFFSET N
+//   delete_file PATH                   print_file PATH
+//   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
+//   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/paths/paths.h"
+#include "app/settings/settings.h"
+#include "os/shell.h"
+#include "tests/gui/driver/board_probe.h"
+#include "tests/gui/driver/script_words.h"
+#include "tests/gui/probe/menu_probe.h"
+
+namespace {
+
+const char* const REGISTRY_KEY = "Software\\Brevanco\\Velmora International";
+const unsigned INVERT_BOARD_COMMAND = 40042;
+const int DEFAULT_TIMEOUT = 10000;
+const int POLL_MS = 50;
+
+struct Program {
+    PROCESS_INFORMATION info;
+    ULONGLONG started;
+};
+
+std::map<std::string, Program> programs;
+ULONGLONG last_start = 0;
+HWND main_window = nullptr;
+HWND current_window = nullptr;
+std::string failure;
+std::string asset_folder;
+
+bool fail(const std::string& why) {
+    failure = why;
+    return false;
+}
+
+void say(const std::string& text) {
+    fputs(text.c_str(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+int number(const std::string& word) { return (int)strtol(word.c_str(), nullptr, 0); }
+
+int timeout_arg(const std::vector<std::string>& w, size_t index) {
+    return w.size() > index ? number(w[index]) : DEFAULT_TIMEOUT;
+}
+
+// Polls test every POLL_MS until it holds or ms pass; tests once at least.
+template <class Test>
+bool wait_for(int ms, Test test) {
+    ULONGLONG end = GetTickCount64() + (ULONGLONG)ms;
+    for (;;) {
+        if (test()) return true;
+        if (GetTickCount64() >= end) return false;
+        Sleep(POLL_MS);
+    }
+}
+
+std::string window_text(HWND w) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return "";
+    std::string text(length + 1, '\0');
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, length + 1, (LPARAM)text.data(), SMTO_ABORTIFHUNG, 5000, &got)) return "";
+    text.resize(got);
+    return text;
+}
+
+std::string class_name(HWND w) {
+    char name[256] = "";
+    GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+std::string expand_path(const std::string& path) {
+    if (path.rfind("%DATA%", 0) != 0) return path;
+    char documents[PATH_SIZE] = "";
+    char data[PATH_SIZE] = "";
+    if (os_documents_folder(documents, sizeof documents) == 0) make_data_folder(documents, data);
+    return std::string(data) + path.substr(6);
+}
+
+// --- windows -----------------------------------------------------------------
+
+struct TopSearch {
+    const char* title;
+    const char* klass;  // null: any class
+    HWND found;
+};
+
+BOOL CALLBACK match_top(HWND w, LPARAM param) {
+    TopSearch* s = (TopSearch*)param;
+    if (!IsWindowVisible(w)) return TRUE;
+    if (s->klass && _stricmp(class_name(w).c_str(), s->klass) != 0) return TRUE;
+    char title[512] = "";
+    GetWindowTextA(w, title, sizeof title);
+    if (strcmp(title, s->title) != 0) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+HWND find_top(const std::string& title, const char* klass) {
+    TopSearch s = {title.c_str(), klass, nullptr};
+    EnumWindows(match_top, (LPARAM)&s);
+    return s.found;
+}
+
+struct ChildSearch {
+    std::string part;
+    HWND found;
+};
+
+BOOL CALLBACK match_child(HWND w, LPARAM param) {
+    ChildSearch* s = (ChildSearch*)param;
+    bool by_id = !s->part.empty() && strspn(s->part.c_str(), "0123456789") == s->part.size();
+    bool hit = by_id ? GetDlgCtrlID(w) == number(s->part) : _stricmp(class_name(w).c_str(), s->part.c_str()) == 0;
+    if (!hit) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+HWND find_child(const std::string& path) {
+    HWND w = current_window;
+    std::stringstream parts(path);
+    std::string part;
+    while (w && std::getline(parts, part, '/')) {
+        ChildSearch s = {part, nullptr};
+        EnumChildWindows(w, match_child, (LPARAM)&s);
+        w = s.found;
+    }
+    return w;
+}
+
+bool need_main() { return main_window && IsWindow(main_window) ? true : fail("no main window (use window TITLE)"); }
+
+bool child_or_fail(const std::string& path, HWND* w) {
+    if (!current_window) return fail("no current window");
+    *w = find_child(path);
+    return *w ? true : fail("no child " + path);
+}
+
+bool expect_child_text(const std::vector<std::string>& w, int how) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    std::string got;
+    bool ok = wait_for(timeout_arg(w, 3), [&] {
+        got = window_text(child);
+        if (how == 0) return got == w[2];
+        if (how == 1) return got.rfind(w[2], 0) == 0;
+        return got.find(w[2]) != std::string::npos;
+    });
+    if (!ok) return fail("text of " + w[1] + " is \"" + escape_text(got) + "\"");
+    return true;
+}
+
+// --- menus -------------------------------------------------------------------
+
+// The hook library lies beside the driver; it is installed once per main
+// window, on the thread that owns it.
+bool ask_menu(unsigned id, MenuProbeRecord* answer) {
+    if (!need_main()) return false;
+    static HWND hooked = nullptr;
+    static HHOOK hook = nullptr;
+    static HANDLE mapping = nullptr;
+    static MenuProbeRecord* record = nullptr;
+    static UINT message = RegisterWindowMessageA(MENU_PROBE_MESSAGE);
+    if (!record) {
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(MenuProbeRecord), MENU_PROBE_MAPPING);
+        if (mapping) record = (MenuProbeRecord*)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(MenuProbeRecord));
+        if (!record) return fail("cannot share the menu probe record");
+    }
+    if (hooked != main_window) {
+        if (hook) UnhookWindowsHookEx(hook);
+        HMODULE library = LoadLibraryA("gui_probe.dll");
+        HOOKPROC proc = library ? (HOOKPROC)(void*)GetProcAddress(library, "menu_probe_hook") : nullptr;
+        if (!proc) return fail("cannot load gui_probe.dll");
+        hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, library, GetWindowThreadProcessId(main_window, nullptr));
+        if (!hook) return fail("cannot hook the main window");
+        hooked = main_window;
+    }
+    record->id = id;
+    record->answered = 0;
+    DWORD_PTR unused;
+    SendMessageTimeoutA(main_window, message, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused);
+    if (!record->answered) return fail("the menu probe did not answer");
+    *answer = *record;
+    return true;
+}
+
+bool menu_state(unsigned id, UINT* state) {
+    MenuProbeRecord answer;
+    if (!ask_menu(id, &answer)) return false;
+    *state = answer.state;
+    return true;
+}
+
+bool board_inverted() {
+    UINT state;
+    return menu_state(INVERT_BOARD_COMMAND, &state) && state != (UINT)-1 && (state & MF_CHECKED);
+}
+
+// --- board -------------------------------------------------------------------
+
+int square_size_of(HWND board) {
+    RECT r;
+    GetClientRect(board, &r);
+    return r.right / 10;
+}
+
+std::string read_board(HWND board) {
+    int s = square_size_of(board);
+    bool inverted = board_inverted();
+    std::string pieces;
+    // Another process's window DC shows nothing under Wine: the pixels are
+    // read from the screen, where the board's client area lies at origin.
+    POINT origin = {0, 0};
+    ClientToScreen(board, &origin);
+    HDC dc = GetDC(nullptr);
+    for (int sq = 1; sq <= 50; ++sq) pieces += read_square(dc, origin.x, origin.y, sq, s, inverted);
+    ReleaseDC(nullptr, dc);
+    return pieces;
+}
+
+std::string board_pattern(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (strchr("bBwW-", c)) out += c;
+    return out;
+}
+
+// --- registry ----------------------------------------------------------------
+
+bool read_value(const std::string& name, std::vector<unsigned char>& data) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return fail("no registry key");
+    DWORD size = 0, type = 0;
+    LONG rc = RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+    data.assign(size, 0);
+    if (rc == ERROR_SUCCESS && size) rc = RegQueryValueExA(key, name.c_str(), nullptr, &type, data.data(), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return fail("no registry value " + name);
+    if (type != REG_BINARY) return fail("registry value " + name + " is not binary");
+    return true;
+}
+
+bool write_value(const std::string& name, const std::vector<unsigned char>& data) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, REGISTRY_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return fail("cannot create the registry key");
+    LONG rc = RegSetValueExA(key, name.c_str(), 0, REG_BINARY, data.data(), (DWORD)data.size());
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? true : fail("cannot write " + name);
+}
+
+// --- files -------------------------------------------------------------------
+
+bool read_file(const std::string& path, std::string& text) {
+    std::ifstream in(expand_path(path), std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string windows_path_of_unix(const std::string& unix_path) {
+    std::string out = "Z:";
+    for (char c : unix_path) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+// The screenshot comes from the X server the program draws on, with
+// imagemagick's import; Wine starts the Unix program but cannot wait for it,
+// so the picture is written under a temporary name and then renamed.
+bool screenshot(const std::string& name) {
+    const char* folder = getenv("GUI_ARTIFACTS");
+    const char* prefix = getenv("GUI_TEST_NAME");
+    if (!folder || !*folder) {
+        say("shot " + name + " skipped (GUI_ARTIFACTS not set)");
+        return true;
+    }
+    std::string file = std::string(folder) + "/" + (prefix ? std::string(prefix) + "-" : "") + name + ".png";
+    std::string final_path = windows_path_of_unix(file);
+    DeleteFileA(final_path.c_str());
+    std::string command = "/bin/sh -c \"import -window root 'png:" + file + ".part' && mv '" + file + ".part' '" + file + "'\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return fail("cannot start import");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (!wait_for(20000, [&] { return GetFileAttributesA(final_path.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        return fail("no screenshot " + file);
+    say("shot " + file);
+    return true;
+}
+
+// --- commands ----------------------------------------------------------------
+
+bool cmd_start(const std::vector<std::string>& w) {
+    std::string line;
+    for (size_t i = 2; i < w.size(); ++i) line += (i > 2 ? " \"" : "\"") + w[i] + "\"";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    Program p = {};
+    if (!CreateProcessA(w[2].c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.info))
+        return fail("cannot start " + w[2] + " (error " + std::to_string(GetLastError()) + ")");
+    p.started = last_start = GetTickCount64();
+    programs[w[1]] = p;
+    return true;
+}
+
+bool cmd_expect_exit(const std::vector<std::string>& w) {
+    auto it = programs.find(w[1]);
+    if (it == programs.end()) return fail("no program " + w[1]);
+    if (WaitForSingleObject(it->second.info.hProcess, (DWORD)timeout_arg(w, 3)) != WAIT_OBJECT_0)
+        return fail(w[1] + " still runs");
+    DWORD code = 0;
+    GetExitCodeProcess(it->second.info.hProcess, &code);
+    if ((int)code != number(w[2])) return fail(w[1] + " ended with " + std::to_string(code));
+    say(w[1] + " ended after " + std::to_string(GetTickCount64() - it->second.started) + " ms");
+    return true;
+}
+
+bool cmd_window(const std::vector<std::string>& w) {
+    HWND found = nullptr;
+    if (!wait_for(timeout_arg(w, 2), [&] { return (found = find_top(w[1], nullptr)) != nullptr; }))
+        return fail("no window \"" + w[1] + "\"");
+    ULONGLONG seen = GetTickCount64();
+    DWORD_PTR unused;
+    if (!SendMessageTimeoutA(found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &unused)) return fail("window does not answer");
+    ULONGLONG answered = GetTickCount64();
+    main_window = current_window = found;
+    if (last_start) {
+        char times[128];
+        snprintf(times, sizeof times, "window found %llu ms, responsive %llu ms after the last start",
+                 seen - last_start, answered - last_start);
+        say(times);
+    }
+    return true;
+}
+
+bool cmd_expect_title(const std::vector<std::string>& w) {
+    if (!need_main()) return false;
+    std::string got = window_text(main_window);
+    return got == w[1] ? true : fail("title is \"" + escape_text(got) + "\"");
+}
+
+bool cmd_expect_gone(const std::vector<std::string>& w) {
+    return wait_for(timeout_arg(w, 2), [&] { return find_top(w[1], nullptr) == nullptr; })
+               ? true
+               : fail("window \"" + w[1] + "\" is still there");
+}
+
+bool cmd_command(const std::vector<std::string>& w) {
+    if (!need_main()) return false;
+    PostMessageA(main_window, WM_COMMAND, MAKEWPARAM(number(w[1]), 0), 0);
+    return true;
+}
+
+bool cmd_close(const std::vector<std::string>&) {
+    if (!need_main()) return false;
+    PostMessageA(main_window, WM_CLOSE, 0, 0);
+    return true;
+}
+
+bool cmd_text(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    say("text " + w[1] + " \"" + escape_text(window_text(child)) + "\"");
+    return true;
+}
+
+// Menu expectations wait too: a posted command may not have been handled when
+// the probe's sent message arrives.
+bool cmd_expect_menu_text(const std::vector<std::string>& w) {
+    MenuProbeRecord answer = {};
+    bool asked = true;
+    bool ok = wait_for(timeout_arg(w, 3), [&] {
+        asked = ask_menu(number(w[1]), &answer);
+        return !asked || (answer.state != (UINT)-1 && w[2] == answer.text);
+    });
+    if (!asked) return false;
+    if (ok) return true;
+    if (answer.state == (UINT)-1) return fail("no menu item " + w[1]);
+    return fail("menu item " + w[1] + " reads \"" + escape_text(answer.text) + "\"");
+}
+
+bool cmd_expect_menu_flag(const std::vector<std::string>& w, UINT flag, bool set_means_yes) {
+    UINT state = 0;
+    bool asked = true;
+    bool ok = wait_for(timeout_arg(w, 3), [&] {
+        asked = menu_state(number(w[1]), &state);
+        if (!asked || state == (UINT)-1) return true;
+        bool yes = (state & flag) ? set_means_yes : !set_means_yes;
+        return yes == (number(w[2]) != 0);
+    });
+    if (!asked) return false;
+    if (state == (UINT)-1) return fail("no menu item " + w[1]);
+    return ok ? true : fail("menu item " + w[1] + " state " + std::to_string(state));
+}
+
+bool cmd_expect_menu_missing(const std::vector<std::string>& w) {
+    UINT state = 0;
+    bool asked = true;
+    bool ok = wait_for(timeout_arg(w, 2), [&] { return !(asked = menu_state(number(w[1]), &state)) || state == (UINT)-1; });
+    if (!asked) return false;
+    return ok ? true : fail("menu item " + w[1] + " exists");
+}
+
+bool cmd_click(const std::vector<std::string>& w) {
+    HWND board;
+    if (!child_or_fail(w[1], &board)) return false;
+    int square = number(w[2]);
+    if (square < 1 || square > 50) return fail("no square " + w[2]);
+    int s = square_size_of(board);
+    int x, y;
+    square_origin(square, s, board_inverted(), &x, &y);
+    LPARAM at = MAKELPARAM(x + s / 2, y + s / 2);
+    bool right = w.size() > 3 && w[3] == "right";
+    PostMessageA(board, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, at);
+    PostMessageA(board, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
+    // Clicks that arrive before the last one was handled would be seen as a
+    // double click by nothing, but the next command must see its effect.
+    DWORD_PTR unused;
+    SendMessageTimeoutA(board, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused);
+    return true;
+}
+
+bool cmd_expect_board(const std::vector<std::string>& w) {
+    HWND board;
+    if (!child_or_fail(w[1], &board)) return false;
+    if (asset_folder.empty()) return fail("no asset folder (use assets FOLDER)");
+    if (!load_piece_references(asset_folder)) return fail("cannot load the board bitmaps");
+    std::string want = board_pattern(w[2]);
+    if (want.size() != 50) return fail("a board needs 50 squares");
+    std::string got;
+    if (!wait_for(timeout_arg(w, 3), [&] { return (got = read_board(board)) == want; }))
+        return fail("board shows " + got);
+    return true;
+}
+
+bool cmd_resize(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    SetWindowPos(child, nullptr, 0, 0, number(w[2]), number(w[3]), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+bool cmd_expect_client_size(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    RECT r = {};
+    if (!wait_for(timeout_arg(w, 4), [&] {
+            GetClientRect(child, &r);
+            return r.right == number(w[2]) && r.bottom == number(w[3]);
+        }))
+        return fail("client size " + std::to_string(r.right) + "x" + std::to_string(r.bottom));
+    return true;
+}
+
+std::string dialog_message(HWND dialog) {
+    std::string text;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (_stricmp(class_name(c).c_str(), "Static") == 0 && text.empty()) text = window_text(c);
+    return text;
+}
+
+bool cmd_dialog(const std::vector<std::string>& w, bool message_box) {
+    HWND found = nullptr;
+    int timeout = timeout_arg(w, message_box ? 3 : 2);
+    if (!wait_for(timeout, [&] { return (found = find_top(w[1], "#32770")) != nullptr; }))
+        return fail("no dialog \"" + w[1] + "\"");
+    current_window = found;
+    if (!message_box) return true;
+    std::string got;
+    if (!wait_for(2000, [&] { return (got = dialog_message(found)) == w[2]; }))
+        return fail("message box says \"" + escape_text(got) + "\"");
+    return true;
+}
+
+std::string without_mnemonic(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '&') out += c;
+    return out;
+}
+
+bool cmd_press(const std::vector<std::string>& w) {
+    if (!current_window || !IsWindow(current_window)) return fail("no dialog");
+    HWND button = nullptr;
+    for (HWND c = GetWindow(current_window, GW_CHILD); c && !button; c = GetWindow(c, GW_HWNDNEXT)) {
+        bool by_id = strspn(w[1].c_str(), "0123456789") == w[1].size();
+        if (by_id ? GetDlgCtrlID(c) == number(w[1]) : without_mnemonic(window_text(c)) == w[1]) button = c;
+    }
+    if (!button) return fail("no button " + w[1]);
+    PostMessageA(current_window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), (LPARAM)button);
+    current_window = main_window;
+    return true;
+}
+
+bool cmd_set_text(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    DWORD_PTR unused;
+    SendMessageTimeoutA(child, WM_SETTEXT, 0, (LPARAM)w[2].c_str(), SMTO_ABORTIFHUNG, 5000, &unused);
+    return true;
+}
+
+bool cmd_reg_delete(const std::vector<std::string>&) {
+    LONG rc = RegDeleteTreeA(HKEY_CURRENT_USER, REGISTRY_KEY);
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? true : fail("cannot delete the registry key");
+}
+
+bool cmd_expect_reg_size(const std::vector<std::string>& w) {
+    std::vector<unsigned char> data;
+    if (!read_value(w[1], data)) return false;
+    return (int)data.size() == number(w[2]) ? true : fail(w[1] + " holds " + std::to_string(data.size()) + " bytes");
+}
+
+bool cmd_expect_reg_checksum(const std::vector<std::string>& w) {
+    std::vector<unsigned char> data;
+    if (!read_value(w[1], data)) return false;
+    if (data.size() < 4) return fail(w[1] + " is too short");
+    return record_checksum_ok(data.data(), (u32)data.size()) ? true : fail(w[1] + " has a wrong checksum");
+}
+
+bool cmd_reg_poke(const std::vector<std::string>& w) {
+    std::vector<unsigned char> data;
+    if (!read_value(w[1], data)) return false;
+    size_t at = (size_t)number(w[2]);
+    const std::string& hex = w[3];
+    if (hex.size() % 2 || at + hex.size() / 2 > data.size()) return fail("bytes do not fit");
+    for (size_t i = 0; i < hex.size() / 2; ++i) data[at + i] = (unsigned char)strtol(hex.substr(2 * i, 2).c_str(), nullptr, 16);
+    if (w.size() > 4 && w[4] == "checksum") set_record_checksum(data.data(), (u32)data.size());
+    return write_value(w[1], data);
+}
+
+bool cmd_expect_reg_u32(const std::vector<std::string>& w) {
+    std::vector<unsigned char> data;
+    if (!read_value(w[1], data)) return false;
+    size_t at = (size_t)number(w[2]);
+    if (at + 4 > data.size()) return fail("offset beyond the value");
+    u32 v;
+    memcpy(&v, &data[at], 4);
+    return (long long)v == (long long)strtoll(w[3].c_str(), nullptr, 0) ? true : fail(w[1] + " holds " + std::to_string(v));
+}
+
+bool cmd_delete_file(const std::vector<std::string>& w) {
+    std::string path = expand_path(w[1]);
+    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? true : fail("cannot delete " + path);
+}
+
+bool cmd_print_file(const std::vector<std::string>& w) {
+    std::string text;
+    if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
+    say(text);
+    return true;
+}
+
+bool cmd_expect_file_contains(const std::vector<std::string>& w) {
+    std::string text;
+    if (!wait_for(timeout_arg(w, 3), [&] { return read_file(w[1], text) && text.find(w[2]) != std::string::npos; }))
+        return fail(w[1] + " does not hold \"" + escape_text(w[2]) + "\"");
+    return true;
+}
+
+// Each prefix starts a line, and the lines come in the order given.
+bool cmd_expect_file_order(const std::vector<std::string>& w) {
+    std::string text;
+    if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
+    std::stringstream lines(text);
+    std::string line;
+    size_t next = 2;
+    while (next < w.size() && std::getline(lines, line))
+        if (line.rfind(w[next], 0) == 0) ++next;
+    return next == w.size() ? true : fail(w[1] + " has no line \"" + escape_text(w[next]) + "\" in its place");
+}
+
+// The registry is written by commands that were posted: its expectations
+// are tried again until the default time-out passes.
+bool retrying(const std::vector<std::string>& w, bool (*check)(const std::vector<std::string>&)) {
+    return wait_for(DEFAULT_TIMEOUT, [&] { return check(w); });
+}
+
+struct Command {
+    const char* name;
+    size_t min_words;
+    bool (*run)(const std::vector<std::string>&);
+};
+
+const Command commands[] = {
+    {"start", 3, cmd_start},
+    {"expect_exit", 3, cmd_expect_exit},
+    {"kill", 2, [](const std::vector<std::string>& w) {
+         auto it = programs.find(w[1]);
+         if (it == programs.end()) return fail("no program " + w[1]);
+         TerminateProcess(it->second.info.hProcess, 99);
+         return true;
+     }},
+    {"window", 2, cmd_window},
+    {"back", 1, [](const std::vector<std::string>&) {
+         current_window = main_window;
+         return true;
+     }},
+    {"expect_title", 2, cmd_expect_title},
+    {"expect_gone", 2, cmd_expect_gone},
+    {"command", 2, cmd_command},
+    {"close", 1, cmd_close},
+    {"text", 2, cmd_text},
+    {"expect_text", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 0); }},
+    {"expect_text_prefix", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 1); }},
+    {"expect_text_contains", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 2); }},
+    {"expect_menu_text", 3, cmd_expect_menu_text},
+    {"expect_menu_checked", 3, [](const std::vector<std::string>& w) { return cmd_expect_menu_flag(w, MF_CHECKED, true); }},
+    {"expect_menu_enabled", 3, [](const std::vector<std::string>& w) { return cmd_expect_menu_flag(w, MF_GRAYED | MF_DISABLED, false); }},
+    {"expect_menu_missing", 2, cmd_expect_menu_missing},
+    {"click", 3, cmd_click},
+    {"expect_board", 3, cmd_expect_board},
+    {"resize", 4, cmd_resize},
+    {"expect_client_size", 4, cmd_expect_client_size},
+    {"expect_msgbox", 3, [](const std::vector<std::string>& w) { return cmd_dialog(w, true); }},
+    {"dialog", 2, [](const std::vector<std::string>& w) { return cmd_dialog(w, false); }},
+    {"press", 2, cmd_press},
+    {"set_text", 3, cmd_set_text},
+    {"reg_delete", 1, cmd_reg_delete},
+    {"expect_reg_size", 3, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_size); }},
+    {"expect_reg_checksum", 2, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_checksum); }},
+    {"reg_poke", 4, cmd_reg_poke},
+    {"expect_reg_u32", 4, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_u32); }},
+    {"delete_file", 2, cmd_delete_file},
+    {"print_file", 2, cmd_print_file},
+    {"expect_file_contains", 3, cmd_expect_file_contains},
+    {"expect_file_order", 3, cmd_expect_file_order},
+    {"sleep", 2, [](const std::vector<std::string>& w) {
+         Sleep((DWORD)number(w[1]));
+         return true;
+     }},
+    {"shot", 2, [](const std::vector<std::string>& w) { return screenshot(w[1]); }},
+    {"setenv", 3, [](const std::vector<std::string>& w) {
+         return SetEnvironmentVariableA(w[1].c_str(), w[2].c_str()) ? true : fail("cannot set " + w[1]);
+     }},
+    {"assets", 2, [](const std::vector<std::string>& w) {
+         asset_folder = w[1];
+         return true;
+     }},
+};
+
+bool run_line(const std::vector<std::string>& words) {
+    for (const Command& c : commands) {
+        if (words[0] != c.name) continue;
+        if (words.size() < c.min_words) return fail("too few words");
+        return c.run(words);
+    }
+    return fail("unknown command " + words[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fputs("usage: gui_driver SCRIPT\n", stderr);
+        return 2;
+    }
+    std::ifstream script(argv[1]);
+    if (!script) {
+        fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    if (const char* folder = getenv("GUI_ASSETS")) asset_folder = folder;
+    std::string line;
+    int number_of_line = 0;
+    while (std::getline(script, line)) {
+        ++number_of_line;
+        std::vector<std::string> words;
+        std::string error;
+        if (!split_script_line(line, words, error)) {
+            printf("FAIL line %d: %s\n", number_of_line, error.c_str());
+            return 1;
+        }
+        if (words.empty()) continue;
+        say("> " + line);
+        if (!run_line(words)) {
+            printf("FAIL line %d: %s\n", number_of_line, failure.c_str());
+            fflush(stdout);
+            return 1;
+        }
+    }
+    say("PASS");
+    return 0;
+}
