@@ -3,11 +3,14 @@
 # (${CMAKE_BINARY_DIR}/program). The folder's path must hold neither "Release"
 # nor "Debug": the program takes such a folder for a developer build and
 # stays in the current folder instead.
-file(GLOB VELMORA_UI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/ui/*.cpp)
+# The window layer's library (cmake/ui.cmake) holds every window; the entry
+# function is compiled into the program itself, since nothing in the library
+# refers to it.
 set(VELMORA_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
-add_executable(Velmora WIN32 ${VELMORA_UI_SOURCES} $<TARGET_OBJECTS:velmora_resources>)
-target_link_libraries(Velmora PRIVATE velmora_core comctl32 comdlg32 gdi32 winmm shell32 ole32)
+target_link_libraries(velmora_ui PUBLIC winmm shell32 ole32)
+add_executable(Velmora WIN32 ${CMAKE_SOURCE_DIR}/app/ui/main.cpp $<TARGET_OBJECTS:velmora_resources>)
 target_compile_options(Velmora PRIVATE ${VELMORA_WARNINGS})
+target_link_libraries(Velmora PRIVATE velmora_ui)
 set_target_properties(Velmora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_PROGRAM_DIR})
 
 set(velmora_beside

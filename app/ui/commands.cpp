@@ -19,6 +19,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "app/ui/board_window.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
@@ -106,6 +107,21 @@ static void about_command() {
     MessageBoxA(main_window, text.c_str(), "About Velmora", MB_OK);
 }
 
+static int pdn_save_dialog() {
+    char title[128];
+    load_translated_string(239, title, sizeof title);
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = main_window;
+    ofn.lpstrFilter = "PDN files (*.pdn)\0*.pdn\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = pdn_file_name;
+    ofn.nMaxFile = PDN_FILE_NAME_SIZE;
+    ofn.lpstrTitle = title;
+    ofn.lpstrDefExt = "pdn";
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    return GetSaveFileNameA(&ofn) ? 0 : 1;
+}
+
 static bool time_command(UINT id) {
     for (const TimeMenuRow& row : time_menu_table)
         if (row.command == id && row.command != TIME_MENU_GAME_CLOCK) return true;
@@ -123,6 +139,11 @@ void frame_command(UINT id) {
     case IDM_LOAD:
         if (ui_pdn_open_dialog_win32() == 0) load_command();
         break;
+    case IDM_SAVE:
+        if (show_game_info_dialog(main_window) == 1 && pdn_save_dialog() == 0) append_game_to_pdn_file();
+        break;
+    case IDM_PDN_HEADER: show_game_info_dialog(main_window); break;
+    case IDM_GAME_CLOCK: show_game_time_dialog(main_window); break;
     case IDM_ANALYZE_GAME: analyze_game_command(false); break;
     case IDM_ANALYZE_GAME_ALLSCORES: analyze_game_command(true); break;
     case IDM_ANALYZE_PDN: analyze_pdn_command(false); break;

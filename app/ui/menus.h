@@ -1,5 +1,5 @@
 // The menu's check marks and grey states, each set from the state it shows,
-// and the language's texts applied to the menu, the pane titles and dialogs.
+// and the language's texts applied to the menu and the pane titles.
 #pragma once
 #include <windows.h>
 
@@ -20,4 +20,3 @@ void update_all_menus();
 
 void translate_menu();
 void translate_child_titles();
-void translate_dialog(HWND dialog, UINT dialog_id);

@@ -18,6 +18,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/board_window.h"
 #include "app/ui/commands.h"
+#include "app/ui/dialogs.h"
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
@@ -97,5 +98,8 @@ void install_window_hooks() {
     check_time_menu_hook = check_time;
     store_window_geometry_hook = store_window_geometry;
     update_clock_menu_hook = update_clock_menu_items;
+    select_game_hook = [](const char* text, const PdnOffsets& offsets) {
+        return show_select_game_dialog(main_window, text, offsets);
+    };
     set_clipboard_owner(main_window);
 }
