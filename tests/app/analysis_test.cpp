@@ -12,8 +12,9 @@ using namespace control_test;
 
 namespace {
 
+// In text mode: the file is written in the platform's text mode.
 std::string read_file(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
+    std::ifstream f(name);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
@@ -26,7 +27,9 @@ struct Analysis : ControlFixture {
     void SetUp() override {
         ControlFixture::SetUp();
         fake.hold = true;
-        folder = std::string(VELMORA_BINARY_DIR) + "/analysis_test/";
+        // ctest runs the tests side by side: each gets a folder of its own.
+        folder = std::string(VELMORA_BINARY_DIR) + "/analysis_test/" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::filesystem::create_directories(folder);
         snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
         instance_suffix[0] = 0;
