@@ -9,11 +9,12 @@
 // A PATH starting with %DATA% is in the program's data folder.
 //
 //   start NAME EXE [ARG...]            expect_exit NAME CODE [MS]      kill NAME
-//   window TITLE [MS]                  (main and current window; reports the time since start)
+//   window TITLE [MS]                  (main and current window; the first after a start
+//                                      reports the time to the window and to its first answer)
 //   expect_title TEXT                  close       command ID         back
 //   expect_gone TITLE [MS]             text CHILD
 //   expect_text CHILD TEXT [MS]        expect_text_prefix CHILD TEXT [MS]
-//   expect_text_contains CHILD TEXT [MS]
+//   expect_text_contains CHILD TEXT [MS]  expect_text_matches CHILD REGEX [MS]  (ECMAScript, searched)
 //   expect_menu_text ID TEXT [MS]      expect_menu_checked ID 0|1 [MS]
 //   expect_menu_enabled ID 0|1 [MS]    expect_menu_missing ID [MS]
 //   click BOARD SQUARE [right]         expect_board BOARD PIECES [MS]   (b B w W -, 50 squares)
@@ -24,6 +25,7 @@
 //   reg_poke VALUE OFFSET HEXBYTES [checksum]                 expect_reg_u32 VALUE OFFSET N
 //   delete_file PATH                   print_file PATH
 //   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
+//   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
 #include <windows.h>
 
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,6 +184,7 @@ bool expect_child_text(const std::vector<std::string>& w, int how) {
         got = window_text(child);
         if (how == 0) return got == w[2];
         if (how == 1) return got.rfind(w[2], 0) == 0;
+        if (how == 3) return std::regex_search(got, std::regex(w[2], std::regex::ECMAScript));
         return got.find(w[2]) != std::string::npos;
     });
     if (!ok) return fail("text of " + w[1] + " is \"" + escape_text(got) + "\"");
@@ -375,6 +379,7 @@ bool cmd_window(const std::vector<std::string>& w) {
         snprintf(times, sizeof times, "window found %llu ms, responsive %llu ms after the last start",
                  seen - last_start, answered - last_start);
         say(times);
+        last_start = 0;
     }
     return true;
 }
@@ -650,6 +655,7 @@ const Command commands[] = {
     {"expect_text", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 0); }},
     {"expect_text_prefix", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 1); }},
     {"expect_text_contains", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 2); }},
+    {"expect_text_matches", 3, [](const std::vector<std::string>& w) { return expect_child_text(w, 3); }},
     {"expect_menu_text", 3, cmd_expect_menu_text},
     {"expect_menu_checked", 3, [](const std::vector<std::string>& w) { return cmd_expect_menu_flag(w, MF_CHECKED, true); }},
     {"expect_menu_enabled", 3, [](const std::vector<std::string>& w) { return cmd_expect_menu_flag(w, MF_GRAYED | MF_DISABLED, false); }},
@@ -671,6 +677,13 @@ const Command commands[] = {
     {"print_file", 2, cmd_print_file},
     {"expect_file_contains", 3, cmd_expect_file_contains},
     {"expect_file_order", 3, cmd_expect_file_order},
+    {"expect_file_matches", 3, [](const std::vector<std::string>& w) {
+         std::string text;
+         if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
+         return std::regex_search(text, std::regex(w[2], std::regex::ECMAScript | std::regex::multiline))
+                    ? true
+                    : fail(w[1] + " does not match " + w[2]);
+     }},
     {"sleep", 2, [](const std::vector<std::string>& w) {
          Sleep((DWORD)number(w[1]));
          return true;
