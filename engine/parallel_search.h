@@ -25,7 +25,9 @@ struct alignas(64) ThreadBlock {
     u8 available;
     u8 work_assigned;
     u8 parked;
-    u64 nodes;
+    // Other threads poll the flags above at every move of a deep node; the
+    // counters written at every node live on another cache line.
+    alignas(64) u64 nodes;
     u64 leaf_count;
     u64 leaf_ply_sum;
     u8 killers[KILLER_PLIES][2];  // from-bit, to-bit

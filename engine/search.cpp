@@ -7,11 +7,23 @@
 #include "engine/search_egdb.h"
 #include "os/clock.h"
 
-i16 history_table[54][54];
+// Written often: each on cache lines of its own, so that the values every
+// thread reads at every node (stop flag, depth, limits) stay in every core's
+// cache.
+struct alignas(64) HistoryLines {
+    i16 table[54][54];
+};
+struct alignas(64) TimeCheckLine {
+    i32 count;
+};
+static HistoryLines history_lines;
+static TimeCheckLine time_check_line;
+i16 (&history_table)[54][54] = history_lines.table;
+i32& nodes_since_time_check = time_check_line.count;
+
 i32 max_ply_reached;
 i32 time_check_interval = 2000;
 u32 search_start_ms;
-i32 nodes_since_time_check;
 u32* stop_flag_ptr;
 i32 root_depth;
 f64 search_mintime;

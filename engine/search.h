@@ -18,11 +18,11 @@ struct SearchNode {
 
 // Shared by every search thread without locks: read and written as relaxed
 // atomics, a lost update is tolerated.
-extern i16 history_table[54][54];
+extern i16 (&history_table)[54][54];
 extern i32 max_ply_reached;
 extern i32 time_check_interval;
 extern u32 search_start_ms;
-extern i32 nodes_since_time_check;
+extern i32& nodes_since_time_check;  // thread 0's, counted at each of its nodes
 extern u32* stop_flag_ptr;  // written by other threads: read and set atomically
 extern i32 root_depth;
 extern f64 search_mintime;

@@ -1,6 +1,7 @@
 // selfplay [--games N] [--workers W] [--time T] [--max-plies N] [--openings FILE]
 //          [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]
 //          [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]
+//          [--threads N] [--a-threads N] [--b-threads N]
 // A match between engine configurations A and B. Games run in parallel worker
 // processes (the engine's state is per process); each start position is
 // played with both colours. Start positions are the 81 two-move openings
@@ -50,6 +51,7 @@ struct EngineConfig {
     int depth = 0;
     u64 nodes = 0;
     u32 hash_mb = 16;
+    int threads = 1;  // search threads; a worker searches for one side at a time
     std::unique_ptr<WeightsImage> image;
 };
 
@@ -87,7 +89,8 @@ static int usage() {
     fprintf(stderr,
             "usage: selfplay [--games N] [--workers W] [--time T] [--max-plies N] [--openings FILE]\n"
             "                [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]\n"
-            "                [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]\n");
+            "                [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]\n"
+            "                [--threads N] [--a-threads N] [--b-threads N]\n");
     return 2;
 }
 
@@ -114,6 +117,10 @@ static bool parse_args(int argc, char** argv) {
             opts.pdn = v;
         else if (c < 0 && !strcmp(key, "time"))
             opts.config[0].time = opts.config[1].time = atof(v);
+        else if (c < 0 && !strcmp(key, "threads"))
+            opts.config[0].threads = opts.config[1].threads = atoi(v);
+        else if (c >= 0 && !strcmp(key, "threads"))
+            opts.config[c].threads = atoi(v);
         else if (c >= 0 && !strcmp(key, "weights"))
             opts.config[c].weights = v;
         else if (c >= 0 && !strcmp(key, "time"))
@@ -127,12 +134,19 @@ static bool parse_args(int argc, char** argv) {
         else
             return false;
     }
-    for (EngineConfig& c : opts.config)
+    int most_threads = 1;
+    for (EngineConfig& c : opts.config) {
         if (c.time < 0) c.time = (c.depth || c.nodes) ? 0 : 0.1;
+        if (c.threads < 1 || c.threads > MAX_SEARCH_THREADS) return false;
+        if (c.threads > most_threads) most_threads = c.threads;
+    }
     if (opts.games < 1 || opts.max_plies < 2) return false;
     if (opts.workers < 1) {
+        // A worker searches for one side at a time: with helper threads it
+        // needs as many cores as the larger configuration uses.
         int cores = os_logical_processor_count();
-        opts.workers = cores > 2 ? cores / 2 : 1;
+        int per_worker = most_threads > 1 ? most_threads : 2;
+        opts.workers = cores > per_worker ? cores / per_worker : 1;
     }
     if (opts.workers > opts.games) opts.workers = opts.games;
     return true;
@@ -214,13 +228,14 @@ static void activate(int c) {
         loaded_config = c;
     }
     set_hashtable_mb(cfg.hash_mb);
+    search_threads = (u32)cfg.threads;
     search_depth_limit = cfg.depth;
     search_node_limit = cfg.nodes;
     if (cfg.time > 0) {
         search_maxtime = 0.65 * cfg.time;
         search_mintime = 0.4 * cfg.time;
         search_hardtime = 4.0 * cfg.time;
-        if (hashtable) adapt_hashtable_size(cfg.time, 1);
+        if (hashtable) adapt_hashtable_size(cfg.time, cfg.threads);
     } else {
         search_mintime = 0;
         search_maxtime = 1e9;
