@@ -217,7 +217,8 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     // moves, and a few chances on a loaded machine, it takes one of them.
     bool helper_searched = false;
     for (int attempt = 0; attempt < 5 && !helper_searched; ++attempt) {
-        ASSERT_TRUE(split(6 * PLY, best, best_move));
+        ASSERT_EQ(alloc_hashtable(), 0);  // no answers left from the last attempt
+        ASSERT_TRUE(split(10 * PLY, best, best_move));
         helper_searched = thread_blocks[1].nodes > 0;
     }
     EXPECT_TRUE(helper_searched);
