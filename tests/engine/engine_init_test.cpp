@@ -11,6 +11,8 @@
 #include "app/paths/paths.h"
 #include "engine/book.h"
 #include "engine/book_write.h"
+#include "engine/parallel_search.h"
+#include "os/cpu.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,11 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
     std::ofstream(dir / "engine.log") << "from an earlier run\n";
 
     EXPECT_EQ(init_engine(), 1);
+    // The threads come first: every helper exists and sleeps, though the
+    // start-up failed later and no thread setting was handed over.
+    int processors = os_logical_processor_count();
+    EXPECT_EQ(max_threads, processors < MAX_SEARCH_THREADS ? processors : MAX_SEARCH_THREADS);
+    EXPECT_EQ(parked_helper_count(), max_threads - 1);
     std::string log = read_file(dir / "engine.log");
     EXPECT_EQ(log.find("from an earlier run"), std::string::npos) << log;
     EXPECT_EQ(log.rfind("Cannot open weights.bin for reading", 0), 0u) << log;
