@@ -5,8 +5,9 @@
 #include "engine/capture_path.h"
 
 constexpr int HIGHLIGHT_CAPACITY = 30;
-// A square of 0 pixels would make every point hit square 0 (and divide by 0).
-constexpr int MIN_BOARD_SQUARE_SIZE = 8;
+// A square of 0 pixels would make every point hit square 0 (and divide by 0);
+// the same floor as a stored square size is mended to.
+constexpr int MIN_BOARD_SQUARE_SIZE = 16;
 
 struct SquareList {
     i8 count;
