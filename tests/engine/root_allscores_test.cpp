@@ -142,8 +142,22 @@ TEST_F(AllScores, EveryMoveIsListedBestFirstForEitherSide) {
     }
 }
 
-// A move's value is its exact value at the depth: the same as the normal
-// driver finds when that move is the only one.
+// Past depth 8 each move's line is saved and restored around its searches,
+// between the searches that the helper threads share.
+TEST_F(AllScores, DeepListOnAllThreads) {
+    search_threads = (u32)max_threads;
+    search_depth_limit = 9;
+    Position p = start_position();
+    int v = run(p, WHITE);
+    AllScoresText t = parse(text);
+    EXPECT_EQ(t.depth, 9) << text;
+    ASSERT_EQ(t.moves.size(), 9u) << text;
+    EXPECT_EQ(v, t.moves[0].value);
+    EXPECT_EQ(text_of(p, result), t.moves[0].move);
+    EXPECT_EQ(scored, 1);
+    EXPECT_EQ(parked_helper_count(), max_threads - 1);
+}
+
 TEST_F(AllScores, OneLegalMoveIsStillSearchedToTheLimit) {
     // White's 46 can only step to 41.
     Position p = from_squares({3, 4}, {46});
