@@ -21,6 +21,7 @@
 //   resize CHILD WIDTH HEIGHT          expect_client_size CHILD WIDTH HEIGHT [MS]
 //   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
 //   set_text CHILD TEXT                press BUTTON           (text without '&', or id)
+//   select CHILD INDEX                 (the entry of a list box or combo box, -1 none)
 //   reg_delete                         expect_reg_size VALUE BYTES     expect_reg_checksum VALUE
 //   reg_poke VALUE OFFSET HEXBYTES [checksum]                 expect_reg_u32 VALUE OFFSET N
 //   delete_file PATH                   print_file PATH
@@ -551,6 +552,19 @@ bool cmd_set_text(const std::vector<std::string>& w) {
     return true;
 }
 
+// Only the selection changes: the dialog is told nothing, as when its
+// procedure selects an entry itself.
+bool cmd_select(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof name);
+    UINT message = _stricmp(name, "ComboBox") == 0 ? CB_SETCURSEL : LB_SETCURSEL;
+    DWORD_PTR result;
+    SendMessageTimeoutA(child, message, (WPARAM)number(w[2]), 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return (int)result == number(w[2]) ? true : fail("no entry " + w[2] + " in " + w[1]);
+}
+
 bool cmd_reg_delete(const std::vector<std::string>&) {
     LONG rc = RegDeleteTreeA(HKEY_CURRENT_USER, REGISTRY_KEY);
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? true : fail("cannot delete the registry key");
@@ -668,6 +682,7 @@ const Command commands[] = {
     {"dialog", 2, [](const std::vector<std::string>& w) { return cmd_dialog(w, false); }},
     {"press", 2, cmd_press},
     {"set_text", 3, cmd_set_text},
+    {"select", 3, cmd_select},
     {"reg_delete", 1, cmd_reg_delete},
     {"expect_reg_size", 3, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_size); }},
     {"expect_reg_checksum", 2, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_checksum); }},
