@@ -4,7 +4,8 @@
 // LIST (default 2,4,8). Prints the time and value per position and count, then for each
 // count the speed-up over one thread (total time, and the geometric mean of
 // the per-position ratios) beside the speed-up the hashtable's size steering
-// assumes for it, and the load average when the host reports one.
+// assumes for it, the process CPU time while idle afterwards, and the load
+// average when the host reports one.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,12 @@ int main(int argc, char** argv) {
         printf("%7d %10.2f %12.0f %10.2f %10.2f %8.2f %7.0f%%\n", all[c], total / 1000.0, nodes[c], speedup, geo,
                table, 100.0 * speedup / table);
     }
+    // Between searches the helpers sleep on their events.
+    os_sleep_ms(100);
+    u64 cpu_before = os_process_cpu_ms();
+    os_sleep_ms(2000);
+    printf("process CPU time in 2 s idle after the searches: %llu ms (%d helper threads parked)\n",
+           (unsigned long long)(os_process_cpu_ms() - cpu_before), parked_helper_count());
     print_load();
     return 0;
 }
