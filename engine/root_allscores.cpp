@@ -16,6 +16,9 @@
 #include "engine/search_egdb.h"
 #include "os/clock.h"
 
+int last_allscores_count;
+RootScore last_allscores[MAX_MOVES];
+
 struct AllScoresWords {
     char depth[64], sec[64], pv[64];
 };
@@ -104,6 +107,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
 
     MoveList moves;
     gen_legal_moves(*pos, moves, side);
+    last_allscores_count = 0;
 
     i32 chosen = 0, value = 0;
     bool from_book = book_mode != BOOK_OFF && book_loaded &&
@@ -194,6 +198,8 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
     stop_helper_threads();
     // A stop seen here must not cut short the caller's next search.
     if (stop_flag_ptr) __atomic_store_n(stop_flag_ptr, 0u, __ATOMIC_RELAXED);
+    for (int i = 0; i < count; ++i) last_allscores[i] = RootScore{roots[i].move_index, roots[i].value};
+    last_allscores_count = count;
     const RootMove& best = roots[0];
     const int score = best.value;
     for (int i = 0; i < count; ++i)
