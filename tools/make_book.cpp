@@ -37,11 +37,11 @@ struct Options {
     std::string out = "data/Velmora.odb";
     std::string weights = "data/weights.bin";
     std::string cache = "build/make_book.cache";
-    int depth = 10;
+    int depth = 12;
     int hash_mb = 16;
     int workers = 4;
     bool worker = false;
-    BookBuildOptions build{12, 10, 3, 20000, 4};
+    BookBuildOptions build{16, 10, 2, 3000, 4};
 };
 
 static Options opts;
@@ -265,7 +265,10 @@ struct WorkerPool {
     char** argv;
 };
 
-static int score_in_workers(WorkerPool& pool, const std::vector<int>& todo, const BookTask* tasks, BookScore* scores) {
+// Each score goes into the cache as it arrives, so a build cut short loses
+// only the positions being searched.
+static int score_in_workers(WorkerPool& pool, ScoreStore& store, const std::vector<int>& todo, const BookTask* tasks,
+                            BookScore* scores) {
     size_t next = 0;
     int running = 0;
     auto give = [&](Worker& w) {
@@ -291,6 +294,7 @@ static int score_in_workers(WorkerPool& pool, const std::vector<int>& todo, cons
                 fprintf(stderr, "make_book: a worker failed on a position\n");
                 return 1;
             }
+            remember(store, tasks[w.busy], scores[w.busy]);
             w.busy = -1;
             give(w);
         }
@@ -320,13 +324,14 @@ static int score_level(const BookTask* tasks, int count, BookScore* scores, void
         }
     }
 #ifndef _WIN32
-    if (int failed = score_in_workers(c->pool, todo, tasks, scores)) return failed;
+    return score_in_workers(c->pool, c->store, todo, tasks, scores);
 #else
-    for (int i : todo)
+    for (int i : todo) {
         if (score_book_position(tasks[i].pos, tasks[i].side, opts.depth, &scores[i]) != 0) return 1;
-#endif
-    for (int i : todo) remember(c->store, tasks[i], scores[i]);
+        remember(c->store, tasks[i], scores[i]);
+    }
     return 0;
+#endif
 }
 
 static void print_level(int ply, int level_size, int total, void* arg) {

@@ -12,6 +12,7 @@
 
 #include "app/paths/paths.h"
 #include "engine/book.h"
+#include "engine/engine_init.h"
 #include "engine/getmove.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
@@ -164,7 +165,8 @@ int score_and_record(const BookTask* tasks, int count, BookScore* scores, void* 
 TEST_F(BookBuildSearch, TinyBuildReadsBackAsTheSearchScoredIt) {
     Recorder recorder{4, {}};
     std::vector<BookSource> sources;
-    const BookBuildOptions o{2, 10, 2, 6, 0};
+    // Every move counts as close, so the shape does not hang on the weights.
+    const BookBuildOptions o{2, 2 * WIN_SCORE, 2, 6, 0};
     ASSERT_EQ(build_book_sources(start_position(), WHITE, o, score_and_record, nullptr, &recorder, &sources), 0);
     ASSERT_EQ(sources.size(), 6u);
     ASSERT_EQ(recorder.scores.size(), sources.size());
@@ -190,7 +192,7 @@ TEST_F(BookBuildSearch, TinyBuildReadsBackAsTheSearchScoredIt) {
         BookMoveInfo m = book_decode_entry(*e, false);
         EXPECT_EQ(m.best, score.moves[0].move_index);
         EXPECT_EQ(m.value, score.moves[0].value);
-        bool close = abs(score.moves[1].value - score.moves[0].value) <= o.margin;
+        bool close = score.count > 1 && abs(score.moves[1].value - score.moves[0].value) <= o.margin;
         EXPECT_EQ(m.second, close ? score.moves[1].move_index : BOOK_NO_SECOND);
     }
 
@@ -202,6 +204,32 @@ TEST_F(BookBuildSearch, TinyBuildReadsBackAsTheSearchScoredIt) {
     ASSERT_EQ(book_choose_move(start_position(), WHITE, moves, &index, &value, text, sizeof text), 1);
     BookMoveInfo root = book_decode_entry(*book_probe(start_position(), WHITE), false);
     EXPECT_TRUE(index == root.best || index == root.second) << text;
+}
+
+// The committed book is what the engine start reads beside the weights, and
+// it has a move for the start position that follows a book line.
+TEST_F(BookBuildSearch, CommittedBookLoadsAtEngineStartAndPlaysFromTheStart) {
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "weights.bin", dir / "weights.bin");
+    fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "Velmora.odb", dir / "Velmora.odb");
+    fs::path old_cwd = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_EQ(init_engine(), 0);
+    fs::current_path(old_cwd);
+    ASSERT_EQ(book_loaded, 1u);
+    EXPECT_GE(book_header.positions, 1000);
+
+    const Position start = start_position();
+    MoveList moves;
+    gen_legal_moves(start, moves, WHITE);
+    for (u32 mode : {BOOK_ALL_KINDS, BOOK_GOOD, BOOK_BEST}) {
+        book_mode = mode;
+        int index = -1, value = 0;
+        char text[GETMOVE_TEXT_SIZE];
+        ASSERT_EQ(book_choose_move(start, WHITE, moves, &index, &value, text, sizeof text), 1);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, (int)moves.count);
+        EXPECT_NE(book_probe(moves.moves[index], BLACK), nullptr) << text;
+    }
 }
 
 }  // namespace
