@@ -23,6 +23,7 @@
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
+#include "app/ui/window_hooks.h"
 #include "engine/options.h"
 
 static bool in_dxp() { return gui_mode == DXP_MODE; }

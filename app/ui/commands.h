@@ -8,5 +8,4 @@
 void frame_command(UINT id);
 // The engine options of Settings handed to the engine (start-up and Reset settings).
 void apply_engine_options();
-// The PDN file dialog: 0 when a file was chosen (into pdn_file_name).
-int ui_pdn_open_dialog_win32();
+

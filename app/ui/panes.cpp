@@ -4,8 +4,11 @@
 #include <richedit.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/game/pdn_commands.h"
 #include "app/res/resource.h"
 #include "app/ui/board_window.h"
 #include "app/ui/frame.h"
@@ -286,10 +289,16 @@ static void store_child_placement(HWND child, WindowPlacement& p) {
 }
 
 void reset_window_layout() {
-    Settings defaults = settings;
+    // The defaults are read through default_settings, which also forgets the
+    // PDN file name and marks the layout for reset: neither belongs to this.
+    Settings kept = settings;
+    std::string file = pdn_file_name;
+    bool reset_mark = reset_layout_at_start;
     default_settings();
     Settings fresh = settings;
-    settings = defaults;
+    settings = kept;
+    snprintf(pdn_file_name, sizeof pdn_file_name, "%s", file.c_str());
+    reset_layout_at_start = reset_mark;
     memcpy(settings.font_face, fresh.font_face, sizeof settings.font_face);
     settings.background_gray = fresh.background_gray;
     settings.font_points = fresh.font_points;
