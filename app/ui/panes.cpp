@@ -35,6 +35,7 @@ static const PaneInfo panes[PANE_COUNT] = {
 };
 
 static HWND pane_controls[PANE_COUNT];
+constexpr LPARAM PANE_TEXT_LIMIT = 16 << 20;
 
 HWND pane_control(PaneKind pane) { return pane_controls[pane]; }
 
@@ -82,6 +83,9 @@ static LRESULT CALLBACK pane_wnd_proc(HWND window, UINT message, WPARAM wparam, 
             break;
         }
         pane_controls[pane] = control;
+        // A rich edit control holds 32,767 characters unless told otherwise;
+        // a long game with capture paths, or a long DamExchange session, is more.
+        SendMessageA(control, EM_EXLIMITTEXT, 0, PANE_TEXT_LIMIT);
         SendMessageA(control, WM_SETFONT, (WPARAM)user_font, FALSE);
         SendMessageA(control, EM_SETBKGNDCOLOR, 0, background_colour());
         if (pane == PANE_GAME || pane == PANE_DXP) SendMessageA(control, EM_HIDESELECTION, FALSE, 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/settings/settings.h"
+#include "app/ui/frame.h"
 #include "app/ui/panes.h"
 
 namespace {
@@ -82,6 +83,57 @@ TEST_F(RichEditTest, ColouredRangeCoversTheCurrentMoveOnly) {
     EXPECT_EQ(end, 15u);
     EXPECT_EQ(format_at(10, 15).crTextColor, RGB(200, 80, 0));
     EXPECT_EQ(format_at(0, 8).crTextColor, RGB(0, 0, 0));
+}
+
+// The panes in a real MDI client: a long game's text is kept whole, and
+// closing a pane only hides it.
+// Created once: a second registration of the pane classes would report its
+// failure in a message box.
+struct PaneTest : ::testing::Test {
+    static HWND frame;
+    static Settings saved;
+    static void SetUpTestSuite() {
+        saved = settings;
+        LoadLibraryA("Riched20.dll");
+        app_instance = GetModuleHandleA(nullptr);
+        settings.game_placement = WindowPlacement{1, {}, 1, 1, 150, 368};
+        settings.clock_placement = WindowPlacement{0, {}, 1, 1, 150, 70};
+        settings.font_points = 9.0f;
+        frame = CreateWindowExA(0, "STATIC", "pane test", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, nullptr,
+                                app_instance, nullptr);
+        if (!frame) return;
+        CLIENTCREATESTRUCT ccs = {nullptr, 105};
+        mdi_client = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600,
+                                     500, frame, nullptr, app_instance, &ccs);
+        create_panes();
+    }
+    static void TearDownTestSuite() {
+        if (frame) DestroyWindow(frame);
+        frame = nullptr;
+        mdi_client = nullptr;
+        for (HWND& w : pane_window) w = nullptr;
+        settings = saved;
+    }
+};
+HWND PaneTest::frame;
+Settings PaneTest::saved;
+
+TEST_F(PaneTest, GamePaneHoldsATextLongerThanTheControlsDefaultLimit) {
+    if (!frame || !pane_control(PANE_GAME)) GTEST_SKIP() << "no display to create windows on";
+    std::string text;
+    while (text.size() < 40000) text += "12. 31x42x33x24x15x4  ";
+    show_game_window_text(text.c_str(), 0, 0);
+    EXPECT_EQ(GetWindowTextLengthA(pane_control(PANE_GAME)), (int)text.size());
+}
+
+TEST_F(PaneTest, ClosingAPaneHidesItAndKeepsItsText) {
+    if (!frame || !pane_control(PANE_GAME)) GTEST_SKIP() << "no display to create windows on";
+    show_game_window_text("1. 32-28", 0, 0);
+    SendMessageA(pane_window[PANE_GAME], WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(pane_window[PANE_GAME]));
+    EXPECT_FALSE(IsWindowVisible(pane_window[PANE_GAME]));
+    EXPECT_EQ(settings.game_placement.visible, 0);
+    EXPECT_EQ(GetWindowTextLengthA(pane_control(PANE_GAME)), 8);
 }
 
 }  // namespace
