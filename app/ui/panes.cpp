@@ -228,6 +228,7 @@ void create_user_font() {
 }
 
 void apply_user_font() {
+    HFONT previous = user_font;
     create_user_font();
     if (HWND c = pane_control(PANE_CLOCK)) SendMessageA(c, WM_SETFONT, (WPARAM)user_font, TRUE);
     const PaneKind quiet[] = {PANE_GAME, PANE_STATUS, PANE_PONDER, PANE_DXP};
@@ -239,6 +240,9 @@ void apply_user_font() {
         GetClientRect(main_window, &r);
         SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
     }
+    // No window uses the previous font any more.
+    if (previous && previous != user_font && previous != (HFONT)GetStockObject(DEFAULT_GUI_FONT))
+        DeleteObject(previous);
 }
 
 void choose_font() {
