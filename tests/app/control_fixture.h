@@ -116,9 +116,13 @@ inline EngineCall last_call() {
     return engine->calls.back();
 }
 
+// Generous limits: a loaded machine may leave the search thread unscheduled
+// for seconds, and a passing test never waits them out.
+constexpr int WAIT_LIMIT_MS = 30000;
+
 // Waits until the fake engine has been called n times in all.
 inline bool wait_for_calls(size_t n) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < WAIT_LIMIT_MS; ++i) {
         if (engine_calls() >= n) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -128,7 +132,7 @@ inline bool wait_for_calls(size_t n) {
 // Waits for the search thread to hand its result back, then runs the timer's
 // poll once (search_done included).
 inline bool finish_search() {
-    for (int i = 0; i < 5000 && search_running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < WAIT_LIMIT_MS && search_running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (search_running.load()) return false;
     poll_search();
     return true;
