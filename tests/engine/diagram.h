@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,21 @@ inline Position diagram(const char* white, const char* black) {
     pos.white = diagram_squares(white, &pos.kings);
     pos.black = diagram_squares(black, &pos.kings);
     return pos;
+}
+
+// A position from square lists of each kind of piece.
+inline Position from_squares(std::initializer_list<int> black_men, std::initializer_list<int> black_kings,
+                             std::initializer_list<int> white_men, std::initializer_list<int> white_kings) {
+    Position p{0, 0, 0};
+    for (int s : black_men) p.black |= square_mask(s);
+    for (int s : black_kings) p.black |= square_mask(s), p.kings |= square_mask(s);
+    for (int s : white_men) p.white |= square_mask(s);
+    for (int s : white_kings) p.white |= square_mask(s), p.kings |= square_mask(s);
+    return p;
+}
+
+inline Position from_squares(std::initializer_list<int> black_men, std::initializer_list<int> white_men) {
+    return from_squares(black_men, {}, white_men, {});
 }
 
 inline std::string move_text(const Position& before, const Position& after, Color side) {

@@ -12,18 +12,9 @@
 #include "engine/search.h"
 #include "engine/weights.h"
 #include "os/thread.h"
+#include "diagram.h"
 
 namespace {
-
-Position from_squares(std::initializer_list<int> black_men, std::initializer_list<int> black_kings,
-                      std::initializer_list<int> white_men, std::initializer_list<int> white_kings) {
-    Position p{0, 0, 0};
-    for (int s : black_men) p.black |= square_mask(s);
-    for (int s : black_kings) p.black |= square_mask(s), p.kings |= square_mask(s);
-    for (int s : white_men) p.white |= square_mask(s);
-    for (int s : white_kings) p.white |= square_mask(s), p.kings |= square_mask(s);
-    return p;
-}
 
 bool is_legal_move(const Position& before, Color side, const Position& after) {
     MoveList moves;
