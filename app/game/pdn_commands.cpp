@@ -87,15 +87,6 @@ int replay_game_into_history(PdnNode* game, bool* full) {
     return appended;
 }
 
-static bool same_name(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 static void set_tag_field(char* field, const char* value) {
     size_t n = std::strlen(value);
     if (n >= 2 && value[0] == '"' && value[n - 1] == '"') {
@@ -120,15 +111,15 @@ int load_game_at(const char* game_text) {
     for (PdnNode* n = game; n; n = n->next) {
         if (n->type != PDN_HEADER || !n->data.text || !n->data.value) continue;
         const char* name = n->data.text;
-        if (same_name(name, "Event"))
+        if (pdn_names_equal(name, "Event"))
             set_tag_field(pdn_header.event, n->data.value);
-        else if (same_name(name, "Date"))
+        else if (pdn_names_equal(name, "Date"))
             set_tag_field(pdn_header.date, n->data.value);
-        else if (same_name(name, "White"))
+        else if (pdn_names_equal(name, "White"))
             set_tag_field(pdn_header.white, n->data.value);
-        else if (same_name(name, "Black"))
+        else if (pdn_names_equal(name, "Black"))
             set_tag_field(pdn_header.black, n->data.value);
-        else if (same_name(name, "Result"))
+        else if (pdn_names_equal(name, "Result"))
             pdn_header.result = result_code(n->data.value);
     }
     replay_game_into_history(game);
@@ -178,10 +169,7 @@ int load_pdn_game() {
     }
     size_t got = std::fread(text, 1, (size_t)size, f);
     std::fclose(f);
-    size_t n = 0;
-    for (size_t i = 0; i < got; ++i)
-        if (!(text[i] == '\r' && i + 1 < got && text[i + 1] == '\n')) text[n++] = text[i];
-    text[n] = 0;
+    drop_carriage_returns(text, got);
     int rc = load_pdn_game_from_text(text);
     std::free(text);
     return rc;

@@ -413,11 +413,7 @@ int read_pdn_file(const char* file_name, PdnNode*** games) {
     }
     size_t got = std::fread(text, 1, (size_t)size, f);
     std::fclose(f);
-    // Line ends read as text: a carriage return before a line feed goes.
-    size_t n = 0;
-    for (size_t i = 0; i < got; ++i)
-        if (!(text[i] == '\r' && i + 1 < got && text[i + 1] == '\n')) text[n++] = text[i];
-    text[n] = 0;
+    drop_carriage_returns(text, got);
     int rc = parse_pdn_games(text, games);
     std::free(text);
     return rc == 0 ? READ_PDN_OK : READ_PDN_CANNOT_OPEN;
@@ -571,4 +567,21 @@ PdnNode* new_fen_node(const Position& position, Color side) {
     t.text = copy_text(fen, (size_t)length, &oom);
     if (oom) return nullptr;
     return node_of(PDN_FEN, &t);
+}
+
+bool pdn_names_equal(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+size_t drop_carriage_returns(char* text, size_t length) {
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (!(text[i] == '\r' && i + 1 < length && text[i + 1] == '\n')) text[n++] = text[i];
+    text[n] = 0;
+    return n;
 }

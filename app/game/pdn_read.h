@@ -78,3 +78,9 @@ int count_pdn_games(PdnNode* const* games);
 
 // Result tag value (with its quotes) to GameResult.
 u32 result_code(const char* value);
+
+// Tag names compare without regard to ASCII case.
+bool pdn_names_equal(const char* a, const char* b);
+// Reads text as a text-mode read would: each carriage return before a line
+// feed goes. Works in place, terminates the text and returns its new length.
+size_t drop_carriage_returns(char* text, size_t length);

@@ -9,15 +9,6 @@ static u64 side_word(const Position& p, Color side) { return side == WHITE ? p.w
 
 static bool is_move_or_fen(const PdnNode* n) { return n->type == PDN_MOVE || n->type == PDN_FEN; }
 
-static bool same_name(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 // A FEN read into the entry only when it is a position the board can hold.
 static int read_checked_fen(const char* text, Position& position, Color& side, bool* refused) {
     Position p;
@@ -41,7 +32,7 @@ PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, bool* refus
     for (; n && n->type != PDN_MOVE; n = n->next) {
         if (n->type == PDN_FEN && n->data.text)
             read_checked_fen(n->data.text, entry.position, entry.side, refused);
-        else if (n->type == PDN_HEADER && n->data.text && n->data.value && same_name(n->data.text, "fen"))
+        else if (n->type == PDN_HEADER && n->data.text && n->data.value && pdn_names_equal(n->data.text, "fen"))
             read_checked_fen(n->data.value, entry.position, entry.side, refused);
     }
     entry.setup = is_standard_start_position(entry.position, entry.side) ? 0 : 1;
