@@ -12,6 +12,9 @@ add_executable(Velmora WIN32 ${CMAKE_SOURCE_DIR}/app/ui/main.cpp $<TARGET_OBJECT
 target_compile_options(Velmora PRIVATE ${VELMORA_WARNINGS})
 target_link_libraries(Velmora PRIVATE velmora_ui)
 set_target_properties(Velmora PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_PROGRAM_DIR})
+# The GUI thread itself runs a short search for the predicted reply before
+# pondering; the default 1 MB stack is far too small for a deep one.
+target_link_options(Velmora PRIVATE -Wl,--stack,67108864)
 
 set(velmora_beside
     ${CMAKE_SOURCE_DIR}/data/weights.bin

@@ -36,6 +36,22 @@ void set_gui_mode(u32 mode) {
     ui_mode_changed(mode);
 }
 
+bool board_accepts_clicks() {
+    switch (gui_mode) {
+    case NORMAL_MODE: {
+        const bool pondering = ponder_search_running.load(std::memory_order_acquire) != 0;
+        if (pondering) return true;
+        return !search_running.load(std::memory_order_acquire) &&
+               !search_result_ready.load(std::memory_order_acquire);
+    }
+    case TWO_PLAYERS_MODE:
+    case ANALYSIS_MODE:
+    case ANALYSIS_ALLSCORES_MODE:
+    case SETUP_MODE: return true;
+    default: return false;
+    }
+}
+
 bool is_game_analysis_mode(u32 mode) { return mode >= ANALYZE_GAME_MODE && mode <= ANALYZE_PDN_ALLSCORES_MODE; }
 
 bool is_analysis_mode(u32 mode) { return mode == ANALYSIS_MODE || mode == ANALYSIS_ALLSCORES_MODE; }

@@ -27,5 +27,10 @@ void set_gui_mode(u32 mode);
 bool is_game_analysis_mode(u32 mode);  // modes 7 to 10
 bool is_analysis_mode(u32 mode);       // modes 2 and 3
 u32 getmove_flags_for_mode(u32 mode, f64 search_seconds);
+// Whether a click on the board may enter a move or set up a piece now. In
+// Normal mode a finished search's move waiting for the timer to play it
+// blocks clicks as a running search does: a move entered then would be
+// overwritten by the engine's. A held ponder result does not block them.
+bool board_accepts_clicks();
 // The Status pane's mode word; `follower` picks the DamExchange role.
 void gui_mode_text(u32 mode, bool follower, char* buffer, size_t size);

@@ -137,19 +137,8 @@ static void play_entered_move(const LegalMoves& moves, int index) {
     after_user_move();
 }
 
-static bool clicks_count() {
-    switch (gui_mode) {
-    case NORMAL_MODE: return !search_running.load() || ponder_search_running.load();
-    case TWO_PLAYERS_MODE:
-    case ANALYSIS_MODE:
-    case ANALYSIS_ALLSCORES_MODE:
-    case SETUP_MODE: return true;
-    default: return false;
-    }
-}
-
 static void board_lbutton_down(int x, int y) {
-    if (!clicks_count()) return;
+    if (!board_accepts_clicks()) return;
     SetFocus(board_window);
     int s = pixel_to_square(x, y, square_size(), inverted());
     if (gui_mode == SETUP_MODE) {

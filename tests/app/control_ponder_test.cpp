@@ -197,3 +197,47 @@ TEST_F(Pondering, TwoPlayerMovesAreOnlyRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A move entered while the engine's finished result waits for the timer would
+// be overwritten when the result is played; a held ponder result is only a
+// guess and must never keep the user from moving.
+TEST_F(Pondering, BoardClicksWaitForTheEnginesMoveButNotForAPonderResult) {
+    fake.hold = true;
+    ASSERT_EQ(start_search(), START_SEARCH_OK);
+    ASSERT_TRUE(wait_for_calls(1));
+    EXPECT_FALSE(board_accepts_clicks());  // the engine thinks
+    release_engine();
+    for (int i = 0; i < WAIT_LIMIT_MS && search_running.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(search_running.load(), 0u);
+    ASSERT_EQ(search_result_ready.load(), 1u);
+    EXPECT_FALSE(board_accepts_clicks());  // its move waits for the timer
+    poll_search();
+    ASSERT_EQ(game_history_length, 2u);
+    ASSERT_TRUE(wait_for_calls(3));
+    ASSERT_EQ(ponder_search_running.load(), 1u);
+    EXPECT_TRUE(board_accepts_clicks());  // pondering on the user's time
+    release_engine();
+    ASSERT_TRUE(finish_search());
+    ASSERT_EQ(ponder_result_ready.load(), 1u);
+    EXPECT_TRUE(board_accepts_clicks());  // the held ponder result
+}
+
+TEST_F(Pondering, BoardClicksCountOnlyInModesWhereTheUserMoves) {
+    const struct {
+        u32 mode;
+        bool accepted;
+    } cases[] = {{NORMAL_MODE, true},     {TWO_PLAYERS_MODE, true}, {ANALYSIS_MODE, true},
+                 {SETUP_MODE, true},      {AUTOPLAY_MODE, false},   {DXP_MODE, false},
+                 {ANALYZE_GAME_MODE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gui_mode = c.mode;
+        EXPECT_EQ(board_accepts_clicks(), c.accepted);
+    }
+    gui_mode = NORMAL_MODE;
+}
+
+}  // namespace
