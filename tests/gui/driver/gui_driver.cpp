@@ -27,6 +27,10 @@
 //   delete_file PATH                   print_file PATH
 //   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
 //   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
+//   set_clipboard TEXT                 expect_clipboard TEXT [MS]
+//   expect_clipboard_matches REGEX [MS]                       (ECMAScript, searched)
+//   keep_clipboard NAME                expect_clipboard_kept NAME [MS]  (the text kept under NAME)
+//   expect_window_count TITLE N [MS]   (top-level windows of that title)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
 #include <windows.h>
 
@@ -141,6 +145,24 @@ HWND find_top(const std::string& title, const char* klass) {
     TopSearch s = {title.c_str(), klass, nullptr};
     EnumWindows(match_top, (LPARAM)&s);
     return s.found;
+}
+
+struct TopCount {
+    const char* title;
+    int count;
+};
+
+BOOL CALLBACK count_matching_top(HWND w, LPARAM param) {
+    TopCount* c = (TopCount*)param;
+    char title[512] = "";
+    if (IsWindowVisible(w) && GetWindowTextA(w, title, sizeof title) >= 0 && strcmp(title, c->title) == 0) ++c->count;
+    return TRUE;
+}
+
+int count_top(const std::string& title) {
+    TopCount c = {title.c_str(), 0};
+    EnumWindows(count_matching_top, (LPARAM)&c);
+    return c.count;
 }
 
 struct ChildSearch {
@@ -335,6 +357,54 @@ bool screenshot(const std::string& name) {
         return fail("no screenshot " + file);
     say("shot " + file);
     return true;
+}
+
+// --- clipboard ---------------------------------------------------------------
+
+// The program may hold the clipboard open for a moment: opening is tried
+// again for a while before it counts as failed.
+bool open_clipboard() {
+    return wait_for(2000, [] { return OpenClipboard(nullptr) != 0; });
+}
+
+bool read_clipboard(std::string& text) {
+    text.clear();
+    if (!open_clipboard()) return false;
+    HANDLE data = GetClipboardData(CF_TEXT);
+    const char* p = data ? (const char*)GlobalLock(data) : nullptr;
+    if (p) {
+        text = p;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return p != nullptr;
+}
+
+bool cmd_set_clipboard(const std::vector<std::string>& w) {
+    if (!open_clipboard()) return fail("cannot open the clipboard");
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, w[1].size() + 1);
+    bool ok = false;
+    if (memory) {
+        memcpy(GlobalLock(memory), w[1].c_str(), w[1].size() + 1);
+        GlobalUnlock(memory);
+        ok = SetClipboardData(CF_TEXT, memory) != nullptr;
+        if (!ok) GlobalFree(memory);
+    }
+    CloseClipboard();
+    return ok ? true : fail("cannot put the text on the clipboard");
+}
+
+std::map<std::string, std::string> kept_texts;
+
+// how: 0 equal, 1 regex searched.
+bool expect_clipboard(const std::string& want, int how, int ms) {
+    std::string got;
+    bool ok = wait_for(ms, [&] {
+        if (!read_clipboard(got)) return false;
+        return how == 0 ? got == want : std::regex_search(got, std::regex(want, std::regex::ECMAScript));
+    });
+    return ok ? true : fail("the clipboard holds \"" + escape_text(got) + "\"");
 }
 
 // --- commands ----------------------------------------------------------------
@@ -698,6 +768,27 @@ const Command commands[] = {
          return std::regex_search(text, std::regex(w[2], std::regex::ECMAScript | std::regex::multiline))
                     ? true
                     : fail(w[1] + " does not match " + w[2]);
+     }},
+    {"set_clipboard", 2, cmd_set_clipboard},
+    {"expect_clipboard", 2, [](const std::vector<std::string>& w) { return expect_clipboard(w[1], 0, timeout_arg(w, 2)); }},
+    {"expect_clipboard_matches", 2,
+     [](const std::vector<std::string>& w) { return expect_clipboard(w[1], 1, timeout_arg(w, 2)); }},
+    {"keep_clipboard", 2, [](const std::vector<std::string>& w) {
+         std::string text;
+         if (!read_clipboard(text)) return fail("no text on the clipboard");
+         kept_texts[w[1]] = text;
+         say("kept \"" + escape_text(text) + "\"");
+         return true;
+     }},
+    {"expect_clipboard_kept", 2, [](const std::vector<std::string>& w) {
+         auto it = kept_texts.find(w[1]);
+         if (it == kept_texts.end()) return fail("nothing kept as " + w[1]);
+         return expect_clipboard(it->second, 0, timeout_arg(w, 2));
+     }},
+    {"expect_window_count", 3, [](const std::vector<std::string>& w) {
+         int got = 0;
+         bool ok = wait_for(timeout_arg(w, 3), [&] { return (got = count_top(w[1])) == number(w[2]); });
+         return ok ? true : fail(std::to_string(got) + " windows \"" + w[1] + "\"");
      }},
     {"sleep", 2, [](const std::vector<std::string>& w) {
          Sleep((DWORD)number(w[1]));
