@@ -117,8 +117,9 @@ static void report_engine_view(const std::vector<TrainSample>& samples, const st
         double v = fabs(tapered_eval(t, weights) / 4000.0);
         if (v > largest) largest = v;
         if (v > opts.range) ++beyond;
-        // The clamp at EVAL_LIMIT compresses from 8 * (EVAL_LIMIT - 1500) above 1500.
-        if (v >= 1500 + 8.0 * (EVAL_LIMIT - 1500)) ++at_clamp;
+        // Above 1500 a value v is compressed to 1500 + v / 8, which meets the
+        // clamp at EVAL_LIMIT from v = 8 * (EVAL_LIMIT - 1500) on.
+        if (v >= 8.0 * (EVAL_LIMIT - 1500)) ++at_clamp;
     }
     std::vector<float> rounded;
     image_to_params(weights, rounded);
