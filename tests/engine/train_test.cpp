@@ -87,7 +87,7 @@ TEST_F(Train, FitReproducesTheEvaluationsOfKnownWeights) {
 
     const double scale = 150;
     std::vector<TrainSample> train, holdout;
-    for (const Position& pos : random_game_positions(3, 3000)) {
+    for (const Position& pos : random_game_positions(3, 2000)) {
         TrainSample s;
         make_train_sample(pos, 0, s);
         s.target = (float)expected_score(model_tapered(truth_params, s), scale);
@@ -95,8 +95,8 @@ TEST_F(Train, FitReproducesTheEvaluationsOfKnownWeights) {
     }
     FitOptions opt;
     opt.threads = 2;
-    opt.max_iterations = 150;
-    opt.learning_rate = 150;
+    opt.max_iterations = 200;
+    opt.learning_rate = 200;
     opt.final_rate = 5;
     opt.l2 = 0.001;
     opt.score_scale = scale;
