@@ -21,16 +21,19 @@
 //   resize CHILD WIDTH HEIGHT          expect_client_size CHILD WIDTH HEIGHT [MS]
 //   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
 //   set_text CHILD TEXT                press BUTTON           (text without '&', or id)
+//                                      (a TEXT starting with %DATA% is expanded as a PATH)
 //   select CHILD INDEX                 (the entry of a list box or combo box, -1 none)
+//   check CHILD 0|1                    (a check box set, and its dialog told as by a click)
 //   reg_delete                         expect_reg_size VALUE BYTES     expect_reg_checksum VALUE
 //   reg_poke VALUE OFFSET HEXBYTES [checksum]                 expect_reg_u32 VALUE OFFSET N
-//   delete_file PATH                   print_file PATH
+//   delete_file PATH                   print_file PATH         write_file PATH TEXT
 //   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
 //   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
 //   set_clipboard TEXT                 expect_clipboard TEXT [MS]
 //   expect_clipboard_matches REGEX [MS]                       (ECMAScript, searched)
 //   keep_clipboard NAME                expect_clipboard_kept NAME [MS]  (the text kept under NAME)
 //   expect_window_count TITLE N [MS]   (top-level windows of that title)
+//   list_windows                       (prints the visible top-level windows' titles and classes)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
 #include <windows.h>
 
@@ -156,6 +159,14 @@ BOOL CALLBACK count_matching_top(HWND w, LPARAM param) {
     TopCount* c = (TopCount*)param;
     char title[512] = "";
     if (IsWindowVisible(w) && GetWindowTextA(w, title, sizeof title) >= 0 && strcmp(title, c->title) == 0) ++c->count;
+    return TRUE;
+}
+
+BOOL CALLBACK print_top(HWND w, LPARAM) {
+    if (!IsWindowVisible(w)) return TRUE;
+    char title[512] = "";
+    GetWindowTextA(w, title, sizeof title);
+    say("window \"" + escape_text(title) + "\" class " + class_name(w));
     return TRUE;
 }
 
@@ -618,7 +629,8 @@ bool cmd_set_text(const std::vector<std::string>& w) {
     HWND child;
     if (!child_or_fail(w[1], &child)) return false;
     DWORD_PTR unused;
-    SendMessageTimeoutA(child, WM_SETTEXT, 0, (LPARAM)w[2].c_str(), SMTO_ABORTIFHUNG, 5000, &unused);
+    std::string text = expand_path(w[2]);
+    SendMessageTimeoutA(child, WM_SETTEXT, 0, (LPARAM)text.c_str(), SMTO_ABORTIFHUNG, 5000, &unused);
     return true;
 }
 
@@ -633,6 +645,16 @@ bool cmd_select(const std::vector<std::string>& w) {
     DWORD_PTR result;
     SendMessageTimeoutA(child, message, (WPARAM)number(w[2]), 0, SMTO_ABORTIFHUNG, 5000, &result);
     return (int)result == number(w[2]) ? true : fail("no entry " + w[2] + " in " + w[1]);
+}
+
+bool cmd_check(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    DWORD_PTR unused;
+    SendMessageTimeoutA(child, BM_SETCHECK, number(w[2]) ? BST_CHECKED : BST_UNCHECKED, 0, SMTO_ABORTIFHUNG, 5000, &unused);
+    SendMessageTimeoutA(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED), (LPARAM)child,
+                        SMTO_ABORTIFHUNG, 5000, &unused);
+    return true;
 }
 
 bool cmd_reg_delete(const std::vector<std::string>&) {
@@ -753,6 +775,7 @@ const Command commands[] = {
     {"press", 2, cmd_press},
     {"set_text", 3, cmd_set_text},
     {"select", 3, cmd_select},
+    {"check", 3, cmd_check},
     {"reg_delete", 1, cmd_reg_delete},
     {"expect_reg_size", 3, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_size); }},
     {"expect_reg_checksum", 2, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_checksum); }},
@@ -760,6 +783,11 @@ const Command commands[] = {
     {"expect_reg_u32", 4, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_u32); }},
     {"delete_file", 2, cmd_delete_file},
     {"print_file", 2, cmd_print_file},
+    {"write_file", 3, [](const std::vector<std::string>& w) {
+         std::ofstream out(expand_path(w[1]), std::ios::binary);
+         out << w[2];
+         return out.good() ? true : fail("cannot write " + w[1]);
+     }},
     {"expect_file_contains", 3, cmd_expect_file_contains},
     {"expect_file_order", 3, cmd_expect_file_order},
     {"expect_file_matches", 3, [](const std::vector<std::string>& w) {
@@ -768,6 +796,10 @@ const Command commands[] = {
          return std::regex_search(text, std::regex(w[2], std::regex::ECMAScript | std::regex::multiline))
                     ? true
                     : fail(w[1] + " does not match " + w[2]);
+     }},
+    {"list_windows", 1, [](const std::vector<std::string>&) {
+         EnumWindows(print_top, 0);
+         return true;
      }},
     {"set_clipboard", 2, cmd_set_clipboard},
     {"expect_clipboard", 2, [](const std::vector<std::string>& w) { return expect_clipboard(w[1], 0, timeout_arg(w, 2)); }},
