@@ -41,7 +41,7 @@ struct Options {
     int hash_mb = 16;
     int workers = 4;
     bool worker = false;
-    BookBuildOptions build{16, 10, 2, 3000, 4};
+    BookBuildOptions build{20, 10, 2, 8000, 4};
 };
 
 static Options opts;
