@@ -18,6 +18,8 @@
 //   expect_menu_text ID TEXT [MS]      expect_menu_checked ID 0|1 [MS]
 //   expect_menu_enabled ID 0|1 [MS]    expect_menu_missing ID [MS]
 //   click BOARD SQUARE [right]         expect_board BOARD PIECES [MS]   (b B w W -, 50 squares)
+//   click_move BOARD CHILD REGEX [MS]  (clicks the from and to squares of the move "a-b" or "axb"
+//                                      that REGEX's first group finds in CHILD's text, once there)
 //   resize CHILD WIDTH HEIGHT          expect_client_size CHILD WIDTH HEIGHT [MS]
 //   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
 //   set_text CHILD TEXT                press BUTTON           (text without '&', or id)
@@ -553,6 +555,22 @@ bool cmd_click(const std::vector<std::string>& w) {
     return true;
 }
 
+bool cmd_click_move(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[2], &child)) return false;
+    std::smatch found;
+    std::string text;
+    std::regex pattern(w[3], std::regex::ECMAScript);
+    if (!wait_for(timeout_arg(w, 4), [&] { return std::regex_search(text = window_text(child), found, pattern); }))
+        return fail("text of " + w[2] + " is \"" + escape_text(text) + "\"");
+    std::string move = found.size() > 1 ? found[1].str() : found[0].str();
+    size_t cut = move.find_first_of("-x");
+    if (cut == std::string::npos) return fail("no move in \"" + move + "\"");
+    size_t last = move.find_last_of("-x");
+    say("move " + move);
+    return cmd_click({"click", w[1], move.substr(0, cut)}) && cmd_click({"click", w[1], move.substr(last + 1)});
+}
+
 bool cmd_expect_board(const std::vector<std::string>& w) {
     HWND board;
     if (!child_or_fail(w[1], &board)) return false;
@@ -768,6 +786,7 @@ const Command commands[] = {
     {"expect_menu_missing", 2, cmd_expect_menu_missing},
     {"click", 3, cmd_click},
     {"expect_board", 3, cmd_expect_board},
+    {"click_move", 4, cmd_click_move},
     {"resize", 4, cmd_resize},
     {"expect_client_size", 4, cmd_expect_client_size},
     {"expect_msgbox", 3, [](const std::vector<std::string>& w) { return cmd_dialog(w, true); }},
