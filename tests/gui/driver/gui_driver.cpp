@@ -281,9 +281,10 @@ int square_size_of(HWND board) {
     return r.right / 10;
 }
 
-std::string read_board(HWND board) {
+// The view is asked once, before the pixels are polled: the program's thread
+// may be busy (a pause with the last move framed) while its board is on screen.
+std::string read_board(HWND board, bool inverted) {
     int s = square_size_of(board);
-    bool inverted = board_inverted();
     std::string pieces;
     // Another process's window DC shows nothing under Wine: the pixels are
     // read from the screen, where the board's client area lies at origin.
@@ -579,7 +580,8 @@ bool cmd_expect_board(const std::vector<std::string>& w) {
     std::string want = board_pattern(w[2]);
     if (want.size() != 50) return fail("a board needs 50 squares");
     std::string got;
-    if (!wait_for(timeout_arg(w, 3), [&] { return (got = read_board(board)) == want; }))
+    bool inverted = board_inverted();
+    if (!wait_for(timeout_arg(w, 3), [&] { return (got = read_board(board, inverted)) == want; }))
         return fail("board shows " + got);
     return true;
 }
