@@ -9,10 +9,7 @@
 #include "engine/options.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
-#include "os/thread.h"
-
-// Enough for ply 60 with quiescence below it, with room to spare.
-constexpr size_t BOOK_SEARCH_STACK_BYTES = 64u << 20;
+#include "engine/search_job.h"
 
 using PositionKey = std::array<u64, 4>;
 
@@ -70,21 +67,6 @@ int build_book_sources(const Position& start, Color side, const BookBuildOptions
     return 0;
 }
 
-struct ScoreJob {
-    Position root;
-    Color side;
-    u32 stop;
-    char text[GETMOVE_TEXT_SIZE];
-    Position result;
-    i32 scored;
-};
-
-static void score_thread(void* arg) {
-    ScoreJob* job = (ScoreJob*)arg;
-    getmove(&job->root, (i32)job->side, 0, job->text, &job->stop, GETMOVE_ALLSCORES | GETMOVE_NO_LOG, &job->result,
-            &job->scored);
-}
-
 int score_book_position(const Position& pos, Color side, int depth, BookScore* score) {
     score->count = 0;
     MoveList moves;
@@ -103,11 +85,9 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
     repetition_history = {RepetitionRecord{pos, side, 0, nullptr}};
     link_repetition_history();
 
-    static ScoreJob job;
-    job = ScoreJob{pos, side, 0, {}, {}, 0};
-    OsThread thread;
-    if (os_thread_create(&thread, score_thread, &job, BOOK_SEARCH_STACK_BYTES) != OS_THREAD_OK) return 1;
-    os_thread_join(&thread);
+    static SearchJob job;
+    job = SearchJob{pos, side, GETMOVE_ALLSCORES | GETMOVE_NO_LOG, 0, {}, {}, 0, 0};
+    if (run_search_job(job) != 0) return 1;
     score->count = last_allscores_count;
     for (int i = 0; i < last_allscores_count; ++i) score->moves[i] = last_allscores[i];
     return score->count == (int)moves.count ? 0 : 1;

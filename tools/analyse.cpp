@@ -14,28 +14,10 @@
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
+#include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
-#include "os/thread.h"
 
-// Enough for ply 60 with quiescence below it, with room to spare.
-constexpr size_t SEARCH_STACK_BYTES = 64u << 20;
-
-struct SearchJob {
-    Position root;
-    Color side;
-    u32 stop;
-    char text[GETMOVE_TEXT_SIZE];
-    Position result;
-    i32 scored;
-    i32 value;
-};
-
-static void search_thread(void* arg) {
-    SearchJob* job = (SearchJob*)arg;
-    job->value = getmove(&job->root, (i32)job->side, 0, job->text, &job->stop, GETMOVE_NO_LOG, &job->result,
-                         &job->scored);
-}
 
 static int usage() {
     fprintf(stderr, "usage: analyse --fen FEN|start (--time S | --depth D) [--weights FILE] [--hash MB]\n");
@@ -105,12 +87,11 @@ int main(int argc, char** argv) {
     link_repetition_history();
 
     u32 start = os_tick_ms();
-    OsThread thread;
-    if (os_thread_create(&thread, search_thread, &job, SEARCH_STACK_BYTES) != OS_THREAD_OK) {
+    job.flags = GETMOVE_NO_LOG;
+    if (run_search_job(job) != 0) {
         fprintf(stderr, "analyse: cannot start the search thread\n");
         return 1;
     }
-    os_thread_join(&thread);
     u32 ms = os_tick_ms() - start;
 
     char move[MOVE_TEXT_SIZE] = "";

@@ -15,11 +15,10 @@
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
+#include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
-#include "os/thread.h"
 
-constexpr size_t SEARCH_STACK_BYTES = 64u << 20;
 
 static const char* const SUITE[] = {
     "W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
@@ -56,34 +55,16 @@ static const char* const SUITE[] = {
 };
 constexpr int SUITE_SIZE = sizeof SUITE / sizeof SUITE[0];
 
-struct SearchJob {
-    Position root;
-    Color side;
-    u32 stop;
-    char text[GETMOVE_TEXT_SIZE];
-    Position result;
-    i32 scored;
-    i32 value;
-};
-
-static void search_thread(void* arg) {
-    SearchJob* job = (SearchJob*)arg;
-    job->stop = 0;
-    repetition_history = {RepetitionRecord{job->root, job->side, 0, nullptr}};
-    link_repetition_history();
-    // Forced captures are searched to the full depth too, so every position measures the search.
-    job->value = getmove(&job->root, (i32)job->side, 0, job->text, &job->stop,
-                         GETMOVE_NO_LOG | GETMOVE_NO_FORCED_SHORTCUT, &job->result, &job->scored);
-}
-
 // Milliseconds of the search itself, from after the table's ageing pass.
 static u32 run_search(SearchJob& job) {
-    OsThread thread;
-    if (os_thread_create(&thread, search_thread, &job, SEARCH_STACK_BYTES) != OS_THREAD_OK) {
+    repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
+    link_repetition_history();
+    // Forced captures are searched to the full depth too, so every position measures the search.
+    job.flags = GETMOVE_NO_LOG | GETMOVE_NO_FORCED_SHORTCUT;
+    if (run_search_job(job) != 0) {
         fprintf(stderr, "bench: cannot start the search thread\n");
         exit(1);
     }
-    os_thread_join(&thread);
     return elapsed_ms();
 }
 

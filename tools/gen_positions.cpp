@@ -21,12 +21,11 @@
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
+#include "engine/search_job.h"
 #include "engine/train.h"
 #include "engine/weights.h"
 #include "os/clock.h"
-#include "os/thread.h"
 
-constexpr size_t SEARCH_STACK_BYTES = 64u << 20;
 constexpr int ADJUDICATION_MARGIN = 150;
 constexpr int REVERSIBLE_PLIES_DRAW = 50;
 
@@ -78,22 +77,6 @@ struct Ply {
     i16 score;  // Black's point of view
 };
 
-struct MoveSearch {
-    Position root;
-    Color side;
-    u32 stop;
-    char text[GETMOVE_TEXT_SIZE];
-    Position result;
-    i32 scored;
-    i32 value;
-};
-
-static void move_search_thread(void* arg) {
-    MoveSearch* m = (MoveSearch*)arg;
-    m->stop = 0;
-    m->value = getmove(&m->root, (i32)m->side, 0, m->text, &m->stop, GETMOVE_NO_LOG, &m->result, &m->scored);
-}
-
 // The positions since the last capture or man's move, newest first.
 static void set_repetition_history(const std::vector<Ply>& game) {
     repetition_history.clear();
@@ -123,7 +106,8 @@ struct GameStats {
 
 // Plays one game; returns Black's points times two.
 static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& stats) {
-    static MoveSearch m;
+    static SearchJob m;
+    m.flags = GETMOVE_NO_LOG;
     game.assign(1, Ply{start_position(), WHITE, TRAIN_NO_SCORE});
     const int opening_plies = 2 + (int)(rng() % 2);
     int reversible = 0, last_score = 0, plies = 0;
@@ -146,12 +130,10 @@ static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& st
             set_repetition_history(game);
             m.root = now.pos;
             m.side = now.side;
-            OsThread thread;
-            if (os_thread_create(&thread, move_search_thread, &m, SEARCH_STACK_BYTES) != OS_THREAD_OK) {
+            if (run_search_job(m) != 0) {
                 fprintf(stderr, "gen_positions: cannot start a search thread\n");
                 exit(1);
             }
-            os_thread_join(&thread);
             next = m.result;
             if (m.scored) {
                 last_score = m.value;
