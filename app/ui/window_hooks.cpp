@@ -39,6 +39,16 @@ static void play_sound(const char* file_name) { PlaySoundA(file_name, nullptr, S
 
 static void redraw_board() { draw_board(current_position); }
 
+// The pauses that keep a played move framed on the board. A plain sleep
+// would leave the frames unseen where drawing reaches the screen only while
+// the thread waits for messages (Wine): this waits that way, but takes and
+// dispatches no message, so no command runs in the middle of the pause.
+static void pause_showing_board(u32 ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64())
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)(end - now), QS_ALLINPUT);
+}
+
 static void frame_squares(int from, int to) {
     highlight_clear();
     if (from > 0) add_highlight_square(from - 1);
@@ -87,6 +97,7 @@ void install_window_hooks() {
     ui_hooks.play_sound = play_sound;
     ui_hooks.redraw_board = redraw_board;
     ui_hooks.highlight_squares = frame_squares;
+    ui_hooks.pause_ms = pause_showing_board;
     ui_hooks.post_toolbar_image = [](u32 command, int image) { post_toolbar_image(command, image); };
     ui_hooks.mode_changed = mode_changed;
     ui_hooks.shell_open = shell_open;

@@ -36,6 +36,8 @@
 //   keep_clipboard NAME                expect_clipboard_kept NAME [MS]  (the text kept under NAME)
 //   expect_window_count TITLE N [MS]   (top-level windows of that title)
 //   list_windows                       (prints the visible top-level windows' titles and classes)
+//   quick_shot NAME                    (the screen copied at once, for what shows only briefly)
+//   expect_busy [MS]                   (the main window's thread stops answering for 100 ms: a pause)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
 #include <windows.h>
 
@@ -347,6 +349,77 @@ std::string windows_path_of_unix(const std::string& unix_path) {
 // The screenshot comes from the X server the program draws on, with
 // imagemagick's import; Wine starts the Unix program but cannot wait for it,
 // so the picture is written under a temporary name and then renamed.
+// The screen copied into a bitmap file at once, without waiting for another
+// process to start: for what the program shows only for a moment.
+bool write_screen_bitmap(const std::string& path) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY) != 0;
+        GdiFlush();
+        DWORD size = (DWORD)(((w * 3 + 3) & ~3) * h);
+        BITMAPFILEHEADER file = {};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+        file.bfSize = file.bfOffBits + size;
+        std::ofstream out(path, std::ios::binary);
+        out.write((const char*)&file, sizeof file);
+        out.write((const char*)&info.bmiHeader, sizeof info.bmiHeader);
+        out.write((const char*)bits, size);
+        ok = ok && out.good();
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+bool run_unix_and_wait_for(const std::string& command, const std::string& windows_file) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return fail("cannot start " + command);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return wait_for(20000, [&] { return GetFileAttributesA(windows_file.c_str()) != INVALID_FILE_ATTRIBUTES; })
+               ? true
+               : fail("no file " + windows_file);
+}
+
+bool quick_screenshot(const std::string& name) {
+    const char* folder = getenv("GUI_ARTIFACTS");
+    const char* prefix = getenv("GUI_TEST_NAME");
+    if (!folder || !*folder) {
+        say("quick_shot " + name + " skipped (GUI_ARTIFACTS not set)");
+        return true;
+    }
+    std::string file = std::string(folder) + "/" + (prefix ? std::string(prefix) + "-" : "") + name;
+    DeleteFileA(windows_path_of_unix(file + ".png").c_str());
+    if (!write_screen_bitmap(windows_path_of_unix(file + ".bmp"))) return fail("cannot copy the screen");
+    if (!run_unix_and_wait_for("/bin/sh -c \"convert 'bmp:" + file + ".bmp' 'png:" + file + ".png.part' && mv '" + file +
+                                   ".png.part' '" + file + ".png' && rm '" + file + ".bmp'\"",
+                               windows_path_of_unix(file + ".png")))
+        return false;
+    say("shot " + file + ".png");
+    return true;
+}
+
 bool screenshot(const std::string& name) {
     const char* folder = getenv("GUI_ARTIFACTS");
     const char* prefix = getenv("GUI_TEST_NAME");
@@ -848,6 +921,16 @@ const Command commands[] = {
          return true;
      }},
     {"shot", 2, [](const std::vector<std::string>& w) { return screenshot(w[1]); }},
+    {"expect_busy", 1, [](const std::vector<std::string>& w) {
+         if (!need_main()) return false;
+         DWORD_PTR unused;
+         return wait_for(timeout_arg(w, 1), [&] {
+                    return !SendMessageTimeoutA(main_window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &unused);
+                })
+                    ? true
+                    : fail("the program never stopped answering");
+     }},
+    {"quick_shot", 2, [](const std::vector<std::string>& w) { return quick_screenshot(w[1]); }},
     {"setenv", 3, [](const std::vector<std::string>& w) {
          return SetEnvironmentVariableA(w[1].c_str(), w[2].c_str()) ? true : fail("cannot set " + w[1]);
      }},
