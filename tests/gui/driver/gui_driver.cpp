@@ -34,7 +34,6 @@
 //   set_clipboard TEXT                 expect_clipboard TEXT [MS]
 //   expect_clipboard_matches REGEX [MS]                       (ECMAScript, searched)
 //   keep_clipboard NAME                expect_clipboard_kept NAME [MS]  (the text kept under NAME)
-//   expect_window_count TITLE N [MS]   (top-level windows of that title)
 //   list_windows                       (prints the visible top-level windows' titles and classes)
 //   quick_shot NAME                    (the screen copied at once, for what shows only briefly)
 //   expect_busy [MS]                   (the main window's thread stops answering for 100 ms: a pause)
@@ -154,30 +153,12 @@ HWND find_top(const std::string& title, const char* klass) {
     return s.found;
 }
 
-struct TopCount {
-    const char* title;
-    int count;
-};
-
-BOOL CALLBACK count_matching_top(HWND w, LPARAM param) {
-    TopCount* c = (TopCount*)param;
-    char title[512] = "";
-    if (IsWindowVisible(w) && GetWindowTextA(w, title, sizeof title) >= 0 && strcmp(title, c->title) == 0) ++c->count;
-    return TRUE;
-}
-
 BOOL CALLBACK print_top(HWND w, LPARAM) {
     if (!IsWindowVisible(w)) return TRUE;
     char title[512] = "";
     GetWindowTextA(w, title, sizeof title);
     say("window \"" + escape_text(title) + "\" class " + class_name(w));
     return TRUE;
-}
-
-int count_top(const std::string& title) {
-    TopCount c = {title.c_str(), 0};
-    EnumWindows(count_matching_top, (LPARAM)&c);
-    return c.count;
 }
 
 struct ChildSearch {
@@ -910,11 +891,6 @@ const Command commands[] = {
          auto it = kept_texts.find(w[1]);
          if (it == kept_texts.end()) return fail("nothing kept as " + w[1]);
          return expect_clipboard(it->second, 0, timeout_arg(w, 2));
-     }},
-    {"expect_window_count", 3, [](const std::vector<std::string>& w) {
-         int got = 0;
-         bool ok = wait_for(timeout_arg(w, 3), [&] { return (got = count_top(w[1])) == number(w[2]); });
-         return ok ? true : fail(std::to_string(got) + " windows \"" + w[1] + "\"");
      }},
     {"sleep", 2, [](const std::vector<std::string>& w) {
          Sleep((DWORD)number(w[1]));
