@@ -2,6 +2,7 @@
 //          [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]
 //          [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]
 //          [--threads N] [--a-threads N] [--b-threads N]
+//          [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]
 // A match between engine configurations A and B. Games run in parallel worker
 // processes (the engine's state is per process); each start position is
 // played with both colours. Start positions are the 81 two-move openings
@@ -24,6 +25,7 @@
 #include "app/game/pdn_read.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "engine/book.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
@@ -52,6 +54,7 @@ struct EngineConfig {
     u64 nodes = 0;
     u32 hash_mb = 16;
     int threads = 1;  // search threads; a worker searches for one side at a time
+    u32 book = BOOK_OFF;  // opening book use, as book_mode
     std::unique_ptr<WeightsImage> image;
 };
 
@@ -61,6 +64,7 @@ struct Options {
     int max_plies = 300;
     std::string openings;
     std::string pdn = "selfplay.pdn";
+    std::string book_file = "data/Velmora.odb";
     EngineConfig config[2];  // A, B
     bool worker = false;
 };
@@ -90,7 +94,8 @@ static int usage() {
             "usage: selfplay [--games N] [--workers W] [--time T] [--max-plies N] [--openings FILE]\n"
             "                [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]\n"
             "                [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]\n"
-            "                [--threads N] [--a-threads N] [--b-threads N]\n");
+            "                [--threads N] [--a-threads N] [--b-threads N]\n"
+            "                [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]\n");
     return 2;
 }
 
@@ -121,6 +126,12 @@ static bool parse_args(int argc, char** argv) {
             opts.config[0].threads = opts.config[1].threads = atoi(v);
         else if (c >= 0 && !strcmp(key, "threads"))
             opts.config[c].threads = atoi(v);
+        else if (c < 0 && !strcmp(key, "book"))
+            opts.config[0].book = opts.config[1].book = (u32)atoi(v);
+        else if (c >= 0 && !strcmp(key, "book"))
+            opts.config[c].book = (u32)atoi(v);
+        else if (c < 0 && !strcmp(key, "book-file"))
+            opts.book_file = v;
         else if (c >= 0 && !strcmp(key, "weights"))
             opts.config[c].weights = v;
         else if (c >= 0 && !strcmp(key, "time"))
@@ -138,6 +149,7 @@ static bool parse_args(int argc, char** argv) {
     for (EngineConfig& c : opts.config) {
         if (c.time < 0) c.time = (c.depth || c.nodes) ? 0 : 0.1;
         if (c.threads < 1 || c.threads > MAX_SEARCH_THREADS) return false;
+        if (c.book > BOOK_BEST) return false;
         if (c.threads > most_threads) most_threads = c.threads;
     }
     if (opts.games < 1 || opts.max_plies < 2) return false;
@@ -229,6 +241,7 @@ static void activate(int c) {
     }
     set_hashtable_mb(cfg.hash_mb);
     search_threads = (u32)cfg.threads;
+    book_mode = cfg.book;
     search_depth_limit = cfg.depth;
     search_node_limit = cfg.nodes;
     if (cfg.time > 0) {
@@ -367,6 +380,13 @@ static bool load_engine_configs() {
         memcpy(c.image.get(), &weights, sizeof(WeightsImage));
     }
     loaded_config = 1;
+    // Load the book only when a side asks for it, so book-less matches need no file.
+    if (opts.config[0].book != BOOK_OFF || opts.config[1].book != BOOK_OFF) {
+        if (load_opening_book_file(opts.book_file.c_str()) != 0 || !book_loaded) {
+            fprintf(stderr, "selfplay: cannot load the opening book %s\n", opts.book_file.c_str());
+            return false;
+        }
+    }
     return true;
 }
 
