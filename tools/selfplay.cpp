@@ -32,10 +32,10 @@
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
+#include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
 #include "os/cpu.h"
-#include "os/thread.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -43,7 +43,6 @@
 #include <unistd.h>
 #endif
 
-constexpr size_t SEARCH_STACK_BYTES = 64u << 20;
 constexpr int ADJUDICATION_MARGIN = 150;  // one and a half men
 constexpr int REVERSIBLE_PLIES_DRAW = 50;  // 25 king moves each
 
@@ -215,22 +214,6 @@ static bool load_openings() {
 
 // ---- one game, inside a worker process ----
 
-struct MoveSearch {
-    Position root;
-    Color side;
-    u32 stop;
-    char text[GETMOVE_TEXT_SIZE];
-    Position result;
-    i32 scored;
-    i32 value;
-};
-
-static void move_search_thread(void* arg) {
-    MoveSearch* m = (MoveSearch*)arg;
-    m->stop = 0;
-    m->value = getmove(&m->root, (i32)m->side, 0, m->text, &m->stop, GETMOVE_NO_LOG, &m->result, &m->scored);
-}
-
 static int loaded_config = -1;
 
 static void activate(int c) {
@@ -293,7 +276,7 @@ static GameOutcome play_game(int index) {
     int reversible = 0;
     int last_score = 0;  // Black's point of view
     u32 result = RESULT_NONE;
-    static MoveSearch m;
+    static SearchJob m;
     for (;;) {
         const Ply& now = game.back();
         MoveList moves;
@@ -330,12 +313,11 @@ static GameOutcome play_game(int index) {
         m.root = now.pos;
         m.side = now.side;
         u32 start = os_tick_ms();
-        OsThread thread;
-        if (os_thread_create(&thread, move_search_thread, &m, SEARCH_STACK_BYTES) != OS_THREAD_OK) {
+        m.flags = GETMOVE_NO_LOG;
+        if (run_search_job(m) != 0) {
             fprintf(stderr, "selfplay: cannot start a search thread\n");
             exit(1);
         }
-        os_thread_join(&thread);
         int ms = (int)(os_tick_ms() - start);
         if (opts.config[c].time > 0) {
             int over = ms - (int)(search_hardtime * 1000);
