@@ -25,6 +25,7 @@
 #include "engine/parallel_search.h"
 #include "engine/weights.h"
 #include "os/clock.h"
+#include "tools/worker_process.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -219,33 +220,8 @@ struct Worker {
 };
 
 static bool spawn_worker(Worker& w, int argc, char** argv) {
-    // Close-on-exec: a later worker must not hold an earlier one's pipes,
-    // or that one never sees the end of its input.
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC)) return false;
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> args(argv, argv + argc);
-        args.push_back((char*)"--worker");
-        args.push_back(nullptr);
-        execv("/proc/self/exe", args.data());
-        execvp(argv[0], args.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    w.pid = pid;
-    w.to = fdopen(in[1], "w");
-    w.from = fdopen(out[0], "r");
     w.busy = -1;
-    return w.to && w.from;
+    return spawn_worker_process(argc, argv, &w.pid, &w.to, &w.from);
 }
 
 static void retire_worker(Worker& w) {

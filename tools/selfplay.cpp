@@ -35,6 +35,7 @@
 #include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
+#include "tools/worker_process.h"
 #include "os/cpu.h"
 
 #ifndef _WIN32
@@ -461,31 +462,8 @@ struct Worker {
 };
 
 static bool spawn_worker(Worker& w, char** argv, int argc) {
-    int in[2], out[2];
-    if (pipe(in) || pipe(out)) return false;
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> args(argv, argv + argc);
-        args.push_back((char*)"--worker");
-        args.push_back(nullptr);
-        execv("/proc/self/exe", args.data());
-        execvp(argv[0], args.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    w.pid = pid;
-    w.to = fdopen(in[1], "w");
-    w.from = fdopen(out[0], "r");
     w.busy_game = -1;
-    return w.to && w.from;
+    return spawn_worker_process(argc, argv, &w.pid, &w.to, &w.from);
 }
 
 static void retire_worker(Worker& w) {
