@@ -52,6 +52,15 @@ inline Position from_squares(std::initializer_list<int> black_men, std::initiali
     return from_squares(black_men, {}, white_men, {});
 }
 
+// Whether `after` is one of the side's legal moves from `before`.
+inline bool is_legal_move(const Position& before, Color side, const Position& after) {
+    MoveList moves;
+    gen_legal_moves(before, moves, side);
+    for (u32 i = 0; i < moves.count; ++i)
+        if (moves.moves[i] == after) return true;
+    return false;
+}
+
 inline std::string move_text(const Position& before, const Position& after, Color side) {
     char text[MOVE_TEXT_SIZE];
     move_to_text(before, after, side, text);

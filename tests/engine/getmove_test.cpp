@@ -16,14 +16,6 @@
 
 namespace {
 
-bool is_legal_move(const Position& before, Color side, const Position& after) {
-    MoveList moves;
-    gen_legal_moves(before, moves, side);
-    for (u32 i = 0; i < moves.count; ++i)
-        if (moves.moves[i] == after) return true;
-    return false;
-}
-
 class Getmove : public ::testing::Test {
 protected:
     void SetUp() override {

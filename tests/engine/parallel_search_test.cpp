@@ -13,16 +13,9 @@
 #include "os/clock.h"
 #include "os/cpu.h"
 #include "os/thread.h"
+#include "diagram.h"
 
 namespace {
-
-bool is_legal_move(const Position& before, Color side, const Position& after) {
-    MoveList moves;
-    gen_legal_moves(before, moves, side);
-    for (u32 i = 0; i < moves.count; ++i)
-        if (moves.moves[i] == after) return true;
-    return false;
-}
 
 class ParallelSearch : public ::testing::Test {
 protected:
