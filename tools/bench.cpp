@@ -8,17 +8,8 @@
 #include <cstring>
 
 #include "app/game/fen_read.h"
-#include "engine/getmove.h"
-#include "engine/hashtable.h"
 #include "engine/notation.h"
-#include "engine/options.h"
-#include "engine/parallel_search.h"
-#include "engine/repetition.h"
-#include "engine/search.h"
-#include "engine/search_job.h"
-#include "engine/weights.h"
-#include "os/clock.h"
-
+#include "tools/timed_search.h"
 
 static const char* const SUITE[] = {
     "W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
@@ -55,19 +46,6 @@ static const char* const SUITE[] = {
 };
 constexpr int SUITE_SIZE = sizeof SUITE / sizeof SUITE[0];
 
-// Milliseconds of the search itself, from after the table's ageing pass.
-static u32 run_search(SearchJob& job) {
-    repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
-    link_repetition_history();
-    // Forced captures are searched to the full depth too, so every position measures the search.
-    job.flags = GETMOVE_NO_LOG | GETMOVE_NO_FORCED_SHORTCUT;
-    if (run_search_job(job) != 0) {
-        fprintf(stderr, "bench: cannot start the search thread\n");
-        exit(1);
-    }
-    return elapsed_ms();
-}
-
 int main(int argc, char** argv) {
     int depth = 15;
     int hash_mb = 32;
@@ -85,13 +63,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    init_popcount();
-    init_search_threads();
-    if (load_weights_file(weights_path) != 0) {
-        fprintf(stderr, "bench: cannot load the weights file %s\n", weights_path);
-        return 1;
-    }
-    set_hashtable_mb((u32)hash_mb);
+    if (!init_timed_search_engine("bench", weights_path, hash_mb)) return 1;
 
     static SearchJob job;
     u64 total_nodes = 0;
@@ -104,11 +76,7 @@ int main(int argc, char** argv) {
         }
         // Each search starts from an empty table, so every count stands alone.
         egdb_reinit = 1;
-        search_depth_limit = depth;
-        search_mintime = 0;
-        search_maxtime = 1e9;
-        search_hardtime = 1e9;
-        u32 ms = run_search(job);
+        u32 ms = run_timed_search("bench", job, depth, 1e9);
         u64 nodes = sum_thread_nodes();
         total_nodes += nodes;
         total_ms += ms;
@@ -124,11 +92,7 @@ int main(int argc, char** argv) {
     job.root = start_position();
     job.side = WHITE;
     egdb_reinit = 1;
-    search_depth_limit = 0;
-    search_mintime = 0;
-    search_maxtime = 1.0;
-    search_hardtime = 1.0;
-    u32 ms = run_search(job);
+    u32 ms = run_timed_search("bench", job, 0, 1.0);
     printf("start position, 1 s: depth %d, %llu nodes, %u ms\n", last_search_depth,
            (unsigned long long)sum_thread_nodes(), ms);
     return 0;

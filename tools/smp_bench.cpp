@@ -13,15 +13,8 @@
 #include <vector>
 
 #include "app/game/fen_read.h"
-#include "engine/getmove.h"
-#include "engine/hashtable.h"
-#include "engine/options.h"
-#include "engine/parallel_search.h"
-#include "engine/repetition.h"
-#include "engine/search.h"
-#include "engine/search_job.h"
-#include "engine/weights.h"
 #include "os/clock.h"
+#include "tools/timed_search.h"
 
 static const char* const POSITIONS[] = {
     "W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
@@ -46,18 +39,6 @@ static const char* const POSITIONS[] = {
     "W:W26,28,29,30,31,33,34,35,36,40,41,43,44,45,46,48:B3,4,6,7,8,9,11,12,13,14,16,18,19,20,21,25",
 };
 constexpr int POSITION_COUNT = sizeof POSITIONS / sizeof POSITIONS[0];
-
-// Milliseconds of the search itself, from after the table's ageing pass.
-static u32 run_search(SearchJob& job) {
-    repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
-    link_repetition_history();
-    job.flags = GETMOVE_NO_LOG | GETMOVE_NO_FORCED_SHORTCUT;
-    if (run_search_job(job) != 0) {
-        fprintf(stderr, "smp_bench: cannot start the search thread\n");
-        exit(1);
-    }
-    return elapsed_ms();
-}
 
 static void print_load() {
     FILE* f = fopen("/proc/loadavg", "r");
@@ -95,13 +76,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    init_popcount();
-    init_search_threads();
-    if (load_weights_file(weights_path) != 0) {
-        fprintf(stderr, "smp_bench: cannot load the weights file %s\n", weights_path);
-        return 1;
-    }
-    set_hashtable_mb((u32)hash_mb);
+    if (!init_timed_search_engine("smp_bench", weights_path, hash_mb)) return 1;
     std::vector<int> all = {1};
     for (int c : counts)
         if (c > 1 && c <= max_threads) all.push_back(c);
@@ -127,11 +102,7 @@ int main(int argc, char** argv) {
                 // threads that fault together wait for each other.
                 if (hashtable) memset(hashtable, 0, (size_t)hash_slots * sizeof(HashEntry));
                 search_threads = (u32)all[c];
-                search_depth_limit = depth;
-                search_mintime = 0;
-                search_maxtime = 1e9;
-                search_hardtime = 1e9;
-                u32 t = run_search(job);
+                u32 t = run_timed_search("smp_bench", job, depth, 1e9);
                 ms[c][i] += t;
                 nodes[c] += (double)sum_thread_nodes();
                 printf(" %8u %5d", t, job.value);
