@@ -33,7 +33,7 @@ struct StatusWords {
 };
 static StatusWords words;
 
-static void load_word(u32 id, const char* english, char* buffer, size_t size) {
+void load_word(u32 id, const char* english, char* buffer, size_t size) {
     load_translated_string(id, buffer, size);
     if (!buffer[0]) snprintf(buffer, size, "%s", english);
 }
@@ -179,6 +179,38 @@ static void write_status(char* text, const char* sign, int v, const char* pv_tex
     if (getmove_text_hook) getmove_text_hook(text);
 }
 
+bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Position* result, i32* scored,
+                       i32* value) {
+    hash_new_search_pass();
+    history_clear();
+    memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
+    thread_blocks[0].stop = 0;
+    db_lookups = 0;
+    search_start_ms = os_tick_ms();
+    nodes_since_time_check = 0;
+    gen_legal_moves(*pos, *moves, side);
+
+    i32 chosen = 0;
+    *value = 0;
+    bool from_book = book_mode != BOOK_OFF && book_loaded &&
+                     book_choose_move(*pos, side, *moves, &chosen, value, text, GETMOVE_TEXT_SIZE);
+    if (from_book || egdb_root_move(pos, side, moves, &chosen, value, text)) {
+        *result = moves->moves[chosen];
+        log_string(text);
+        log_printf("\n");
+        *scored = 1;
+        return true;
+    }
+    if (moves->count == 0) {
+        load_word(247, "no moves", text, GETMOVE_TEXT_SIZE);
+        *result = *pos;
+        *scored = 1;
+        *value = side == BLACK ? -WIN_SCORE : WIN_SCORE;
+        return true;
+    }
+    return false;
+}
+
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored) {
     load_status_words();
     if (!(flags & GETMOVE_NO_LOG)) {
@@ -187,34 +219,10 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
     }
     char pv_text[PV_TEXT_SIZE] = "";
     char log_line[SEARCH_LOG_LINE_SIZE] = "";
-    hash_new_search_pass();
-    history_clear();
-    memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
-    thread_blocks[0].stop = 0;
-    db_lookups = 0;
     *scored = 1;
-    search_start_ms = os_tick_ms();
-    nodes_since_time_check = 0;
-
     MoveList moves;
-    gen_legal_moves(*pos, moves, side);
-
     i32 best_move = 0, value = 0;
-    bool from_book = book_mode != BOOK_OFF && book_loaded &&
-                     book_choose_move(*pos, side, moves, &best_move, &value, text, GETMOVE_TEXT_SIZE);
-    if (from_book || egdb_root_move(pos, side, &moves, &best_move, &value, text)) {
-        *result = moves.moves[best_move];
-        log_string(text);
-        log_printf("\n");
-        *scored = 1;
-        return value;
-    }
-    if (moves.count == 0) {
-        load_word(247, "no moves", text, GETMOVE_TEXT_SIZE);
-        *result = *pos;
-        *scored = 1;
-        return side == BLACK ? -WIN_SCORE : WIN_SCORE;
-    }
+    if (begin_root_search(pos, side, &moves, text, result, scored, &value)) return value;
     int depth_limit = MAX_PLY;
     if (!(flags & GETMOVE_NO_FORCED_SHORTCUT) && is_forced_capture(pos, side)) {
         *scored = 0;

@@ -3,6 +3,8 @@
 // one ply (or two) at a time with null-window root searches that close in on
 // the exact value, stopping by three time limits or the caller's stop flag.
 #pragma once
+#include <cstddef>
+
 #include "engine/movegen.h"
 
 constexpr u32 GETMOVE_ANALYSIS = 1;
@@ -43,6 +45,14 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
 // opens, at least one), and the root's parent chain into the game.
 int search_threads_wanted();
 void set_search_root(const Position& root, Color side);
+// The start of either driver: the table aged, history, killers and counters
+// cleared, the clock started and the legal moves generated. True when the
+// book, the databases or the lack of a move decide at once: `result`, `text`,
+// `scored` and `value` are then set.
+bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Position* result, i32* scored,
+                       i32* value);
+// A text of the language file, or `english` when the file has none.
+void load_word(u32 id, const char* english, char* buffer, size_t size);
 
 int update_aspiration_window(SearchWindow* w, i32 value);
 bool window_is_closed(const SearchWindow* w);

@@ -70,6 +70,16 @@ inline void hash_slot_write(HashEntry* slot, HashEntry e) {
 // deeper there) and the text of the line.
 constexpr int PV_TEXT_SIZE = 1024;  // prefix, first move and 10 more, 80 characters each at most
 
+// Follows the best moves stored in the table from `start` (the other side
+// than `root_side` to move) through at most `plies` slots (63 at most): each
+// slot found with a depth is passed to `visit` with its copy, its key, its
+// position and the position its move leads to (null when its move is not
+// legal there, which ends the walk). The walk ends too at a slot met before,
+// or when `visit` returns false.
+typedef bool (*HashPvVisit)(void* context, HashEntry* slot, const HashEntry& copy, HashKey key, const Position& pos,
+                            const Position* next);
+void walk_hash_pv(Color root_side, const Position& start, int plies, HashPvVisit visit, void* context);
+
 void hashtable_mark_pv(Color root_side, const Position& after_best, int plies);
 // `text` must hold PV_TEXT_SIZE characters.
 void format_pv(Color root_side, const Position& root, const Position& after_first, char* text, int exact_only,

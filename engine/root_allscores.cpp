@@ -23,11 +23,6 @@ struct AllScoresWords {
     char depth[64], sec[64], pv[64];
 };
 
-static void load_word(u32 id, const char* english, char* buffer, size_t size) {
-    load_translated_string(id, buffer, size);
-    if (!buffer[0]) snprintf(buffer, size, "%s", english);
-}
-
 // Appends with the buffer's bound: a long move list is cut, never overrun.
 static void append_text(char* text, size_t size, const char* s) {
     size_t len = strnlen(text, size);
@@ -35,39 +30,24 @@ static void append_text(char* text, size_t size, const char* s) {
     snprintf(text + len, size - len, "%s", s);
 }
 
+static bool save_pv_slot(void* context, HashEntry* slot, const HashEntry& copy, HashKey key, const Position&,
+                         const Position*) {
+    RootMove& move = *(RootMove*)context;
+    u32 with_pv = copy.data | HASH_PV_FLAG;
+    SavedHashEntry record{key.high ^ with_pv, with_pv, key.low, key.high};
+    auto same = std::find_if(move.saved.begin(), move.saved.end(),
+                             [&](const SavedHashEntry& s) { return s.key_high == key.high; });
+    if (same != move.saved.end())
+        *same = record;
+    else
+        move.saved.push_back(record);
+    u32 without_pv = copy.data & ~HASH_PV_FLAG;
+    hash_slot_write(slot, HashEntry{key.high ^ without_pv, without_pv});
+    return true;
+}
+
 void save_root_move_pv(RootMove& move, Color root_side, int plies) {
-    HashEntry* visited[63];
-    int walked = 0;
-    int limit = plies < 63 ? plies : 63;
-    Position pos = move.position;
-    Color side = root_side ^ 1;
-    for (int i = 0; i < limit; ++i) {
-        HashEntry copy;
-        HashKey key;
-        HashEntry* slot = hashtable_probe(pos, side, copy, key);
-        if (!slot || hash_entry_depth(copy.data) == 0) return;
-        for (int k = 0; k < walked; ++k)
-            if (visited[k] == slot) return;
-        visited[walked++] = slot;
-
-        u32 with_pv = copy.data | HASH_PV_FLAG;
-        SavedHashEntry record{key.high ^ with_pv, with_pv, key.low, key.high};
-        auto same = std::find_if(move.saved.begin(), move.saved.end(),
-                                 [&](const SavedHashEntry& s) { return s.key_high == key.high; });
-        if (same != move.saved.end())
-            *same = record;
-        else
-            move.saved.push_back(record);
-        u32 without_pv = copy.data & ~HASH_PV_FLAG;
-        hash_slot_write(slot, HashEntry{key.high ^ without_pv, without_pv});
-
-        MoveList moves;
-        gen_legal_moves(pos, moves, side);
-        int index = hash_entry_move(copy.data);
-        if (moves.count == 0 || index >= (int)moves.count) return;
-        pos = moves.moves[index];
-        side ^= 1;
-    }
+    walk_hash_pv(root_side, move.position, plies, save_pv_slot, &move);
 }
 
 void restore_root_move_pv(const RootMove& move) {
@@ -88,43 +68,17 @@ static std::string move_list_text(const Position& root, const RootMove* moves, i
 
 int search_root_allscores(Position* pos, i32 side, char* text, Position* result, i32* scored) {
     AllScoresWords words;
-    char no_moves[64];
     load_word(235, "depth", words.depth, sizeof words.depth);
     load_word(238, "sec", words.sec, sizeof words.sec);
     load_word(237, "pv", words.pv, sizeof words.pv);
-    load_word(247, "no moves", no_moves, sizeof no_moves);
     log_board(*pos);
     log_fen(*pos, side);
     set_egdb_probe_margin(*pos);
     std::string log_line;
-    hash_new_search_pass();
-    history_clear();
-    memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
-    thread_blocks[0].stop = 0;
-    db_lookups = 0;
-    search_start_ms = os_tick_ms();
-    nodes_since_time_check = 0;
-
-    MoveList moves;
-    gen_legal_moves(*pos, moves, side);
     last_allscores_count = 0;
-
+    MoveList moves;
     i32 chosen = 0, value = 0;
-    bool from_book = book_mode != BOOK_OFF && book_loaded &&
-                     book_choose_move(*pos, side, moves, &chosen, &value, text, GETMOVE_TEXT_SIZE);
-    if (from_book || egdb_root_move(pos, side, &moves, &chosen, &value, text)) {
-        *result = moves.moves[chosen];
-        log_string(text);
-        log_printf("\n");
-        *scored = 1;
-        return value;
-    }
-    if (moves.count == 0) {
-        snprintf(text, GETMOVE_TEXT_SIZE, "%s", no_moves);
-        *result = *pos;
-        *scored = 1;
-        return side == BLACK ? -WIN_SCORE : WIN_SCORE;
-    }
+    if (begin_root_search(pos, side, &moves, text, result, scored, &value)) return value;
 
     const int max_depth = is_forced_capture(pos, side) ? 1 : MAX_PLY;
     threads_in_use = search_threads_wanted();

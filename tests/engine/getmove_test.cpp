@@ -13,17 +13,14 @@
 #include "engine/weights.h"
 #include "os/thread.h"
 #include "diagram.h"
+#include "getmove_fixture.h"
 
 namespace {
 
-class Getmove : public ::testing::Test {
+class Getmove : public GetmoveFixture {
 protected:
     void SetUp() override {
-        init_popcount();
-        init_search_threads();
-        ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
-        set_hashtable_mb(8);
-        repetition_history.clear();
+        GetmoveFixture::SetUp();
         search_depth_limit = 0;
         search_node_limit = 0;
         set_time(0.2);
@@ -33,29 +30,9 @@ protected:
         search_mintime = 0.4 * t;
         search_hardtime = 4 * t;
     }
-    // On a thread with a search-sized stack, as the program runs it.
     int run(Position p, Color side, u32 flags = GETMOVE_NO_LOG, u32 stop_at_start = 0) {
-        stop = stop_at_start;
-        root = p;
-        root_side = side;
-        run_flags = flags;
-        OsThread thread;
-        EXPECT_EQ(os_thread_create(&thread, search_thread, this, 64u << 20), OS_THREAD_OK);
-        os_thread_join(&thread);
-        return value;
+        return run_getmove(p, side, flags, stop_at_start);
     }
-    static void search_thread(void* arg) {
-        Getmove* t = (Getmove*)arg;
-        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, t->run_flags, &t->result, &t->scored);
-    }
-    Position root{};
-    Color root_side = WHITE;
-    u32 run_flags = 0;
-    int value = 0;
-    char text[GETMOVE_TEXT_SIZE];
-    u32 stop = 0;
-    Position result{};
-    i32 scored = -1;
 };
 
 TEST_F(Getmove, StartPositionGivesALegalScoredMove) {

@@ -14,17 +14,14 @@
 #include "os/cpu.h"
 #include "os/thread.h"
 #include "diagram.h"
+#include "getmove_fixture.h"
 
 namespace {
 
-class ParallelSearch : public ::testing::Test {
+class ParallelSearch : public GetmoveFixture {
 protected:
     void SetUp() override {
-        init_popcount();
-        init_search_threads();
-        ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
-        set_hashtable_mb(8);
-        repetition_history.clear();
+        GetmoveFixture::SetUp();
         book_mode = BOOK_OFF;
         search_node_limit = 0;
         search_mintime = 0;
@@ -32,30 +29,11 @@ protected:
         search_hardtime = 400;
     }
     void TearDown() override { search_depth_limit = 0; }
-    // A getmove on a thread with a search-sized stack, as the program runs it.
     int run(Position p, Color side, int threads, int depth, u32 flags = GETMOVE_NO_LOG) {
         search_threads = (u32)threads;
-        run_flags = flags;
         search_depth_limit = depth;
-        root = p;
-        root_side = side;
-        OsThread thread;
-        EXPECT_EQ(os_thread_create(&thread, search_thread, this, SEARCH_THREAD_STACK_BYTES), OS_THREAD_OK);
-        os_thread_join(&thread);
-        return value;
+        return run_getmove(p, side, flags);
     }
-    static void search_thread(void* arg) {
-        ParallelSearch* t = (ParallelSearch*)arg;
-        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, t->run_flags, &t->result, &t->scored);
-    }
-    Position root{};
-    Color root_side = WHITE;
-    u32 run_flags = 0;
-    int value = 0;
-    char text[GETMOVE_TEXT_SIZE];
-    u32 stop = 0;
-    Position result{};
-    i32 scored = -1;
 };
 
 TEST_F(ParallelSearch, EveryHelperIsCreatedAndParkedWhateverTheSetting) {

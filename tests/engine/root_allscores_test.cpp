@@ -16,6 +16,7 @@
 #include "engine/search.h"
 #include "engine/weights.h"
 #include "os/thread.h"
+#include "getmove_fixture.h"
 
 namespace {
 
@@ -66,14 +67,10 @@ std::string text_of(const Position& before, const Position& after) {
     return move_text_from_positions(move, before, after);
 }
 
-class AllScores : public ::testing::Test {
+class AllScores : public GetmoveFixture {
 protected:
     void SetUp() override {
-        init_popcount();
-        init_search_threads();
-        ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
-        set_hashtable_mb(8);
-        repetition_history.clear();
+        GetmoveFixture::SetUp();
         search_depth_limit = 0;
         search_node_limit = 0;
         search_threads = 1;
@@ -84,26 +81,8 @@ protected:
     }
     void TearDown() override { search_depth_limit = 0; }
     int run(Position p, Color side, u32 stop_at_start = 0) {
-        stop = stop_at_start;
-        root = p;
-        root_side = side;
-        OsThread thread;
-        EXPECT_EQ(os_thread_create(&thread, search_thread, this, 64u << 20), OS_THREAD_OK);
-        os_thread_join(&thread);
-        return value;
+        return run_getmove(p, side, GETMOVE_ALLSCORES | GETMOVE_NO_LOG, stop_at_start);
     }
-    static void search_thread(void* arg) {
-        AllScores* t = (AllScores*)arg;
-        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, GETMOVE_ALLSCORES | GETMOVE_NO_LOG,
-                           &t->result, &t->scored);
-    }
-    Position root{};
-    Color root_side = WHITE;
-    int value = 0;
-    char text[GETMOVE_TEXT_SIZE];
-    u32 stop = 0;
-    Position result{};
-    i32 scored = -1;
 };
 
 // Every legal move is listed once, sorted best first for the side to move;

@@ -1,0 +1,48 @@
+// The engine fixtures' common ground: the engine set up with the project's
+// weights and a small table, and a getmove call on a thread with a search
+// thread's stack, as the program makes it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "engine/getmove.h"
+#include "engine/hashtable.h"
+#include "engine/parallel_search.h"
+#include "engine/repetition.h"
+#include "engine/weights.h"
+#include "os/thread.h"
+
+class GetmoveFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_popcount();
+        init_search_threads();
+        ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
+        set_hashtable_mb(8);
+        repetition_history.clear();
+    }
+    // Returns getmove's value; the move, its text and `scored` are left in the fields.
+    int run_getmove(Position p, Color side, u32 flags, u32 stop_at_start = 0) {
+        stop = stop_at_start;
+        root = p;
+        root_side = side;
+        run_flags = flags;
+        OsThread thread;
+        EXPECT_EQ(os_thread_create(&thread, search_thread, this, SEARCH_THREAD_STACK_BYTES), OS_THREAD_OK);
+        os_thread_join(&thread);
+        return value;
+    }
+    Position root{};
+    Color root_side = WHITE;
+    u32 run_flags = 0;
+    int value = 0;
+    char text[GETMOVE_TEXT_SIZE];
+    u32 stop = 0;
+    Position result{};
+    i32 scored = -1;
+
+private:
+    static void search_thread(void* arg) {
+        GetmoveFixture* t = (GetmoveFixture*)arg;
+        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, t->run_flags, &t->result, &t->scored);
+    }
+};
