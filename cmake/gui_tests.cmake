@@ -5,8 +5,9 @@
 # against the fixture; "#! env VAR=VALUE" sets a variable for the run.
 file(GLOB gui_driver_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/driver/*.cpp)
 add_executable(gui_driver ${gui_driver_srcs})
-target_link_libraries(gui_driver PRIVATE velmora_core)
+target_link_libraries(gui_driver PRIVATE velmora_control)
 target_compile_options(gui_driver PRIVATE ${VELMORA_WARNINGS})
+target_include_directories(gui_driver PRIVATE ${CMAKE_SOURCE_DIR})
 # The hook library that reads menus inside the driven program; the driver
 # loads it from its own folder.
 add_library(gui_probe SHARED ${CMAKE_SOURCE_DIR}/tests/gui/probe/menu_probe.cpp)
@@ -16,8 +17,9 @@ target_link_options(gui_probe PRIVATE -static -static-libgcc -static-libstdc++)
 add_dependencies(gui_driver gui_probe)
 
 add_executable(gui_fixture WIN32 ${CMAKE_SOURCE_DIR}/tests/gui/fixture/gui_fixture.cpp)
-target_link_libraries(gui_fixture PRIVATE velmora_core)
+target_link_libraries(gui_fixture PRIVATE velmora_control)
 target_compile_options(gui_fixture PRIVATE ${VELMORA_WARNINGS})
+target_include_directories(gui_fixture PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(gui_fixture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/gui/fixture)
 
 if(NOT VELMORA_TESTS)

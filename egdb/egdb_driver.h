@@ -1,7 +1,7 @@
 // The handle of an open endgame database and the results of a lookup, from
 // the point of view of the side to move.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 enum EgdbResult {
     EGDB_UNKNOWN = 0,

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "app/paths/log.h"
+#include "base/log.h"
 #include "engine/lookup2.h"
 #include "engine/mersenne_twister.h"
 #include "engine/notation.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 struct CpuidRegs {
     u32 eax, ebx, ecx, edx;

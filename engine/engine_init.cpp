@@ -1,7 +1,7 @@
 #include "engine/engine_init.h"
 
-#include "app/paths/log.h"
-#include "engine/board.h"
+#include "base/board.h"
+#include "base/log.h"
 #include "engine/book.h"
 #include "engine/parallel_search.h"
 #include "engine/weights.h"

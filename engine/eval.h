@@ -2,7 +2,7 @@
 // balance, tempo, men and king terms, tapered by game phase; the per-node
 // material record that the search fills before it evaluates.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 #include "engine/weights.h"
 
 constexpr i32 EVAL_NOT_COMPUTED = 0x7fffffff;

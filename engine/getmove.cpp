@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/lang/languages.h"
-#include "app/paths/log.h"
-#include "egdb/egdb_state.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "engine/egdb_state.h"
 #include "engine/book.h"
 #include "engine/hashtable.h"
 #include "engine/notation.h"
@@ -33,24 +33,19 @@ struct StatusWords {
 };
 static StatusWords words;
 
-void load_word(u32 id, const char* english, char* buffer, size_t size) {
-    load_translated_string(id, buffer, size);
-    if (!buffer[0]) snprintf(buffer, size, "%s", english);
-}
-
 static void load_status_words() {
-    load_word(234, "value", words.value, sizeof words.value);
-    load_word(235, "depth", words.depth, sizeof words.depth);
-    load_word(236, "kN/s", words.knps, sizeof words.knps);
-    load_word(237, "pv", words.pv, sizeof words.pv);
-    load_word(238, "sec", words.sec, sizeof words.sec);
+    load_text(234, "value", words.value, sizeof words.value);
+    load_text(235, "depth", words.depth, sizeof words.depth);
+    load_text(236, "kN/s", words.knps, sizeof words.knps);
+    load_text(237, "pv", words.pv, sizeof words.pv);
+    load_text(238, "sec", words.sec, sizeof words.sec);
 }
 
 static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
 
 int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags, Position* result, i32* scored) {
     while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
-    load_word(248, "Thinking...", text, GETMOVE_TEXT_SIZE);
+    load_text(248, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
         set_text(text, "Illegal position");
@@ -202,7 +197,7 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
         return true;
     }
     if (moves->count == 0) {
-        load_word(247, "no moves", text, GETMOVE_TEXT_SIZE);
+        load_text(247, "no moves", text, GETMOVE_TEXT_SIZE);
         *result = *pos;
         *scored = 1;
         *value = side == BLACK ? -WIN_SCORE : WIN_SCORE;

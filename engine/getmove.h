@@ -51,8 +51,6 @@ void set_search_root(const Position& root, Color side);
 // `scored` and `value` are then set.
 bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Position* result, i32* scored,
                        i32* value);
-// A text of the language file, or `english` when the file has none.
-void load_word(u32 id, const char* english, char* buffer, size_t size);
 
 int update_aspiration_window(SearchWindow* w, i32 value);
 bool window_is_closed(const SearchWindow* w);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/paths/log.h"
+#include "base/log.h"
 #include "engine/options.h"
 #include "os/clock.h"
 #include "os/memory.h"

@@ -2,7 +2,7 @@
 // threads without locks (each slot carries its own check word), aged before
 // every search, its size in use steered by how long that ageing takes.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 enum HashBound { HASH_EXACT = 0, HASH_UPPER = 1, HASH_LOWER = 2 };
 

@@ -3,6 +3,6 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 u32 hash_bytes(const u8* bytes, size_t length, u32 initial);

@@ -3,7 +3,7 @@
 // leads to; lists keep a fixed generation order that stored move indices
 // (hashtable, opening book, ballots) rely on.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int MAX_MOVES = 128;
 

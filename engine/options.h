@@ -1,7 +1,7 @@
 // Engine options handed over by the application, and the flags that defer the
 // effect of a changed hashtable or database option to the next search.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int OPTION_PATH_SIZE = 260;
 

@@ -2,9 +2,9 @@
 // once at start-up and parked between searches. A node deep enough offers its
 // remaining moves at a split point, which its master and one helper share.
 #pragma once
+#include "base/spinlock.h"
 #include "engine/movegen.h"
 #include "engine/search.h"
-#include "engine/spinlock.h"
 
 constexpr int MAX_SEARCH_THREADS = 8;
 constexpr int MAX_SPLIT_POINTS = 16;  // per thread

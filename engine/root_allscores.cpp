@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/lang/languages.h"
-#include "app/paths/log.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "engine/book.h"
 #include "engine/getmove.h"
 #include "engine/notation.h"
@@ -68,9 +68,9 @@ static std::string move_list_text(const Position& root, const RootMove* moves, i
 
 int search_root_allscores(Position* pos, i32 side, char* text, Position* result, i32* scored) {
     AllScoresWords words;
-    load_word(235, "depth", words.depth, sizeof words.depth);
-    load_word(238, "sec", words.sec, sizeof words.sec);
-    load_word(237, "pv", words.pv, sizeof words.pv);
+    load_text(235, "depth", words.depth, sizeof words.depth);
+    load_text(238, "sec", words.sec, sizeof words.sec);
+    load_text(237, "pv", words.pv, sizeof words.pv);
     log_board(*pos);
     log_fen(*pos, side);
     set_egdb_probe_margin(*pos);

@@ -2,7 +2,7 @@
 // quiescence searches that end every line. Scores are for the side to move;
 // a loss at ply p is p - 4000, a repetition -7.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int PLY = 8;
 constexpr int MAX_PLY = 60;  // a node at ply 61 or more returns its evaluation

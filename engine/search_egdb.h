@@ -1,7 +1,7 @@
 // Where the search may ask the endgame database, and how its answers become
 // scores: a win is worth less the more material is left, a draw is odd.
 #pragma once
-#include "egdb/egdb_state.h"
+#include "engine/egdb_state.h"
 #include "engine/eval.h"
 
 extern i32 egdb_probe_margin;  // plies of remaining depth at or below which search probes cache-only

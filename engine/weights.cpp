@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/paths/log.h"
+#include "base/log.h"
 #include "engine/cpu_features.h"
 #include "engine/eval.h"
 

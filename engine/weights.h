@@ -1,7 +1,7 @@
 // The evaluation weights: four pattern tables and ten scalar weights, read
 // whole from "weights.bin" at start-up and never written afterwards.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int PATTERN_TABLES = 4;
 constexpr int PATTERN_ENTRIES = 531441;  // 3^12

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/game/fen.h"
 #include "app/game/fen_read.h"
+#include "base/fen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

@@ -102,8 +102,12 @@ static void format_task(char* line, size_t size, const BookTask& t) {
 
 static std::string format_score(const BookScore& s) {
     std::string line = std::to_string(s.count);
-    for (int i = 0; i < s.count; ++i)
-        line += " " + std::to_string(s.moves[i].move_index) + " " + std::to_string(s.moves[i].value);
+    for (int i = 0; i < s.count; ++i) {
+        line += ' ';
+        line += std::to_string(s.moves[i].move_index);
+        line += ' ';
+        line += std::to_string(s.moves[i].value);
+    }
     return line;
 }
 

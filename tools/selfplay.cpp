@@ -380,19 +380,6 @@ static void print_outcome_line(FILE* f, const GameOutcome& g) {
     fflush(f);
 }
 
-static bool read_outcome(FILE* f, GameOutcome& g) {
-    char line[256];
-    if (!fgets(line, sizeof line, f)) return false;
-    size_t pdn_size = 0;
-    char reason[128] = "";
-    if (sscanf(line, "result %d %d %d %d %d %zu %127[^\n]", &g.index, &g.a_points2, &g.plies, &g.illegal,
-               &g.overrun_ms, &pdn_size, reason) < 6)
-        return false;
-    g.reason = reason;
-    g.pdn.resize(pdn_size);
-    return fread(&g.pdn[0], 1, pdn_size, f) == pdn_size;
-}
-
 static int worker_main() {
     char line[64];
     while (fgets(line, sizeof line, stdin)) {
@@ -454,6 +441,19 @@ static void report(const Tally& t, double seconds) {
 }
 
 #ifndef _WIN32
+static bool read_outcome(FILE* f, GameOutcome& g) {
+    char line[256];
+    if (!fgets(line, sizeof line, f)) return false;
+    size_t pdn_size = 0;
+    char reason[128] = "";
+    if (sscanf(line, "result %d %d %d %d %d %zu %127[^\n]", &g.index, &g.a_points2, &g.plies, &g.illegal,
+               &g.overrun_ms, &pdn_size, reason) < 6)
+        return false;
+    g.reason = reason;
+    g.pdn.resize(pdn_size);
+    return fread(&g.pdn[0], 1, pdn_size, f) == pdn_size;
+}
+
 struct Worker {
     pid_t pid = -1;
     FILE* to = nullptr;

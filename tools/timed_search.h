@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/board.h"
+#include "base/board.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"

@@ -6,11 +6,12 @@
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
 #include "app/control/ui_hooks.h"
-#include "app/game/analysis.h"
+#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
 #include "app/settings/settings.h"
+#include "base/text.h"
 
 constexpr u32 TIME_MENU_INFINITE = 40021;
 
@@ -37,7 +38,7 @@ void new_game_command() {
     new_game();
     reset_adjudication();
     char text[64];
-    control_string(221, "New game", text, sizeof text);
+    load_text(221, "New game", text, sizeof text);
     ui_status_text(text);
     clear_highlights();
     ui_redraw_board();
@@ -113,8 +114,8 @@ void analysis_mode_command(bool allscores) {
     game_clock_control(CLOCK_RESET);
     if (settings.use_game_clock == 1) {
         char text[128], caption[64];
-        control_string(229, "Search time was changed from Game time to Infinite.", text, sizeof text);
-        control_string(223, "Info", caption, sizeof caption);
+        load_text(229, "Search time was changed from Game time to Infinite.", text, sizeof text);
+        load_text(223, "Info", caption, sizeof caption);
         ui_message_box(text, caption, UI_MESSAGE_PLAIN);
         set_time_per_move(TIME_MENU_INFINITE);
     }

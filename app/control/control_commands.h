@@ -3,7 +3,7 @@
 // the running search first, and ends an analysis before its game list or the
 // game can change under it.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 enum NavigationCommand : u32 {
     NAVIGATE_TO_START = 40023,

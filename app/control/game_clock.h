@@ -4,7 +4,7 @@
 #pragma once
 #include <atomic>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 enum ClockCommand : u32 { CLOCK_START = 0, CLOCK_STOP = 1, CLOCK_RESET = 2 };
 

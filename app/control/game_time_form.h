@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int GAME_TIME_STORED = 0;
 constexpr int GAME_TIME_TOO_SHORT = 1;  // nothing stored; the caller shows string 187

@@ -5,9 +5,10 @@
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
 #include "app/control/ui_hooks.h"
-#include "app/game/analysis.h"
+#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "base/text.h"
 
 u32 gui_mode = NORMAL_MODE;
 
@@ -22,7 +23,7 @@ void set_gui_mode(u32 mode) {
     if (mode == SETUP_MODE) {
         restart_game_here();
         char text[128];
-        control_string(154, "Setup mode: use left mouse button for black pieces, right button for white.", text,
+        load_text(154, "Setup mode: use left mouse button for black pieces, right button for white.", text,
                        sizeof text);
         ui_status_text(text);
     } else if (gui_mode == SETUP_MODE) {
@@ -83,8 +84,8 @@ void gui_mode_text(u32 mode, bool follower, char* buffer, size_t size) {
         return;
     }
     if (mode == DXP_MODE && follower) {
-        control_string(201, "Dxp Follower", buffer, size);
+        load_text(201, "Dxp Follower", buffer, size);
         return;
     }
-    control_string(ids[mode], english[mode], buffer, size);
+    load_text(ids[mode], english[mode], buffer, size);
 }

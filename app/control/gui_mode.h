@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 enum GuiMode : u32 {
     NORMAL_MODE = 0,

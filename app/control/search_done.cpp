@@ -9,11 +9,12 @@
 #include "app/control/pondering.h"
 #include "app/control/search_thread.h"
 #include "app/control/ui_hooks.h"
-#include "app/game/analysis.h"
+#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/settings/settings.h"
-#include "egdb/egdb_state.h"
+#include "base/text.h"
+#include "engine/egdb_state.h"
 #include "engine/capture_path.h"
 
 u32 engine_result = ADJUDICATION_GOES_ON;
@@ -84,7 +85,7 @@ static bool identify_move(PlayedMove& m) {
 
 static void show_string(u32 id, const char* english) {
     char text[128];
-    control_string(id, english, text, sizeof text);
+    load_text(id, english, text, sizeof text);
     ui_status_text(text);
 }
 
@@ -113,7 +114,7 @@ void search_done() {
     search_result_ready.store(0, std::memory_order_release);
     if (egdb_state == EGDB_INIT_FAILED && settings.wld_enable) {
         char text[512];
-        control_string(132,
+        load_text(132,
                        "Velmora is not using an endgame database, but you have this Enabled in the Options Menu.  "
                        "If you were expecting an endgame db to be used, then you should check your settings under "
                        "the menu Options, Endgame db and hashtable. You may have the wrong \"Directory\" entered, or "

@@ -3,7 +3,7 @@
 // frame, record, send, ponder, and in Autoplay search on); and the
 // adjudication of the game after each engine move.
 #pragma once
-#include "engine/board.h"
+#include "base/board.h"
 
 enum AdjudicationResult : u32 {
     ADJUDICATION_DRAW = 0,

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/control/ui_hooks.h"
+#include "base/text.h"
 #include "engine/hashtable.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
@@ -95,7 +96,7 @@ static void run_request(const SearchRequest& req) {
     link_repetition_history();
 
     char thinking[64];
-    control_string(248, "Thinking...", thinking, sizeof thinking);
+    load_text(248, "Thinking...", thinking, sizeof thinking);
     snprintf(thread_text, sizeof thread_text, "%s", thinking);
     publish_search_info_text(thread_text);
 

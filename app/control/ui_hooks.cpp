@@ -1,8 +1,5 @@
 #include "app/control/ui_hooks.h"
 
-#include <cstdio>
-
-#include "app/lang/languages.h"
 #include "os/clock.h"
 
 static void real_pause(u32 ms) { os_sleep_ms(ms); }
@@ -50,9 +47,4 @@ int ui_pdn_open_dialog() { return ui_hooks.pdn_open_dialog ? ui_hooks.pdn_open_d
 
 void ui_pause_ms(u32 ms) {
     if (ui_hooks.pause_ms) ui_hooks.pause_ms(ms);
-}
-
-void control_string(u32 id, const char* english, char* buffer, size_t size) {
-    load_translated_string(id, buffer, size);
-    if (!buffer[0]) snprintf(buffer, size, "%s", english);
 }

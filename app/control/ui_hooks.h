@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int UI_MESSAGE_PLAIN = 0;
 constexpr int UI_MESSAGE_WARNING = 1;
@@ -48,7 +48,3 @@ void ui_mode_changed(u32 mode);
 int ui_shell_open(const char* file_name);
 int ui_pdn_open_dialog();
 void ui_pause_ms(u32 ms);
-
-// The string table's text of id in the current language, or the English text
-// when no table supplies one.
-void control_string(u32 id, const char* english, char* buffer, size_t size);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int FEN_MAX_PIECES_PER_SIDE = 20;
 

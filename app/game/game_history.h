@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr u32 GAME_HISTORY_SIZE = 800;
 constexpr int GAME_HISTORY_FULL = 1;

@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/game/clipboard.h"
-#include "app/game/fen.h"
 #include "app/game/fen_read.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "base/fen.h"
 
 char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/game/fen.h"
 #include "app/game/fen_read.h"
+#include "base/fen.h"
 
 constexpr int BRACKET_STACK_DEPTH = 50;
 constexpr int FEN_SCAN_LIMIT = 200;

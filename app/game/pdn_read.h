@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 enum PdnTokenType : u32 {
     PDN_HEADER = 0,

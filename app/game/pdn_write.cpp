@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/game/fen.h"
 #include "app/game/game_history.h"
 #include "app/game/pdn_commands.h"
 #include "app/game/pdn_replay.h"
+#include "base/fen.h"
 #include "engine/notation.h"
 
 const char* result_string(u32 result) {

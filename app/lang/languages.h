@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr int LANGUAGE_COUNT = 6;
 constexpr u32 MAIN_MENU_ID = 102;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 constexpr size_t PATH_SIZE = 260;
 // A 259-character folder plus the longest file name built on it.

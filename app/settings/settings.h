@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 using f32 = float;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 extern HWND board_window;
 extern int board_frame_width;

@@ -18,7 +18,7 @@
 #include "app/ui/board_window.h"
 #include "app/ui/commands.h"
 #include "app/ui/panes.h"
-#include "egdb/egdb_state.h"
+#include "engine/egdb_state.h"
 #include "engine/getmove.h"
 #include "engine/notation.h"
 

@@ -16,7 +16,6 @@
 #include "app/game/move_entry.h"
 #include "app/lang/builtin_strings.h"
 #include "app/lang/languages.h"
-#include "app/paths/log.h"
 #include "app/paths/paths.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
@@ -26,6 +25,8 @@
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
 #include "app/ui/window_hooks.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "engine/engine_init.h"
 #include "os/memory.h"
 #include "os/shell.h"
@@ -126,6 +127,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     init_dxp_server_mode(command_line);
     register_builtin_strings(builtin_strings, builtin_string_count);
     load_all_languages();
+    set_text_source(load_translated_string);
 
     SettingsEnvironment env = {};
     env.total_physical_bytes = os_total_physical_memory();
@@ -145,6 +147,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     LoadLibraryA("Riched20.dll");
 
     init_paths_and_titles();
+    set_log_file(log_file_name);
     ini_file_present = ini_file_exists() ? 1 : 0;
 
     if (!register_frame_class()) return startup_failure("Window Registration Failed!");

@@ -1,5 +1,3 @@
-#include "engine/book_build.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/paths/paths.h"
 #include "engine/book.h"
+#include "base/log.h"
+#include "engine/book_build.h"
 #include "engine/engine_init.h"
 #include "engine/getmove.h"
 #include "engine/options.h"
@@ -135,7 +134,7 @@ protected:
         init_search_threads();
         ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
         set_hashtable_mb(8);
-        log_file_name[0] = 0;
+        set_log_file(nullptr);
         saved_mode = book_mode;
         dir = fs::temp_directory_path() / ("velmora_book_build_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
@@ -182,8 +181,12 @@ TEST_F(BookBuildSearch, TinyBuildReadsBackAsTheSearchScoredIt) {
         for (int i = 0; i < score.count; ++i) {
             listed.insert(score.moves[i].move_index);
             // Black's view: the side to move's best comes first.
-            if (i > 0 && s.side == WHITE) EXPECT_LE(score.moves[i - 1].value, score.moves[i].value);
-            if (i > 0 && s.side == BLACK) EXPECT_GE(score.moves[i - 1].value, score.moves[i].value);
+            if (i > 0 && s.side == WHITE) {
+                EXPECT_LE(score.moves[i - 1].value, score.moves[i].value);
+            }
+            if (i > 0 && s.side == BLACK) {
+                EXPECT_GE(score.moves[i - 1].value, score.moves[i].value);
+            }
         }
         EXPECT_EQ(listed.size(), moves.count) << "every move listed once";
 

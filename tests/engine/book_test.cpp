@@ -1,5 +1,3 @@
-#include "engine/book.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/paths/log.h"
-#include "app/paths/paths.h"
-#include "diagram.h"
+#include "base/log.h"
+#include "engine/book.h"
 #include "engine/book_write.h"
 #include "engine/getmove.h"
 #include "engine/lookup2.h"
@@ -27,6 +24,7 @@
 #include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/weights.h"
+#include "tests/engine/move_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -137,24 +135,24 @@ protected:
         std::string unique = std::to_string(std::random_device{}());
         dir = fs::temp_directory_path() / ("velmora_book_" + unique);
         fs::create_directories(dir);
-        snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "Velmora.log").string().c_str());
+        set_log_file((dir / "Velmora.log").string().c_str());
         saved_mode = book_mode;
     }
     void TearDown() override {
         book_mode = saved_mode;
         free_opening_book();
-        log_file_name[0] = 0;
+        set_log_file(nullptr);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
     std::string path(const char* name) { return (dir / name).string(); }
     std::string log_text() {
-        std::ifstream in(log_file_name);
+        std::ifstream in(log_file());
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    void empty_log() { fclose(fopen(log_file_name, "w")); }
+    void empty_log() { fclose(fopen(log_file(), "w")); }
     void load(const std::vector<BookSource>& sources, i32 slots = 0) {
         BookParts parts;
         ASSERT_EQ(place_book_entries(sources.data(), (int)sources.size(), slots, &parts), BOOK_WRITE_OK);

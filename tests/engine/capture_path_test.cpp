@@ -1,6 +1,5 @@
 #include "engine/capture_path.h"
-
-#include "tests/engine/diagram.h"
+#include "tests/engine/move_texts.h"
 
 static u64 side_word(const Position& p, Color side) { return side == WHITE ? p.white : p.black; }
 static u64 opponent_word(const Position& p, Color side) { return side == WHITE ? p.black : p.white; }

@@ -1,8 +1,8 @@
-#include "engine/cpu_features.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "engine/cpu_features.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "engine/engine_init.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,9 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/paths/paths.h"
 #include "engine/book.h"
+#include "base/log.h"
 #include "engine/book_write.h"
+#include "engine/engine_init.h"
 #include "engine/parallel_search.h"
 #include "os/cpu.h"
 
@@ -31,8 +30,8 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
     fs::create_directories(dir);
     fs::path old_cwd = fs::current_path();
     fs::current_path(dir);
-    std::string old_log = log_file_name;
-    snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "engine.log").string().c_str());
+    std::string old_log = log_file();
+    set_log_file((dir / "engine.log").string().c_str());
     std::ofstream(dir / "engine.log") << "from an earlier run\n";
 
     EXPECT_EQ(init_engine(), 1);
@@ -48,7 +47,7 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
     fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "weights.bin", dir / "weights.bin");
     EXPECT_EQ(init_engine(), 0);
 
-    snprintf(log_file_name, sizeof log_file_name, "%s", old_log.c_str());
+    set_log_file(old_log.c_str());
     fs::current_path(old_cwd);
     fs::remove_all(dir);
 }
@@ -59,8 +58,8 @@ TEST(EngineInit, ReadsTheOpeningBookOnlyAfterTheWeights) {
     fs::create_directories(dir);
     fs::path old_cwd = fs::current_path();
     fs::current_path(dir);
-    std::string old_log = log_file_name;
-    snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "engine.log").string().c_str());
+    std::string old_log = log_file();
+    set_log_file((dir / "engine.log").string().c_str());
     BookSource start{start_position(), WHITE, 0, BOOK_NO_SECOND, 0};
     ASSERT_EQ(write_opening_book("Velmora.odb", &start, 1, 0), BOOK_WRITE_OK);
 
@@ -75,7 +74,7 @@ TEST(EngineInit, ReadsTheOpeningBookOnlyAfterTheWeights) {
         << log;
 
     free_opening_book();
-    snprintf(log_file_name, sizeof log_file_name, "%s", old_log.c_str());
+    set_log_file(old_log.c_str());
     fs::current_path(old_cwd);
     fs::remove_all(dir);
 }

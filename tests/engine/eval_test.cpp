@@ -1,14 +1,13 @@
-#include "engine/eval.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/cpu_features.h"
+#include "engine/eval.h"
 #include "engine/movegen.h"
 #include "engine/weights.h"
-#include "diagram.h"
+#include "tests/base/diagram.h"
 
 namespace {
 

@@ -1,19 +1,18 @@
-#include "engine/getmove.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/weights.h"
-#include "os/thread.h"
-#include "diagram.h"
 #include "getmove_fixture.h"
+#include "os/thread.h"
+#include "tests/engine/move_texts.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "engine/movegen.h"
-
 #include <set>
 #include <tuple>
 
+#include "engine/movegen.h"
 #include "engine/perft.h"
-#include "tests/engine/diagram.h"
+#include "tests/engine/move_texts.h"
 
 TEST(Movegen, StartListsFollowGenerationOrder) {
     EXPECT_EQ(move_texts(start_position(), WHITE),

@@ -1,8 +1,7 @@
-#include "engine/notation.h"
-
 #include <cstring>
 
-#include "tests/engine/diagram.h"
+#include "engine/notation.h"
+#include "tests/engine/move_texts.h"
 
 TEST(Notation, MoveTextsWithAndWithoutFullPath) {
     struct Case {

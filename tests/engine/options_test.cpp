@@ -1,8 +1,8 @@
-#include "engine/options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "engine/options.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "engine/parallel_search.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,13 +6,14 @@
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
+#include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/weights.h"
+#include "getmove_fixture.h"
 #include "os/clock.h"
 #include "os/cpu.h"
 #include "os/thread.h"
-#include "diagram.h"
-#include "getmove_fixture.h"
+#include "tests/engine/move_texts.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "engine/root_allscores.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,10 +11,11 @@
 #include "engine/options.h"
 #include "engine/parallel_search.h"
 #include "engine/repetition.h"
+#include "engine/root_allscores.h"
 #include "engine/search.h"
 #include "engine/weights.h"
-#include "os/thread.h"
 #include "getmove_fixture.h"
+#include "os/thread.h"
 
 namespace {
 

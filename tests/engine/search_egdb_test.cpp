@@ -1,5 +1,3 @@
-#include "engine/search_egdb.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,8 +7,9 @@
 #include "engine/options.h"
 #include "engine/parallel_search.h"
 #include "engine/search.h"
+#include "engine/search_egdb.h"
 #include "engine/weights.h"
-#include "diagram.h"
+#include "tests/base/diagram.h"
 
 namespace {
 

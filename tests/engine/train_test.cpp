@@ -1,5 +1,3 @@
-#include "engine/train.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "engine/movegen.h"
 #include "engine/parallel_search.h"
 #include "engine/search.h"
+#include "engine/train.h"
 #include "engine/weights.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "engine/weights.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "engine/eval.h"
+#include "engine/weights.h"
 
 namespace {
 

@@ -1,12 +1,17 @@
-#include "app/paths/log.h"
+#include "base/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/game/fen.h"
-#include "app/paths/paths.h"
+#include "base/fen.h"
 
-static FILE* open_log() { return fopen(log_file_name, "a"); }
+static char log_file_name[LOG_FILE_NAME_SIZE];
+
+void set_log_file(const char* name) { snprintf(log_file_name, sizeof log_file_name, "%s", name ? name : ""); }
+
+const char* log_file() { return log_file_name; }
+
+static FILE* open_log() { return log_file_name[0] ? fopen(log_file_name, "a") : nullptr; }
 
 void log_printf(const char* format, ...) {
     if (!format) return;
@@ -73,6 +78,7 @@ void log_values(const char* label, const i32* table, const int* indices, int cou
 }
 
 void clear_log() {
+    if (!log_file_name[0]) return;
     FILE* f = fopen(log_file_name, "w");
     if (f) fclose(f);
 }

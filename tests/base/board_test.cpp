@@ -1,8 +1,7 @@
-#include "engine/board.h"
-
 #include <gtest/gtest.h>
 
-#include "tests/engine/diagram.h"
+#include "base/board.h"
+#include "tests/base/diagram.h"
 
 TEST(Board, StartPositionWords) {
     Position p = start_position();

@@ -1,5 +1,3 @@
-#include "app/paths/log.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/paths/paths.h"
+#include "base/log.h"
 
 namespace fs = std::filesystem;
 
@@ -24,16 +22,16 @@ protected:
         dir = fs::temp_directory_path() / ("velmora_log_" + unique + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "Velmora.log").string().c_str());
+        set_log_file((dir / "Velmora.log").string().c_str());
     }
     void TearDown() override {
-        log_file_name[0] = 0;
+        set_log_file(nullptr);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
     // Read as text, so Windows line ends compare as "\n".
     std::string contents() {
-        std::ifstream in(log_file_name);
+        std::ifstream in(log_file());
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -75,14 +73,14 @@ TEST_F(Log, WritesAppendUntilCleared) {
     log_values("weights ", table, indices, 2);
     EXPECT_EQ(contents(), "engine: depth 12\n[FEN \"B:W31:B5\"]\n\nweights 40  7  \n");
     clear_log();
-    EXPECT_TRUE(fs::exists(log_file_name));
+    EXPECT_TRUE(fs::exists(log_file()));
     EXPECT_EQ(contents(), "");
     log_string("again");
     EXPECT_EQ(contents(), "again");
 }
 
 TEST_F(Log, UnopenableLogDropsWrites) {
-    snprintf(log_file_name, sizeof log_file_name, "%s", (dir / "missing" / "Velmora.log").string().c_str());
+    set_log_file((dir / "missing" / "Velmora.log").string().c_str());
     log_printf("lost %d\n", 1);
     log_string("lost");
     log_board(start_position());

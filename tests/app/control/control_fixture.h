@@ -21,7 +21,7 @@
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
 #include "app/control/ui_hooks.h"
-#include "app/game/analysis.h"
+#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <atomic>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 struct alignas(64) SpinLock {
     std::atomic<u32> word;  // 0 free, 1 held

@@ -1,4 +1,4 @@
-#include "egdb/egdb_state.h"
+#include "engine/egdb_state.h"
 
 #include "engine/hashtable.h"
 #include "engine/options.h"

@@ -1,4 +1,4 @@
-#include "app/game/analysis.h"
+#include "app/control/analysis.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "app/game/pdn_write.h"
 #include "app/paths/paths.h"
 #include "app/settings/settings.h"
+#include "base/text.h"
 
 i32 analysis_game_index;
 PdnNode* analysis_next_node;
@@ -178,8 +179,8 @@ static void prepare_analysis() {
 
 static void show_info(u32 text_id, const char* text, u32 caption_id, const char* caption) {
     char t[256], c[64];
-    control_string(text_id, text, t, sizeof t);
-    control_string(caption_id, caption, c, sizeof c);
+    load_text(text_id, text, t, sizeof t);
+    load_text(caption_id, caption, c, sizeof c);
     ui_message_box(t, c, UI_MESSAGE_PLAIN);
 }
 
@@ -229,12 +230,12 @@ void analyze_pdn_command(bool allscores) {
     (void)std::filesystem::file_size(pdn_file_name, ec);
     char text[128];
     if (ec) {
-        control_string(227, "Cannot open PDN file.", text, sizeof text);
+        load_text(227, "Cannot open PDN file.", text, sizeof text);
         ui_message_box(text, nullptr, UI_MESSAGE_WARNING);
         return;
     }
     if (read_pdn_file(pdn_file_name, &pdn_games) != READ_PDN_OK) {
-        control_string(228, "Error parsing PDN file.", text, sizeof text);
+        load_text(228, "Error parsing PDN file.", text, sizeof text);
         ui_message_box(text, nullptr, UI_MESSAGE_WARNING);
         return;
     }

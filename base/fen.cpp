@@ -1,4 +1,4 @@
-#include "app/game/fen.h"
+#include "base/fen.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "engine/board.h"
+#include "base/board.h"
 
 // Room for the longest FEN: 50 pieces of "K50," plus "W:W:B" and the NUL.
 constexpr size_t FEN_TEXT_SIZE = 256;

@@ -1,4 +1,4 @@
-#include "engine/board.h"
+#include "base/board.h"
 
 #include <cstdlib>
 #include <initializer_list>

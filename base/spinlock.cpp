@@ -1,4 +1,4 @@
-#include "engine/spinlock.h"
+#include "base/spinlock.h"
 
 #include <cstring>
 

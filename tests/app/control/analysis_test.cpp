@@ -1,4 +1,4 @@
-#include "app/game/analysis.h"
+#include "app/control/analysis.h"
 
 #include <filesystem>
 #include <fstream>

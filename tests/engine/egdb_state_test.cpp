@@ -1,7 +1,6 @@
-#include "egdb/egdb_state.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/egdb_state.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
 

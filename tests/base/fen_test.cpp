@@ -1,10 +1,10 @@
-#include "app/game/fen.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include "base/fen.h"
 
 static u64 squares(std::initializer_list<int> list) {
     u64 m = 0;

@@ -46,7 +46,13 @@ TEST(EnglishLanguageFile, IsWhatTheResourcesGive) {
 #ifdef _WIN32
     command += '"';  // cmd.exe strips one pair of quotes around the whole line
 #endif
-    command += "\"" + tool("make_english_lng") + "\" \"" + script.string() + "\" \"" + out.string() + "\"";
+    const std::string parts[] = {tool("make_english_lng"), script.string(), out.string()};
+    for (const std::string& part : parts) {
+        if (&part != parts) command += ' ';
+        command += '"';
+        command += part;
+        command += '"';
+    }
 #ifdef _WIN32
     command += '"';
 #endif

@@ -70,7 +70,7 @@ TEST_F(RichEditTest, ReplaceFormattedKeepsWhatLiesBeyondTheEnd) {
     richedit_set_text(control, big.c_str());
     ASSERT_EQ((int)text().size(), 20000);
     EXPECT_EQ(richedit_replace_formatted(control, 18500, " "), 1501);
-    EXPECT_EQ(text(), " " + big.substr(18500));
+    EXPECT_EQ(text(), std::string(" ").append(big, 18500));
 }
 
 TEST_F(RichEditTest, ColouredRangeCoversTheCurrentMoveOnly) {

@@ -1,8 +1,8 @@
-#include "engine/spinlock.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "base/spinlock.h"
 
 static SpinLock zeroed_lock;  // static storage starts free
 

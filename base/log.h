@@ -1,14 +1,24 @@
-// The program log (log_file_name): every call opens the file for appending,
-// writes and closes it, so threads never share a handle and a write that
-// cannot open the file is dropped without a word.
+// The program log: every call opens the file for appending, writes and
+// closes it, so threads never share a handle and a write that cannot open the
+// file is dropped without a word. The program names the file at start-up;
+// until then (and in tools that never name one) nothing is written.
 #pragma once
-#include "engine/board.h"
+#include <cstddef>
+
+#include "base/board.h"
+
+constexpr size_t LOG_FILE_NAME_SIZE = 324;
 
 #ifdef _WIN32
 #define LOG_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
 #else
 #define LOG_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
 #endif
+
+// Copies the name (cut to LOG_FILE_NAME_SIZE - 1 characters); null or empty
+// stops the log. Set before other threads write to it.
+void set_log_file(const char* name);
+const char* log_file();
 
 // Nothing is written for a null format.
 void log_printf(const char* format, ...) LOG_PRINTF_FORMAT;
