@@ -12,6 +12,7 @@
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
 #include "base/fen.h"
+#include "base/text.h"
 
 char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;
@@ -23,6 +24,13 @@ int (*prepare_load_hook)() = nullptr;
 
 static void show_message(const char* text, const char* caption, int icon) {
     if (show_message_hook) show_message_hook(text, caption, icon);
+}
+
+// The text of a string-table entry in the current language.
+static std::string string_text(u32 id, const char* english) {
+    char text[256];
+    load_text(id, english, text, sizeof text);
+    return text;
 }
 
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -153,7 +161,7 @@ int load_pdn_game() {
         return 1;
     }
     if (size > (std::uintmax_t)PDN_MAX_LOAD_BYTES) {
-        show_message("File is too big!", nullptr, MESSAGE_WARNING);
+        show_message(string_text(182, "File is too big!").c_str(), nullptr, MESSAGE_WARNING);
         return 1;
     }
     FILE* f = std::fopen(pdn_file_name, "rb");
@@ -250,13 +258,13 @@ std::string copy_position_text() {
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    show_message(text.c_str(), "Game to clipboard", 0);
+    show_message(text.c_str(), string_text(220, "Game to clipboard").c_str(), 0);
     return 0;
 }
 
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    show_message(text.c_str(), "Position to clipboard", 0);
+    show_message(text.c_str(), string_text(219, "Position to clipboard").c_str(), 0);
     return 0;
 }

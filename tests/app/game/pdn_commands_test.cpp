@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/game/game_state.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "base/text.h"
 #include "engine/capture_path.h"
 
 namespace {
@@ -149,6 +151,19 @@ TEST_F(PdnCommands, LoadRefusesFilesTooBigOrMissing) {
     EXPECT_EQ(messages[1].text, "Cannot open file for reading");
 }
 
+// A language of the test's own: the texts of the string table with a mark.
+static void marked_text(u32 id, char* buffer, size_t size) { std::snprintf(buffer, size, "text %u", id); }
+
+TEST_F(PdnCommands, TooBigFileIsToldInTheCurrentLanguage) {
+    write_file("");
+    std::filesystem::resize_file(file, PDN_MAX_LOAD_BYTES + 1);
+    set_text_source(marked_text);
+    EXPECT_EQ(load_pdn_game(), 1);
+    set_text_source(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "text 182");
+}
+
 TEST_F(PdnCommands, LongTagValuesAreCut) {
     std::string name(200, 'n');
     chosen_game = 0;
@@ -222,6 +237,14 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     new_game();
     ASSERT_EQ(paste_from_clipboard(), 0);
     EXPECT_TRUE(same_history(before));
+
+    // The captions come from the current language.
+    set_text_source(marked_text);
+    ASSERT_EQ(copy_game_to_clipboard(), 0);
+    EXPECT_EQ(messages.back().caption, "text 220");
+    ASSERT_EQ(copy_position_to_clipboard(), 0);
+    EXPECT_EQ(messages.back().caption, "text 219");
+    set_text_source(nullptr);
 }
 
 namespace {

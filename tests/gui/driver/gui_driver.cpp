@@ -29,6 +29,7 @@
 //   reg_delete                         expect_reg_size VALUE BYTES     expect_reg_checksum VALUE
 //   reg_poke VALUE OFFSET HEXBYTES [checksum]                 expect_reg_u32 VALUE OFFSET N
 //   delete_file PATH                   print_file PATH         write_file PATH TEXT
+//   resize_file PATH BYTES             (created when missing; zero bytes beyond the old end)
 //   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
 //   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
 //   set_clipboard TEXT                 expect_clipboard TEXT [MS]
@@ -775,6 +776,17 @@ bool cmd_delete_file(const std::vector<std::string>& w) {
     return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ? true : fail("cannot delete " + path);
 }
 
+bool cmd_resize_file(const std::vector<std::string>& w) {
+    std::string path = expand_path(w[1]);
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return fail("cannot open " + path);
+    LARGE_INTEGER size;
+    size.QuadPart = _strtoi64(w[2].c_str(), nullptr, 0);
+    bool ok = SetFilePointerEx(f, size, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    return ok ? true : fail("cannot resize " + path);
+}
+
 bool cmd_print_file(const std::vector<std::string>& w) {
     std::string text;
     if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
@@ -857,6 +869,7 @@ const Command commands[] = {
     {"reg_poke", 4, cmd_reg_poke},
     {"expect_reg_u32", 4, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_u32); }},
     {"delete_file", 2, cmd_delete_file},
+    {"resize_file", 3, cmd_resize_file},
     {"print_file", 2, cmd_print_file},
     {"write_file", 3, [](const std::vector<std::string>& w) {
          std::ofstream out(expand_path(w[1]), std::ios::binary);
