@@ -356,12 +356,32 @@ void reset_window_layout() {
     update_window_menu();
 }
 
+// The frame's rectangle in screen coordinates; while it is minimised, the
+// rectangle it will be restored to (its window rectangle is then the icon's).
+// False when there is none to be had.
+static bool frame_rectangle(RECT* r) {
+    if (!IsIconic(main_window)) return GetWindowRect(main_window, r) != 0;
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof wp;
+    if (!GetWindowPlacement(main_window, &wp)) return false;
+    *r = wp.rcNormalPosition;
+    // The normal position counts from the work area, which a taskbar at the
+    // top or the left moves away from the screen's corner.
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoA(MonitorFromRect(r, MONITOR_DEFAULTTONEAREST), &mi))
+        OffsetRect(r, mi.rcWork.left - mi.rcMonitor.left, mi.rcWork.top - mi.rcMonitor.top);
+    return true;
+}
+
 void store_window_geometry() {
-    if (main_window) {
-        RECT r;
-        GetWindowRect(main_window, &r);
-        settings.main_placement.width = r.right - r.left;
-        settings.main_placement.height = r.bottom - r.top;
+    RECT r;
+    if (main_window && frame_rectangle(&r)) {
+        WindowPlacement& frame = settings.main_placement;
+        frame.x = r.left;
+        frame.y = r.top;
+        frame.width = r.right - r.left;
+        frame.height = r.bottom - r.top;
     }
     for (int i = 0; i < PANE_COUNT; ++i) store_child_placement(pane_window[i], pane_placement((PaneKind)i));
 }

@@ -32,5 +32,7 @@ void apply_user_font();
 void choose_font();
 void apply_background_colour();
 void reset_window_layout();
-// Fills the placements and the square size of Settings from the windows.
+// Fills the placements of Settings from the windows: the frame's screen
+// rectangle (its normal one while it is minimised) and each pane's place in
+// the MDI client.
 void store_window_geometry();

@@ -136,5 +136,32 @@ TEST_F(PaneTest, ClosingAPaneHidesItAndKeepsItsText) {
     EXPECT_EQ(GetWindowTextLengthA(pane_control(PANE_GAME)), 8);
 }
 
+TEST_F(PaneTest, SavedFramePlaceIsItsNormalRectangleAlsoWhileMinimised) {
+    if (!frame) GTEST_SKIP() << "no display to create windows on";
+    main_window = frame;
+    ShowWindow(frame, SW_SHOWNORMAL);
+    SetWindowPos(frame, nullptr, 30, 40, 610, 520, SWP_NOZORDER | SWP_NOACTIVATE);
+    settings.main_placement = WindowPlacement{1, {}, 0, 0, 0, 0};
+    store_window_geometry();
+    const WindowPlacement& p = settings.main_placement;
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
+    EXPECT_EQ(p.width, 610);
+    EXPECT_EQ(p.height, 520);
+
+    ShowWindow(frame, SW_MINIMIZE);
+    bool minimised = IsIconic(frame);
+    settings.main_placement = WindowPlacement{1, {}, 0, 0, 0, 0};
+    store_window_geometry();
+    ShowWindow(frame, SW_RESTORE);
+    ShowWindow(frame, SW_HIDE);
+    main_window = nullptr;
+    ASSERT_TRUE(minimised);
+    EXPECT_EQ(p.x, 30);
+    EXPECT_EQ(p.y, 40);
+    EXPECT_EQ(p.width, 610);
+    EXPECT_EQ(p.height, 520);
+}
+
 }  // namespace
 #endif
