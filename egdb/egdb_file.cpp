@@ -1,0 +1,81 @@
+#include "egdb/egdb_file.h"
+
+#include <cstring>
+
+#include "os/memory.h"
+
+static u32 crc_table[256];
+
+static const u32* crc32_table() {
+    // Built on first use; two threads building it at once write equal words.
+    static bool built = [] {
+        for (u32 n = 0; n < 256; ++n) {
+            u32 c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            crc_table[n] = c;
+        }
+        return true;
+    }();
+    (void)built;
+    return crc_table;
+}
+
+u32 file_crc32(FILE* stream, const int* abort_flag) {
+    const u32* table = crc32_table();
+    u32 reg = 0xFFFFFFFFu;
+    static thread_local unsigned char chunk[16384];
+    for (;;) {
+        if (egdb_flag_set(abort_flag)) return 0;
+        size_t n = fread(chunk, 1, sizeof chunk, stream);
+        if (n == 0) return ~reg;
+        for (size_t i = 0; i < n; ++i) reg = table[(reg ^ chunk[i]) & 255] ^ (reg >> 8);
+    }
+}
+
+int file_crc_by_name(const char* path, u32* crc) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return 1;
+    *crc = file_crc32(f, nullptr);
+    fclose(f);
+    return 0;
+}
+
+static int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+static bool same_name(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (ascii_lower((unsigned char)*a) != ascii_lower((unsigned char)*b)) return false;
+    return *a == *b;
+}
+
+const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows) {
+    for (int i = 0; i < rows; ++i)
+        if (same_name(table[i].name, name)) return &table[i];
+    return nullptr;
+}
+
+bool egdb_join_path(char* out, const char* a, const char* b, const char* c, const char* d) {
+    int n = snprintf(out, EGDB_PATH_SIZE, "%s%s%s%s", a, b, c, d);
+    if (n < 0 || n >= EGDB_PATH_SIZE) {
+        out[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+int read_file_blocks(const OsFile* file, u64 offset, void* buffer, u64 count, int granularity) {
+    const u64 piece_max = 1u << 20;
+    unsigned char* out = (unsigned char*)buffer;
+    for (u64 done = 0; done < count;) {
+        u64 piece = count - done;
+        if (piece > piece_max) piece = piece_max;
+        if (piece < piece_max && granularity > 0) piece = (piece + granularity - 1) / granularity * granularity;
+        int64_t n = os_file_read_at(file, offset + done, out + done, (size_t)piece);
+        if (n < 0) return 0;
+        if ((u64)n < piece) return 1;  // the file ends inside this piece
+        done += piece;
+    }
+    return 1;
+}
+
+int egdb_available_ram_mb() { return (int)(os_available_physical_memory() >> 20); }

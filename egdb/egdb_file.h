@@ -1,0 +1,49 @@
+// File helpers of the database drivers: the CRC-32 of a stream, the tables of
+// known CRC values, bounded path building and large block reads.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+#include "base/board.h"
+#include "os/file.h"
+
+constexpr int EGDB_PATH_SIZE = 260;
+
+struct KnownCrc {
+    const char* name;
+    u32 crc;
+    u32 zero;
+};
+
+struct EgdbKnownCrcs {
+    const KnownCrc* rows;
+    int count;
+};
+
+// The CRC-32 of the rest of the stream, read in chunks of 16,384 bytes; 0 at
+// once when the abort flag (may be null) is set before a chunk.
+u32 file_crc32(FILE* stream, const int* abort_flag);
+// 0 and the CRC of the file, or 1 when it cannot be opened.
+int file_crc_by_name(const char* path, u32* crc);
+// The first row whose name equals the name without regard to ASCII case.
+const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows);
+
+// Joins the parts into out (EGDB_PATH_SIZE bytes); false when they do not fit,
+// so a long folder never yields a cut path that names another file.
+bool egdb_join_path(char* out, const char* a, const char* b, const char* c = "", const char* d = "");
+
+// Reads count bytes at offset in pieces of at most 1 MiB, a last shorter
+// piece rounded up to the granularity (the buffer must hold the rounded
+// count). 1 when every piece read (a short read at the end of the file
+// included), 0 when a read fails.
+int read_file_blocks(const OsFile* file, u64 offset, void* buffer, u64 count, int granularity);
+
+// The available physical memory in MiB.
+int egdb_available_ram_mb();
+
+// Relaxed atomic counters and flags: other threads bump or set them at the
+// same time, a lost count is acceptable, a torn one is not.
+inline void egdb_count(u32* counter) {
+    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+}
+inline int egdb_flag_set(const int* flag) { return flag && __atomic_load_n(flag, __ATOMIC_RELAXED) != 0; }

@@ -1,0 +1,37 @@
+// The identification of a database folder by the CRC-32 of one index file:
+// the fixed rows of the released formats and the rows of the folders our
+// own generator writes, and the known-CRC tables that verification uses.
+#pragma once
+#include "egdb/egdb_file.h"
+
+struct EgdbIdentifyEntry {
+    u32 type;  // EgdbType
+    const char* index_file;
+    u32 pieces;
+    u32 crc;  // never 0
+};
+
+struct EgdbIdentifyRows {
+    const EgdbIdentifyEntry* rows;
+    int count;
+};
+
+extern const EgdbIdentifyEntry egdb_identify_table[32];
+// The rows of our generated folders, one per piece count and format; at each
+// piece count they are tried after the fixed rows.
+extern const EgdbIdentifyRows egdb_own_identify_rows;
+
+// Every file of our generated folders; a folder identified by one of our rows
+// verifies against it instead of the fixed tables.
+extern const EgdbKnownCrcs egdb_own_known_crcs;
+
+struct EgdbIdentity {
+    int type;
+    int pieces;
+    bool own;  // found by one of our rows
+};
+
+// Tries the rows of both tables from 9 pieces down to 2: 0 with the identity,
+// 1 when none matches.
+int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
+                       EgdbIdentity* found);

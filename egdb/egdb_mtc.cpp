@@ -1,0 +1,88 @@
+#include "egdb/egdb_mtc.h"
+
+#include "egdb/egdb_index.h"
+#include "egdb/egdb_rle.h"
+
+constexpr int MTC_BLOCK = 16384;
+
+static const u32* mtc_lengths(const EgdbSubslice*) { return mtc_run_lengths; }
+
+static const EgdbFormat mtc_format = {
+    EGDB_MTC, ".idx_mtc", ".cpr_mtc", MTC_BLOCK,
+    8,      // names up to 8 pieces
+    4,      // db2 .. db4 hold every slice of their count
+    0,      // a missing block file only leaves its material out
+    false,  // and says nothing
+    false,  // every subslice is coded
+    false,  // no king option
+    false,  // never held whole
+    false,  // no sub-block indices
+    false,  // an index without records gives no line
+    640, nullptr, mtc_lengths,
+};
+
+int mtc_byte_value(u8 b) { return b < 94 ? MTC_UNKNOWN : 2 * b - 188; }
+
+int mtc_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
+    EgdbCore* core = egdb_core_of(driver);
+    EgdbLocation at = egdb_locate(core, pos, color, 8, false, MTC_UNKNOWN);
+    if (!at.subslice) return at.answer;
+    EgdbSubslice* s = at.subslice;
+    if (s->value != EGDB_STORED || !s->indices) {
+        egdb_count(&core->stats.db_not_present);
+        return MTC_UNKNOWN;
+    }
+    const u32 i = at.index;
+    EgdbFile* f = s->file;
+    int k = egdb_find_index(0, s->block_count, s->indices, i);
+    int block = s->first_block + k;
+    if (block >= f->block_count || !f->cache_bufferi || !core->ccbs) return MTC_UNKNOWN;
+    int index = f->cache_bufferi[block];
+    EgdbCcb* ccb;
+    if (index < 0) {
+        if (conditional) return MTC_UNKNOWN;
+        ccb = egdb_load_block(core, s, block);
+        if (!ccb) return MTC_UNKNOWN;
+    } else {
+        ccb = egdb_lru_touch(core, index);
+    }
+    const u8* buf = ccb->buffer;
+    int t;
+    if (k < s->block_count - 1 && s->indices[k + 1] - i < i - s->indices[k]) {
+        // Nearer the end of the block: count back from the next block's first index.
+        u32 running = s->indices[k + 1];
+        int p = MTC_BLOCK;
+        while (running > i && p > 0) running -= mtc_run_lengths[buf[--p]];
+        t = running <= i ? p : -1;
+    } else {
+        int p = k == 0 ? s->start_byte : 0;
+        u32 running = s->indices[k];
+        while (running <= i && p < MTC_BLOCK) running += mtc_run_lengths[buf[p++]];
+        t = running > i && p > (k == 0 ? s->start_byte : 0) ? p - 1 : MTC_BLOCK;
+    }
+    if (t < 0 || t >= MTC_BLOCK) {
+        egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", t, f->name);
+        return MTC_UNKNOWN;
+    }
+    egdb_count(&core->stats.db_returns);
+    return mtc_byte_value(buf[t]);
+}
+
+int mtc_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int* maxkings_9pcs,
+                   int* maxkings_1side_8pcs) {
+    *maxkings_9pcs = 0;
+    *maxkings_1side_8pcs = 0;
+    return egdb_core_get_pieces(egdb_core_of(driver), maxpieces, maxpieces_1side);
+}
+
+const KnownCrc mtc_crc_table[1] = {{"", 0, 0}};
+
+int mtc_verify(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
+    return egdb_verify_files(egdb_core_of(driver), abort);
+}
+
+EgdbDriver* mtc_open(int maxpieces, int cache_mb, const char* directory, EgdbMessageFn msg, EgdbKnownCrcs crcs) {
+    init_decompress_tables();
+    return egdb_core_open(&mtc_format, mtc_lookup, mtc_verify, mtc_get_pieces, maxpieces, 0, cache_mb, directory,
+                          msg, crcs);
+}

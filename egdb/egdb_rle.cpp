@@ -1,0 +1,144 @@
+#include "egdb/egdb_rle.h"
+
+u32 runlen3_length[256], runlen3_value[256];
+u32 runlen6_length[256], runlen6_value[256];
+u32 mtc_run_lengths[256];
+SpinLock rle_lock;
+
+static const u32 runlen3_runs[58] = {5,   6,   7,   8,   9,    10,   11,   12,   13,   14,   15,   16,
+                                     17,  18,  19,  20,  21,   22,   23,   24,   25,   26,   27,   28,
+                                     29,  30,  31,  32,  36,   40,   44,   48,   52,   56,   60,   70,
+                                     80,  90,  100, 150, 200,  250,  300,  400,  500,  650,  800,  1000,
+                                     1200, 1400, 1600, 2000, 2400, 3200, 4000, 5000, 7500, 10000};
+
+static const u32 runlen6_runs[36] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                     21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 70, 106, 500};
+
+static const u32 mtc_runs[94] = {
+    1,       2,       3,       4,       5,       6,        7,        8,         9,          10,
+    11,      12,      13,      14,      15,      16,       17,       18,        19,         20,
+    21,      22,      23,      24,      25,      26,       27,       28,        29,         30,
+    31,      32,      33,      34,      35,      36,       37,       38,        39,         40,
+    41,      42,      43,      44,      45,      46,       47,       48,        49,         50,
+    100,     150,     200,     250,     300,     350,      400,      450,       500,        550,
+    600,     650,     700,     750,     800,     850,      900,      950,       1000,       2000,
+    3000,    4000,    5000,    6000,    7000,    8000,     9000,     10000,     20000,      30000,
+    40000,   50000,   60000,   70000,   800000,  90000,    100000,   300000,    1000000,    3000000,
+    10000000, 30000000, 100000000, 1000000000};
+
+static struct LockInit {
+    LockInit() { spinlock_init(&rle_lock); }
+} lock_init;
+
+void init_decompress_tables() {
+    for (int b = 0; b < 256; ++b) {
+        if (b < 36) {
+            runlen6_length[b] = 2;
+            runlen6_value[b] = 0;
+        } else {
+            runlen6_length[b] = runlen6_runs[(b - 36) % 36];
+            runlen6_value[b] = (u32)(b - 36) / 36;
+        }
+        if (b <= 80) {
+            runlen3_length[b] = 4;
+            runlen3_value[b] = 0;
+        } else {
+            runlen3_length[b] = runlen3_runs[(b - 81) % 58];
+            runlen3_value[b] = (u32)(b - 81) / 58;
+        }
+        mtc_run_lengths[b] = b < 94 ? mtc_runs[b] : 1;
+    }
+}
+
+int rle_byte_value(u8 b, int d, bool haspartials) {
+    if (haspartials) {
+        if (b >= 36) return runlen6_value[b] <= 5 ? (int)runlen6_value[b] : EGDB_UNKNOWN;
+        return d == 0 ? b % 6 : b / 6;
+    }
+    if (b > 80) return runlen3_value[b] <= 2 ? (int)runlen3_value[b] + 1 : EGDB_UNKNOWN;
+    int v = b;
+    for (int k = 0; k < d; ++k) v /= 3;
+    return v % 3 + 1;
+}
+
+static const u32* rle_lengths(const EgdbSubslice* s) { return s->haspartials ? runlen6_length : runlen3_length; }
+
+static const EgdbFormat rle_format = {
+    EGDB_WLD_RUNLEN, ".idx", ".cpr", 4096,
+    9,     // names up to 9 pieces
+    4,     // db2 .. db4 hold every slice of their count
+    4,     // those are required
+    true,  // a missing larger file is reported
+    true,  // single-value subslices
+    true,  // 8-piece king option
+    true,  // files held whole
+    true,  // sub-block indices
+    true,  // report an index without stored records
+    2560, &rle_lock, rle_lengths,
+};
+
+int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
+    EgdbCore* core = egdb_core_of(driver);
+    EgdbLocation at = egdb_locate(core, pos, color, 9, true, EGDB_UNKNOWN);
+    if (!at.subslice) return at.answer;
+    EgdbSubslice* s = at.subslice;
+    if (s->value != EGDB_STORED) {
+        egdb_count(&core->stats.db_returns);
+        return s->value;
+    }
+    const u32 i = at.index;
+    EgdbScan scan = egdb_subblock_window(core, s, i, conditional, EGDB_UNKNOWN);
+    if (scan.status) return scan.status;
+    const u32* len = rle_lengths(s);
+    int p = scan.start;
+    u32 running = scan.running;
+    while (running <= i && p < scan.end) running += len[scan.bytes[p++]];
+    if (running <= i || p == scan.start) {
+        int t = p - 1;
+        egdb_scan_done(core, scan);
+        egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", running <= i ? p : t,
+                     s->file->name);
+        return EGDB_UNKNOWN;
+    }
+    u8 b = scan.bytes[p - 1];
+    egdb_scan_done(core, scan);
+    int d = (int)(i - (running - len[b]));
+    egdb_count(&core->stats.db_returns);
+    return rle_byte_value(b, d, s->haspartials != 0);
+}
+
+int rle_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int* maxkings_9pcs,
+                   int* maxkings_1side_8pcs) {
+    EgdbCore* core = egdb_core_of(driver);
+    egdb_core_get_pieces(core, maxpieces, maxpieces_1side);
+    *maxkings_9pcs = 0;
+    if (*maxpieces >= 9)
+        *maxkings_9pcs = egdb_slice_present(core, 4, 1, 4, 0, 0) || egdb_slice_present(core, 5, 0, 3, 1, 0);
+    if (*maxpieces >= 8) {
+        static const int probes[5][5] = {{0, 5, 3, 0, 5}, {0, 4, 4, 0, 4}, {1, 3, 4, 0, 3}, {2, 2, 4, 0, 2},
+                                         {3, 1, 4, 0, 1}};
+        *maxkings_1side_8pcs = 0;
+        for (const auto& p : probes)
+            if (egdb_slice_present(core, p[0], p[1], p[2], p[3], 0)) {
+                *maxkings_1side_8pcs = p[4];
+                break;
+            }
+    }
+    return 0;
+}
+
+const KnownCrc rle_crc_table[5] = {
+    {"db2.idx", 0xa833eebf, 0},      {"db3.idx", 0x82f1a44e, 0},      {"db4.idx", 0xc5f47d67, 0},
+    {"db5-0302.idx", 0xedd66a70, 0}, {"db5-3020.idx", 0xeee459ed, 0},
+};
+
+int rle_verify(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
+    return egdb_verify_files(egdb_core_of(driver), abort);
+}
+
+EgdbDriver* rle_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
+                     EgdbKnownCrcs crcs) {
+    init_decompress_tables();
+    return egdb_core_open(&rle_format, rle_lookup, rle_verify, rle_get_pieces, maxpieces, maxkings_1side_8pcs,
+                          cache_mb, directory, msg, crcs);
+}

@@ -1,0 +1,123 @@
+// Small database folders written by hand for the driver tests: a temporary
+// folder, files with a forged CRC-32, and index/block file pairs whose
+// subslices hold given bytes, laid out one after the other as the writers do.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "egdb/egdb_file.h"
+#include "egdb/egdb_index.h"
+
+struct TempFolder {
+    std::string path;  // ends in "/"
+    TempFolder() {
+        char tmpl[] = "/tmp/egdb_test_XXXXXX";
+        char* p = mkdtemp(tmpl);
+        EXPECT_NE(p, nullptr);
+        path = std::string(p ? p : "/tmp") + "/";
+    }
+    ~TempFolder() {
+        std::string cmd = "rm -rf '" + path + "'";
+        if (system(cmd.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", path.c_str());
+    }
+    std::string file(const std::string& name) const { return path + name; }
+};
+
+inline void write_bytes(const std::string& path, const std::vector<u8>& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+    write_bytes(path, std::vector<u8>(text.begin(), text.end()));
+}
+
+inline u32 crc32_table_entry(u32 n) {
+    u32 c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    return c;
+}
+
+// Appends four bytes that make the CRC-32 of the data the target.
+inline void forge_crc(std::vector<u8>& data, u32 target) {
+    u32 table[256];
+    for (u32 n = 0; n < 256; ++n) table[n] = crc32_table_entry(n);
+    u32 reg = 0xFFFFFFFFu;
+    for (u8 b : data) reg = table[(reg ^ b) & 255] ^ (reg >> 8);
+    // Each table entry has its own top byte, so the four table indices are
+    // fixed by the wanted register, last byte first.
+    u32 want = ~target;
+    u8 idx[4];
+    for (int k = 3; k >= 0; --k) {
+        u32 j = 0;
+        while ((table[j] >> 24) != (want >> 24)) ++j;
+        idx[k] = (u8)j;
+        want = (want ^ table[j]) << 8;
+    }
+    for (int k = 0; k < 4; ++k) {
+        u8 b = (u8)((reg ^ idx[k]) & 255);
+        data.push_back(b);
+        reg = table[(reg ^ b) & 255] ^ (reg >> 8);
+    }
+}
+
+// One index/block file pair. `unit` is the index unit: 1024 bytes for the
+// run-length format, 4096 for MTC (a block is four units).
+struct FilePair {
+    int unit;
+    const u32* lengths;  // positions per byte
+    const u32* six_valued = nullptr;  // the same for subslices marked "haspartials"
+    std::string index;
+    std::vector<u8> blocks;
+
+    FilePair(int unit_bytes, const u32* byte_lengths, const u32* six = nullptr)
+        : unit(unit_bytes), lengths(byte_lengths), six_valued(six) {}
+
+    void add_single(int bm, int bk, int wm, int wk, int number, int color, char value) {
+        base_line(bm, bk, wm, wk, number, color);
+        index += value;
+        index += "\n";
+    }
+    // Bytes of a stored subslice, right after the previous one.
+    void add_stored(int bm, int bk, int wm, int wk, int number, int color, const std::vector<u8>& bytes,
+                    bool haspartials = false) {
+        base_line(bm, bk, wm, wk, number, color);
+        u64 start = blocks.size();
+        index += std::to_string(start / unit) + "/" + std::to_string(start % unit) + "\n";
+        if (haspartials) index += "# haspartials\n";
+        const u32* len = haspartials ? six_valued : lengths;
+        u64 running = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            u64 at = start + k;
+            if (at % unit == 0 && k > 0) index += std::to_string(running) + "\n";
+            running += len[bytes[k]];
+        }
+        blocks.insert(blocks.end(), bytes.begin(), bytes.end());
+    }
+    void write(const TempFolder& dir, const std::string& name, const char* index_suffix,
+               const char* block_suffix) const {
+        write_text(dir.file(name + index_suffix), index);
+        write_bytes(dir.file(name + block_suffix), blocks);
+    }
+
+private:
+    void base_line(int bm, int bk, int wm, int wk, int number, int color) {
+        char line[64];
+        snprintf(line, sizeof line, "BASE%d,%d,%d,%d,%d,%c:", bm, bk, wm, wk, number, color == 0 ? 'b' : 'w');
+        index += line;
+    }
+};
+
+// The position with the given index in a slice (normalised form).
+inline Position slice_position(int bm, int bk, int wm, int wk, u64 index) {
+    Position p;
+    index_to_position(index, bm, bk, wm, wk, &p);
+    return p;
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "egdb/egdb_cache.h"
+#include "egdb/egdb_driver.h"
+#include "egdb/egdb_identify.h"
+#include "egdb/egdb_rle.h"
+#include "tests/egdb/egdb_folder.h"
+#include "tests/egdb/egdb_messages.h"
+
+namespace {
+
+// An index file of the given name whose CRC-32 is forged to the value; its
+// text holds no record, so a driver reads it as an empty index.
+void forged_index(const TempFolder& dir, const std::string& name, u32 crc) {
+    std::vector<u8> bytes = {'#', '\n'};
+    forge_crc(bytes, crc);
+    write_bytes(dir.file(name), bytes);
+}
+
+// The files every run-length folder needs: db2 to db4, empty.
+void small_rle_files(const TempFolder& dir) {
+    for (const char* n : {"db2", "db3", "db4"}) {
+        write_text(dir.file(std::string(n) + ".idx"), "");
+        write_bytes(dir.file(std::string(n) + ".cpr"), {});
+    }
+}
+
+TEST(EgdbFile, CrcOfKnownTextAndAbortBeforeFirstChunk) {
+    TempFolder dir;
+    write_text(dir.file("a"), "123456789");
+    u32 crc = 0;
+    ASSERT_EQ(file_crc_by_name(dir.file("a").c_str(), &crc), 0);
+    EXPECT_EQ(crc, 0xCBF43926u);  // the standard check value
+    FILE* f = fopen(dir.file("a").c_str(), "rb");
+    int abort_flag = 1;
+    EXPECT_EQ(file_crc32(f, &abort_flag), 0u);
+    fclose(f);
+    EXPECT_EQ(file_crc_by_name(dir.file("missing").c_str(), &crc), 1);
+
+    std::vector<u8> forged = {1, 2, 3};
+    forge_crc(forged, 0x12345678);
+    write_bytes(dir.file("b"), forged);
+    ASSERT_EQ(file_crc_by_name(dir.file("b").c_str(), &crc), 0);
+    EXPECT_EQ(crc, 0x12345678u);
+}
+
+TEST(EgdbFile, KnownCrcNamesCompareWithoutCase) {
+    const KnownCrc table[] = {{"db2.idx", 1, 0}, {"DB3.Cpr", 2, 0}};
+    EXPECT_EQ(find_file_crc("DB2.IDX", table, 2), &table[0]);
+    EXPECT_EQ(find_file_crc("db3.cpr", table, 2), &table[1]);
+    EXPECT_EQ(find_file_crc("db3.cp", table, 2), nullptr);
+    EXPECT_EQ(find_file_crc("db2.idx", table, 0), nullptr);
+}
+
+TEST(EgdbFile, JoinedPathsThatDoNotFitAreRefused) {
+    char out[EGDB_PATH_SIZE];
+    std::string folder(250, 'a');
+    EXPECT_TRUE(egdb_join_path(out, folder.c_str(), "/", "db2"));
+    EXPECT_FALSE(egdb_join_path(out, folder.c_str(), "/", "db9-5040", ".idx_mtc"));
+    EXPECT_STREQ(out, "");
+}
+
+TEST(EgdbOptions, ItemsAndDefaults) {
+    struct Case {
+        const char* options;
+        int maxpieces, maxkings;
+    } cases[] = {
+        {"", 0, -1},
+        {nullptr, 0, -1},
+        {"maxpieces = 7;", 7, -1},
+        {"maxpieces = 6;maxkings_1side_8pcs = 3;", 6, 3},
+        {"maxkings_1side_8pcs = 0;", 0, 0},
+        {"maxpieces =   9;", 9, -1},
+    };
+    for (const Case& c : cases) {
+        int mp = 99, mk = 99;
+        egdb_parse_options(c.options, &mp, &mk);
+        EXPECT_EQ(mp, c.maxpieces) << (c.options ? c.options : "null");
+        EXPECT_EQ(mk, c.maxkings) << (c.options ? c.options : "null");
+    }
+}
+
+TEST(EgdbIdentify, FixedRowsDecideByFileAndCrc) {
+    struct File {
+        const char* name;
+        u32 crc;
+    };
+    struct Case {
+        std::vector<File> files;
+        int result, type, pieces;
+    } cases[] = {
+        {{{"db6-3030.idx1", 0xc07467f2}}, 0, EGDB_WLD_CPR1, 6},
+        // a CRC of no row is passed over, and fewer pieces are tried next
+        {{{"db6-3030.idx", 0x11111111}, {"db5-3020.idx", 0xeee459ed}}, 0, EGDB_WLD_RUNLEN, 5},
+        // several rows share a name: the one whose CRC matches decides
+        {{{"db6-3030.idx", 0x947dff31}}, 0, EGDB_WLD_RUNLEN, 6},
+        {{{"db6-3030.idx", 0xf3693c6c}}, 0, EGDB_WLD_VMAP, 6},
+        // the largest index file decides
+        {{{"db4.idx", 0xc5f47d67}, {"db9-5040.idx1", 0xef847fc5}}, 0, EGDB_WLD_CPR1, 9},
+        {{{"db8-0503.idx_mtc", 0x7493956f}}, 0, EGDB_MTC, 8},
+        {{{"db2.idx", 0x1234}}, 1, -7, -7},
+        {{}, 1, -7, -7},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        for (const File& f : c.files) forged_index(dir, f.name, f.crc);
+        int type = -7, pieces = -7;
+        std::string without = dir.path.substr(0, dir.path.size() - 1);
+        EXPECT_EQ(identify_egdb(without.c_str(), &type, &pieces), c.result);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(pieces, c.pieces);
+        int type2 = -7, pieces2 = -7;
+        EXPECT_EQ(identify_egdb(dir.path.c_str(), &type2, &pieces2), c.result);  // with the trailing "/"
+        EXPECT_EQ(type2, type);
+        EXPECT_EQ(pieces2, pieces);
+    }
+}
+
+TEST(EgdbIdentify, EmptyFolderNameMeansTheCurrentFolder) {
+    TempFolder dir;
+    forged_index(dir, "db3.idx_mtc", 0x2aebac80);
+    char here[1024];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    int type = -1, pieces = -1;
+    int r = identify_egdb("", &type, &pieces);
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(type, EGDB_MTC);
+    EXPECT_EQ(pieces, 3);
+}
+
+TEST(EgdbIdentify, OwnRowsComeAfterTheFixedRowsOfTheirPieceCount) {
+    const EgdbIdentifyEntry own[] = {{EGDB_WLD_RUNLEN, "db6-ours.idx", 6, 0xabcdef01},
+                                     {EGDB_MTC, "db5-ours.idx_mtc", 5, 0x10fedcba}};
+    const EgdbIdentifyRows fixed{egdb_identify_table, 32}, ours{own, 2};
+    {
+        TempFolder dir;  // our 6-piece row beats a fixed 5-piece row
+        forged_index(dir, "db6-ours.idx", 0xabcdef01);
+        forged_index(dir, "db5-3020.idx", 0xc008c727);
+        EgdbIdentity id{};
+        ASSERT_EQ(identify_egdb_with(dir.path.c_str(), fixed, ours, &id), 0);
+        EXPECT_EQ(id.type, EGDB_WLD_RUNLEN);
+        EXPECT_EQ(id.pieces, 6);
+        EXPECT_TRUE(id.own);
+    }
+    {
+        TempFolder dir;  // at the same piece count the fixed row comes first
+        forged_index(dir, "db5-ours.idx_mtc", 0x10fedcba);
+        forged_index(dir, "db5-3020.idx", 0xc008c727);
+        EgdbIdentity id{};
+        ASSERT_EQ(identify_egdb_with(dir.path.c_str(), fixed, ours, &id), 0);
+        EXPECT_EQ(id.type, EGDB_WLD_VMAP);
+        EXPECT_FALSE(id.own);
+    }
+}
+
+TEST(EgdbOpen, NothingIdentifiedLogsAndGivesNull) {
+    TempFolder dir;
+    egdb_test_messages().clear();
+    EXPECT_EQ(egdb_open("", 10, dir.path.c_str(), collect_message), nullptr);
+    EXPECT_EQ(egdb_test_messages(), "No egdb found\n");
+}
+
+TEST(EgdbOpen, TheMaxpiecesOptionOnlyLowersTheIdentifiedCount) {
+    TempFolder dir;
+    small_rle_files(dir);
+    forged_index(dir, "db9-5040.idx", 0xa6c3208e);
+    struct Case {
+        const char* options;
+        int limit;
+    } cases[] = {{"", 9}, {"maxpieces = 0;", 9}, {"maxpieces = 7;", 7}, {"maxpieces = 12;", 9},
+                 {"maxpieces = 6;maxkings_1side_8pcs = 2;", 6}};
+    for (const Case& c : cases) {
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open(c.options, 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_EQ(egdb_core_of(d)->maxpieces, c.limit) << c.options;
+        int mp, m1, k9, k8 = -5;
+        d->egdb_get_pieces(d, &mp, &m1, &k9, &k8);
+        EXPECT_EQ(mp, 4);  // only db2 to db4 are present
+        EXPECT_EQ(m1, 3);
+        EXPECT_EQ(k8, -5);  // below 8 pieces the king level is not written
+        d->egdb_close(d);
+    }
+}
+
+TEST(EgdbOpen, OtherFormatsHaveNoDriverYet) {
+    TempFolder dir;
+    forged_index(dir, "db4.idx1", 0xc3a84295);
+    egdb_test_messages().clear();
+    EXPECT_EQ(egdb_open("", 10, dir.path.c_str(), collect_message), nullptr);
+    EXPECT_TRUE(messages_have("No driver")) << egdb_test_messages();
+}
+
+TEST(EgdbOpen, FailuresLeaveNoHandle) {
+    struct Case {
+        const char* what;
+        void (*make)(const TempFolder&);
+        const char* message;
+    } cases[] = {
+        {"db3 block file missing",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             remove(d.file("db3.cpr").c_str());
+         },
+         "Cannot open "},
+        {"index file missing",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             remove(d.file("db4.idx").c_str());
+         },
+         "cannot open index file "},
+        {"bad single value",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             write_text(d.file("db2.idx"), "BASE1,0,1,0,0,b:x\n");
+         },
+         "Bad singlevalue line in "},
+        {"count out of range",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             write_text(d.file("db2.idx"), "BASE1,0,7,0,0,b:+\n");
+         },
+         "Error parsing "},
+        {"subslice number out of range",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             write_text(d.file("db2.idx"), "BASE1,0,1,0,1,b:+\n");
+         },
+         "Error parsing "},
+        {"start byte out of range",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             write_text(d.file("db2.idx"), "BASE1,0,1,0,0,b:0/1024\n");
+         },
+         "Bad line in "},
+        {"head without its start byte",
+         [](const TempFolder& d) {
+             small_rle_files(d);
+             write_text(d.file("db2.idx"), "BASE1,0,1,0,0,b:0\n");
+         },
+         "Bad line in "},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        c.make(dir);
+        egdb_test_messages().clear();
+        EXPECT_EQ(rle_open(9, -1, 10, dir.path.c_str(), collect_message, EgdbKnownCrcs{rle_crc_table, 5}), nullptr)
+            << c.what;
+        EXPECT_TRUE(messages_have(c.message)) << c.what << ": " << egdb_test_messages();
+    }
+}
+
+TEST(EgdbOpen, AFolderNameTooLongForItsFilesIsRefused) {
+    std::string folder = "/tmp/" + std::string(240, 'x');
+    egdb_test_messages().clear();
+    EXPECT_EQ(rle_open(9, -1, 10, folder.c_str(), collect_message, EgdbKnownCrcs{rle_crc_table, 5}), nullptr);
+    EXPECT_TRUE(messages_have("Database folder name too long")) << egdb_test_messages();
+}
+
+TEST(EgdbOpen, MissingLargerFilesAreReportedAndLeftOut) {
+    TempFolder dir;
+    small_rle_files(dir);
+    egdb_test_messages().clear();
+    EgdbDriver* d = rle_open(5, -1, 10, dir.path.c_str(), collect_message, EgdbKnownCrcs{rle_crc_table, 5});
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(messages_have("db5-3020.cpr not present\n"));
+    EXPECT_TRUE(messages_have("         0 index blocks: " + dir.path + "db2.idx\n")) << egdb_test_messages();
+    EXPECT_EQ(egdb_core_of(d)->file_count, 3 + 22);  // 12 names of 3 against 2, 10 of 4 against 1
+    d->egdb_close(d);
+}
+
+TEST(EgdbNames, RunLengthTableOrderAndKingLimit) {
+    EgdbCore core{};
+    EgdbFormat fm{};
+    fm.max_name_pieces = 9;
+    fm.whole_db_pieces = 4;
+    fm.king_limit = true;
+    core.format = &fm;
+    core.maxpieces = 9;
+    core.maxkings_1side_8pcs = -1;
+    egdb_build_db_names(&core);
+    EXPECT_EQ(core.file_count, 169);
+    EXPECT_STREQ(core.files[3].name, "db5-3020");
+    EXPECT_STREQ(core.files[4].name, "db5-3011");
+    EXPECT_STREQ(core.files[5].name, "db5-3002");
+    EXPECT_STREQ(core.files[6].name, "db5-2120");
+    EXPECT_EQ(core.files[3].max_per_side, 3);
+    core.maxkings_1side_8pcs = 2;
+    egdb_build_db_names(&core);
+    for (int i = 0; i < core.file_count; ++i) {
+        const char* n = core.files[i].name;
+        if (n[2] != '8') continue;
+        EXPECT_LE(n[5] - '0', 2) << n;
+        EXPECT_LE(n[7] - '0', 2) << n;
+    }
+}
+
+}  // namespace
