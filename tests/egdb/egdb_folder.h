@@ -3,10 +3,10 @@
 // subslices hold given bytes, laid out one after the other as the writers do.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,14 +16,19 @@
 struct TempFolder {
     std::string path;  // ends in "/"
     TempFolder() {
-        char tmpl[] = "/tmp/egdb_test_XXXXXX";
-        char* p = mkdtemp(tmpl);
-        EXPECT_NE(p, nullptr);
-        path = std::string(p ? p : "/tmp") + "/";
+        std::random_device rd;
+        for (;;) {
+            auto p = std::filesystem::temp_directory_path() / ("egdb_test_" + std::to_string(rd()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(p, ec)) {
+                path = p.generic_string() + "/";
+                return;
+            }
+        }
     }
     ~TempFolder() {
-        std::string cmd = "rm -rf '" + path + "'";
-        if (system(cmd.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", path.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
     }
     std::string file(const std::string& name) const { return path + name; }
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "egdb/egdb_cache.h"
 #include "egdb/egdb_driver.h"
@@ -120,12 +121,11 @@ TEST(EgdbIdentify, FixedRowsDecideByFileAndCrc) {
 TEST(EgdbIdentify, EmptyFolderNameMeansTheCurrentFolder) {
     TempFolder dir;
     forged_index(dir, "db3.idx_mtc", 0x2aebac80);
-    char here[1024];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
     int type = -1, pieces = -1;
     int r = identify_egdb("", &type, &pieces);
-    ASSERT_EQ(chdir(here), 0);
+    std::filesystem::current_path(here);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(type, EGDB_MTC);
     EXPECT_EQ(pieces, 3);
@@ -254,7 +254,7 @@ TEST(EgdbOpen, FailuresLeaveNoHandle) {
 }
 
 TEST(EgdbOpen, AFolderNameTooLongForItsFilesIsRefused) {
-    std::string folder = "/tmp/" + std::string(240, 'x');
+    std::string folder = std::string(245, 'x');
     egdb_test_messages().clear();
     EXPECT_EQ(rle_open(9, -1, 10, folder.c_str(), collect_message, EgdbKnownCrcs{rle_crc_table, 5}), nullptr);
     EXPECT_TRUE(messages_have("Database folder name too long")) << egdb_test_messages();
