@@ -1,12 +1,27 @@
 #include "engine/train.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
 #include "engine/movegen.h"
 #include "engine/search.h"
+
+void three_move_openings(std::vector<OpeningLine>& lines) {
+    lines.clear();
+    MoveList first, second, third;
+    gen_legal_moves(start_position(), first, WHITE);
+    for (u32 i = 0; i < first.count; ++i) {
+        gen_legal_moves(first.moves[i], second, BLACK);
+        for (u32 j = 0; j < second.count; ++j) {
+            gen_legal_moves(second.moves[j], third, WHITE);
+            for (u32 k = 0; k < third.count; ++k)
+                lines.push_back(OpeningLine{{first.moves[i], second.moves[j], third.moves[k]}});
+        }
+    }
+}
 
 bool is_quiet(const Position& pos) {
     return pos.black && pos.white && !has_capture(pos, BLACK) && !has_capture(pos, WHITE);
@@ -50,7 +65,7 @@ int resolve_captures(const Position& pos, Color side, Position& leaf, Color& lea
     return capture_line(pos, side, 0, leaf, leaf_side);
 }
 
-void make_train_sample(const Position& pos, float target, TrainSample& sample) {
+void make_train_sample(const Position& pos, float target, int result, TrainSample& sample) {
     EvalRecord er;
     eval_record_from_position(pos, er);
     EvalTerms terms;
@@ -58,6 +73,7 @@ void make_train_sample(const Position& pos, float target, TrainSample& sample) {
     for (int v = 0; v < 2 * PATTERN_REGIONS; ++v) sample.index[v] = terms.index[v];
     for (int k = 0; k < EVAL_SCALAR_TERMS; ++k) sample.scalar[k] = (i16)terms.scalar[k];
     sample.phase = (u8)terms.phase;
+    sample.result = (u8)result;
     sample.target = target;
 }
 
@@ -99,18 +115,50 @@ static void run_threads(int threads, size_t n, F work) {
 }
 
 double mean_loss(const std::vector<float>& params, const std::vector<TrainSample>& samples, double score_scale,
-                 int threads) {
+                 int threads, bool against_result) {
     if (samples.empty()) return 0;
     std::vector<double> sums(threads < 1 ? 1 : threads, 0.0);
     run_threads(threads, samples.size(), [&](int t, size_t from, size_t to) {
         double sum = 0;
-        for (size_t i = from; i < to; ++i)
-            sum += sample_loss(model_tapered(params, samples[i]), samples[i].target, score_scale);
+        for (size_t i = from; i < to; ++i) {
+            const double target = against_result ? samples[i].result / 2.0 : samples[i].target;
+            sum += sample_loss(model_tapered(params, samples[i]), target, score_scale);
+        }
         sums[t] = sum;
     });
     double total = 0;
     for (double s : sums) total += s;
     return total / samples.size();
+}
+
+static double score_scale_loss(const std::vector<i16>& scores, const std::vector<u8>& results, double scale) {
+    double sum = 0;
+    for (size_t i = 0; i < scores.size(); ++i) sum += sample_loss(scores[i] * 4000.0, results[i] / 2.0, scale);
+    return scores.empty() ? 0 : sum / scores.size();
+}
+
+double fit_score_scale(const std::vector<i16>& scores, const std::vector<u8>& results, double low, double high,
+                       double& loss) {
+    // The loss is convex in 1 / scale, so it has one minimum in the scale too,
+    // which a golden-section search finds.
+    const double g = (sqrt(5.0) - 1) / 2;
+    double a = low, b = high;
+    double c = b - g * (b - a), d = a + g * (b - a);
+    double fc = score_scale_loss(scores, results, c), fd = score_scale_loss(scores, results, d);
+    while (b - a > 0.5) {
+        if (fc < fd) {
+            b = d, d = c, fd = fc;
+            c = b - g * (b - a);
+            fc = score_scale_loss(scores, results, c);
+        } else {
+            a = c, c = d, fc = fd;
+            d = a + g * (b - a);
+            fd = score_scale_loss(scores, results, d);
+        }
+    }
+    const double best = (a + b) / 2;
+    loss = score_scale_loss(scores, results, best);
+    return best;
 }
 
 // The parameters that some training sample moves; only they are updated, so
@@ -191,36 +239,50 @@ int fit_weights(const std::vector<TrainSample>& train, const std::vector<TrainSa
 
     double best_loss = mean_loss(params, check, opt.score_scale, threads);
     report.start_holdout_loss = best_loss;
+    report.start_result_loss = mean_loss(params, check, opt.score_scale, threads, true);
+    const auto started = std::chrono::steady_clock::now();
     int since_best = 0;
     double rate = opt.learning_rate, b1t = 1, b2t = 1;
+    const int batches = opt.batches < 1 ? 1 : opt.batches;
     for (int it = 1; it <= opt.max_iterations; ++it) {
-        run_threads(threads, train.size(), [&](int t, size_t from, size_t to) {
-            losses[t] = accumulate_gradient(params, train, from, to, opt.score_scale, grads[t].data());
-        });
         double loss = 0;
-        for (double l : losses) loss += l;
-        report.train_loss = loss / train.size();
-        b1t *= b1;
-        b2t *= b2;
-        const double step = rate * sqrt(1 - b2t) / (1 - b1t);
-        run_threads(threads, active.size(), [&](int, size_t from, size_t to) {
-            for (size_t a = from; a < to; ++a) {
-                const int p = active[a];
-                double g = l2_grad * params[p];
-                for (int t = 0; t < threads; ++t) {
-                    g += grads[t][p];
-                    grads[t][p] = 0;
+        for (int batch = 0; batch < batches; ++batch) {
+            // Each step sees a slice of the samples; the slices together make one pass.
+            const size_t first = train.size() * batch / batches, last = train.size() * (batch + 1) / batches;
+            run_threads(threads, last - first, [&](int t, size_t from, size_t to) {
+                losses[t] = accumulate_gradient(params, train, first + from, first + to, opt.score_scale,
+                                                grads[t].data());
+            });
+            for (double l : losses) loss += l;
+            // The prior weighs a slice's share of the whole.
+            const double prior = l2_grad * (double)(last - first) / train.size();
+            b1t *= b1;
+            b2t *= b2;
+            const double step = rate * sqrt(1 - b2t) / (1 - b1t);
+            run_threads(threads, active.size(), [&](int, size_t from, size_t to) {
+                for (size_t a = from; a < to; ++a) {
+                    const int p = active[a];
+                    double g = prior * params[p];
+                    for (int t = 0; t < threads; ++t) {
+                        g += grads[t][p];
+                        grads[t][p] = 0;
+                    }
+                    m[a] = (float)(b1 * m[a] + (1 - b1) * g);
+                    v[a] = (float)(b2 * v[a] + (1 - b2) * g * g);
+                    params[p] -= (float)(step * m[a] / (sqrt((double)v[a]) + eps));
                 }
-                m[a] = (float)(b1 * m[a] + (1 - b1) * g);
-                v[a] = (float)(b2 * v[a] + (1 - b2) * g * g);
-                params[p] -= (float)(step * m[a] / (sqrt((double)v[a]) + eps));
-            }
-        });
+            });
+        }
+        report.train_loss = loss / train.size();
         rate *= decay;
         report.iterations = it;
         if (it % opt.check_every == 0 || it == opt.max_iterations) {
             double h = mean_loss(params, check, opt.score_scale, threads);
-            if (opt.verbose) printf("iteration %4d  train %.6f  held-out %.6f\n", it, report.train_loss, h);
+            if (opt.verbose) {
+                const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+                printf("iteration %4d  train %.6f  held-out %.6f  %.0f s\n", it, report.train_loss, h, spent.count());
+                fflush(stdout);
+            }
             if (h < best_loss) {
                 best_loss = h;
                 best = params;
@@ -233,6 +295,7 @@ int fit_weights(const std::vector<TrainSample>& train, const std::vector<TrainSa
     }
     params = best;
     report.holdout_loss = best_loss;
+    report.result_loss = mean_loss(params, check, opt.score_scale, threads, true);
     return 0;
 }
 

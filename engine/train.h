@@ -20,6 +20,14 @@ struct TrainPosition {
 static_assert(sizeof(TrainPosition) == 32, "positions files hold 32-byte records");
 constexpr i16 TRAIN_NO_SCORE = -32768;
 
+// The positions after each ply of a three-move opening: White, Black, White
+// from the start position.
+struct OpeningLine {
+    Position ply[3];
+};
+// Every three-move opening in generation order (658 of them).
+void three_move_openings(std::vector<OpeningLine>& lines);
+
 // Neither side can capture, and both still have pieces.
 bool is_quiet(const Position& pos);
 // Plays out the captures the way the capture quiescence does (the side to
@@ -32,10 +40,12 @@ struct TrainSample {
     i32 index[2 * PATTERN_REGIONS];
     i16 scalar[EVAL_SCALAR_TERMS];
     u8 phase;
+    u8 result;     // the game's result as in TrainPosition
     float target;  // expected score for Black, 0..1
 };
+static_assert(sizeof(TrainSample) == 48, "a fit holds tens of millions of samples");
 
-void make_train_sample(const Position& pos, float target, TrainSample& sample);
+void make_train_sample(const Position& pos, float target, int result, TrainSample& sample);
 
 // The model's parameters in weights-file units, laid out as WeightsImage:
 // table r entry i opening at (r * PATTERN_ENTRIES + i) * 2, ending one after,
@@ -50,13 +60,14 @@ double expected_score(double t, double score_scale);
 
 struct FitOptions {
     int threads = 8;
-    int max_iterations = 1500;
+    int batches = 8;               // Adam steps per pass over the training samples
+    int max_iterations = 200;      // passes
     double learning_rate = 40;     // Adam step in weights-file units
     double final_rate = 2;         // the step decays geometrically to this
     double l2 = 2;                 // pseudo-count: entries seen a few times stay near 0
     double score_scale = 150;      // evaluation units per logistic unit
-    int check_every = 10;          // held-out loss period
-    int patience = 15;             // checks without improvement before stopping
+    int check_every = 2;           // held-out loss period, in passes
+    int patience = 10;             // checks without improvement before stopping
     bool verbose = false;
 };
 
@@ -65,12 +76,22 @@ struct FitReport {
     int best_iteration;
     double start_holdout_loss;
     double holdout_loss;
+    double start_result_loss;  // held-out, against the results alone
+    double result_loss;
     double train_loss;
     int active_parameters;
 };
 
+// The mean log loss against the samples' targets, or against their game
+// results alone, which compares fits whose targets blend in different ways.
 double mean_loss(const std::vector<float>& params, const std::vector<TrainSample>& samples, double score_scale,
-                 int threads);
+                 int threads, bool against_result = false);
+
+// The score scale at which search scores (Black's view, evaluation units)
+// best predict the results (Black's points times two) by log loss, searched
+// between low and high; loss gets the mean loss there.
+double fit_score_scale(const std::vector<i16>& scores, const std::vector<u8>& results, double low, double high,
+                       double& loss);
 
 // Fits params (also the starting point) to the training samples, stopping on
 // the held-out loss and keeping the best parameters seen. Parameters that no

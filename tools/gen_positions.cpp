@@ -1,13 +1,19 @@
 // gen_positions --out FILE --games N --seed S [--weights F] [--depth D] [--nodes N]
-//               [--random-plies P] [--random-rate R] [--max-plies M] [--hash MB]
-// Plays N self-play games, each from a random two- or three-move opening with
-// occasional random moves in the first P plies, every game to its end (no
-// legal move, threefold repetition, 25 king moves each, or the ply limit
-// adjudicated by the score), and writes the quiet positions of each game with
-// its result and the search score as TrainPosition records. Positions where
-// the side to move must capture are replaced by the leaf of their capture
-// line. The file appears under its name only when complete, so an
-// interrupted run can be resumed by whoever starts the missing files.
+//               [--three-move F] [--random-opening P] [--random-plies P] [--random-rate R]
+//               [--max-plies M] [--hash MB]
+// gen_positions --list-openings FILE
+// Plays N self-play games and writes the quiet positions of each game with
+// its result and the search score as TrainPosition records. A fraction F of
+// the games starts from one of the 658 three-move openings, the others from
+// 2 to P random plies; in the first plies (--random-plies) a move is random
+// now and then (--random-rate). Every game is played to its end (no legal
+// move, threefold repetition, 25 king moves each, or the ply limit
+// adjudicated by the score). Positions where the side to move must capture
+// are replaced by the leaf of their capture line. The file appears under its
+// name only when complete, so an interrupted run can be resumed by whoever
+// starts the missing files. --list-openings writes the three-move openings
+// that keep the material level, or leave Black a capture to level it, as FEN
+// lines: the start positions of the weight matches.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +29,7 @@
 #include "engine/search.h"
 #include "engine/search_job.h"
 #include "engine/train.h"
+#include "base/fen.h"
 #include "engine/weights.h"
 #include "os/clock.h"
 
@@ -32,10 +39,13 @@ constexpr int REVERSIBLE_PLIES_DRAW = 50;
 struct Options {
     std::string out;
     std::string weights = "data/weights.bin";
+    std::string list_openings;
     int games = 0;
     u32 seed = 1;
     int depth = 0;
     u64 nodes = 0;
+    double three_move = 0.5;
+    int random_opening = 4;
     int random_plies = 16;
     double random_rate = 0.08;
     int max_plies = 300;
@@ -47,7 +57,9 @@ static Options opts;
 static int usage() {
     fprintf(stderr,
             "usage: gen_positions --out FILE --games N --seed S [--weights F] [--depth D] [--nodes N]\n"
-            "                     [--random-plies P] [--random-rate R] [--max-plies M] [--hash MB]\n");
+            "                     [--three-move F] [--random-opening P] [--random-plies P] [--random-rate R]\n"
+            "                     [--max-plies M] [--hash MB]\n"
+            "       gen_positions --list-openings FILE\n");
     return 2;
 }
 
@@ -60,6 +72,9 @@ static bool parse_args(int argc, char** argv) {
         else if (!strcmp(a, "--seed")) opts.seed = (u32)strtoul(v, nullptr, 10);
         else if (!strcmp(a, "--depth")) opts.depth = atoi(v);
         else if (!strcmp(a, "--nodes")) opts.nodes = strtoull(v, nullptr, 10);
+        else if (!strcmp(a, "--list-openings")) opts.list_openings = v;
+        else if (!strcmp(a, "--three-move")) opts.three_move = atof(v);
+        else if (!strcmp(a, "--random-opening")) opts.random_opening = atoi(v);
         else if (!strcmp(a, "--random-plies")) opts.random_plies = atoi(v);
         else if (!strcmp(a, "--random-rate")) opts.random_rate = atof(v);
         else if (!strcmp(a, "--max-plies")) opts.max_plies = atoi(v);
@@ -67,6 +82,8 @@ static bool parse_args(int argc, char** argv) {
         else return false;
     }
     if (argc % 2 == 0) return false;
+    if (!opts.list_openings.empty()) return true;
+    if (opts.three_move < 0 || opts.three_move > 1 || opts.random_opening < 2) return false;
     // Without a limit a search would run for ever: depth or nodes is required.
     return !opts.out.empty() && opts.games > 0 && (opts.depth > 0 || opts.nodes > 0) && opts.max_plies > 0;
 }
@@ -104,13 +121,31 @@ struct GameStats {
     long black_wins = 0, draws = 0, white_wins = 0, adjudicated = 0;
 };
 
+static std::vector<OpeningLine> three_move_lines;
+
+// The opening plies of a game: a three-move opening or a few random plies.
+static void play_opening(std::mt19937_64& rng, std::vector<Ply>& game) {
+    game.assign(1, Ply{start_position(), WHITE, TRAIN_NO_SCORE});
+    if (std::uniform_real_distribution<double>(0, 1)(rng) < opts.three_move) {
+        const OpeningLine& line = three_move_lines[rng() % three_move_lines.size()];
+        for (const Position& p : line.ply) game.push_back(Ply{p, game.back().side ^ 1, TRAIN_NO_SCORE});
+        return;
+    }
+    const int plies = 2 + (int)(rng() % (opts.random_opening - 1));
+    for (int k = 0; k < plies; ++k) {
+        const Ply now = game.back();
+        MoveList moves;
+        if (gen_legal_moves(now.pos, moves, now.side) == 0) return;
+        game.push_back(Ply{moves.moves[rng() % moves.count], now.side ^ 1, TRAIN_NO_SCORE});
+    }
+}
+
 // Plays one game; returns Black's points times two.
 static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& stats) {
     static SearchJob m;
     m.flags = GETMOVE_NO_LOG;
-    game.assign(1, Ply{start_position(), WHITE, TRAIN_NO_SCORE});
-    const int opening_plies = 2 + (int)(rng() % 2);
-    int reversible = 0, last_score = 0, plies = 0;
+    play_opening(rng, game);
+    int reversible = 0, last_score = 0, plies = (int)game.size() - 1;
     for (;;) {
         const Ply now = game.back();
         MoveList moves;
@@ -121,9 +156,8 @@ static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& st
             return last_score > ADJUDICATION_MARGIN ? 2 : last_score < -ADJUDICATION_MARGIN ? 0 : 1;
         }
         Position next;
-        bool random_move = plies < opening_plies ||
-                           (plies < opts.random_plies && std::uniform_real_distribution<double>(0, 1)(rng) <
-                                                             opts.random_rate);
+        bool random_move = plies < opts.random_plies &&
+                           std::uniform_real_distribution<double>(0, 1)(rng) < opts.random_rate;
         if (random_move || moves.count == 1) {
             next = moves.moves[rng() % moves.count];
         } else {
@@ -164,9 +198,37 @@ static void keep_positions(const std::vector<Ply>& game, int result, u32 number,
     }
 }
 
+// Every move's search: a fixed depth or node count, no clock.
+static void set_search_limits(int depth, u64 nodes) {
+    search_depth_limit = depth;
+    search_node_limit = nodes;
+    search_mintime = 0;
+    search_maxtime = 1e9;
+    search_hardtime = 1e9;
+}
+
+static int list_openings(const char* path) {
+    FILE* f = fopen(path, "w");
+    if (!f) {
+        fprintf(stderr, "gen_positions: cannot write %s\n", path);
+        return 1;
+    }
+    char fen[FEN_TEXT_SIZE];
+    for (const OpeningLine& line : three_move_lines) {
+        // A line that leaves Black a man down for good tells a match nothing.
+        const Position& p = line.ply[2];
+        if (popcount64(p.black) != popcount64(p.white) && !has_capture(p, BLACK)) continue;
+        print_fen_line(p, BLACK, fen);
+        fputs(fen, f);
+    }
+    return fclose(f) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (!parse_args(argc, argv)) return usage();
     init_popcount();
+    three_move_openings(three_move_lines);
+    if (!opts.list_openings.empty()) return list_openings(opts.list_openings.c_str());
     init_search_threads();
     if (load_weights_file(opts.weights.c_str()) != 0) {
         fprintf(stderr, "gen_positions: cannot load the weights file %s\n", opts.weights.c_str());
@@ -174,11 +236,7 @@ int main(int argc, char** argv) {
     }
     search_threads = 1;
     set_hashtable_mb(opts.hash_mb);
-    search_depth_limit = opts.depth;
-    search_node_limit = opts.nodes;
-    search_mintime = 0;
-    search_maxtime = 1e9;
-    search_hardtime = 1e9;
+    set_search_limits(opts.depth, opts.nodes);
 
     std::string tmp = opts.out + ".part";
     FILE* f = fopen(tmp.c_str(), "wb");

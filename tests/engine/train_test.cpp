@@ -11,6 +11,7 @@
 #include "engine/search.h"
 #include "engine/train.h"
 #include "engine/weights.h"
+#include "tests/engine/move_texts.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(Train, ModelTaperedValueEqualsTheEngines) {
             eval_record_from_position(pos, er);
             const i32 t = evaluate_tapered(er);
             TrainSample s;
-            make_train_sample(pos, 0.5f, s);
+            make_train_sample(pos, 0.5f, 1, s);
             ASSERT_EQ(model_tapered(params, s), (double)t);
             // Where no compression, clamp or king scaling applies, evaluate
             // is this value rounded: the trainer fits what the search sees.
@@ -88,39 +89,72 @@ TEST_F(Train, FitReproducesTheEvaluationsOfKnownWeights) {
     std::vector<TrainSample> train, holdout;
     for (const Position& pos : random_game_positions(3, 2000)) {
         TrainSample s;
-        make_train_sample(pos, 0, s);
+        make_train_sample(pos, 0, 1, s);
         s.target = (float)expected_score(model_tapered(truth_params, s), scale);
         train.push_back(s);
     }
-    FitOptions opt;
-    opt.threads = 2;
-    opt.max_iterations = 200;
-    opt.learning_rate = 200;
-    opt.final_rate = 5;
-    opt.l2 = 0.001;
-    opt.score_scale = scale;
-    std::vector<float> params(MODEL_PARAMETERS, 0.0f);
-    FitReport report;
-    ASSERT_EQ(fit_weights(train, holdout, opt, params, report), 0);
+    // One full step per pass, and several steps on slices of the samples.
+    for (int batches : {1, 4}) {
+        SCOPED_TRACE(batches);
+        FitOptions opt;
+        opt.threads = 2;
+        opt.batches = batches;
+        opt.max_iterations = 200 / batches;
+        opt.learning_rate = 200;
+        opt.final_rate = 5;
+        opt.l2 = 0.001;
+        opt.score_scale = scale;
+        std::vector<float> params(MODEL_PARAMETERS, 0.0f);
+        FitReport report;
+        ASSERT_EQ(fit_weights(train, holdout, opt, params, report), 0);
 
-    double error = 0, spread = 0;
-    for (const TrainSample& s : train) {
-        double want = model_tapered(truth_params, s) / 4000, got = model_tapered(params, s) / 4000;
-        error += std::fabs(got - want);
-        spread += std::fabs(want);
+        double error = 0, spread = 0;
+        for (const TrainSample& s : train) {
+            double want = model_tapered(truth_params, s) / 4000, got = model_tapered(params, s) / 4000;
+            error += std::fabs(got - want);
+            spread += std::fabs(want);
+        }
+        error /= train.size();
+        spread /= train.size();
+        EXPECT_GT(spread, 100);  // the labels say something
+        EXPECT_LT(error, 0.05 * spread) << "mean error " << error << " of mean |value| " << spread;
+        EXPECT_LT(report.holdout_loss, report.start_holdout_loss);
     }
-    error /= train.size();
-    spread /= train.size();
-    EXPECT_GT(spread, 100);  // the labels say something
-    EXPECT_LT(error, 0.05 * spread) << "mean error " << error << " of mean |value| " << spread;
-    EXPECT_LT(report.holdout_loss, report.start_holdout_loss);
+}
+
+TEST_F(Train, ScoreScaleIsTheOneTheResultsFollow) {
+    // Results drawn as a win, draw or loss with the expected score of each
+    // search score at a known scale; the fit finds that scale again.
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> score(-600, 600);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (double truth : {60.0, 250.0}) {
+        std::vector<i16> scores;
+        std::vector<u8> results;
+        for (int i = 0; i < 40000; ++i) {
+            const int s = score(rng);
+            const double p = expected_score(s * 4000.0, truth);
+            const double u = unit(rng);
+            // Draws as well as wins make up the expected score.
+            const double draw = std::min(p, 1 - p), win = p - draw / 2;
+            const int result = u < win ? 2 : u < win + draw ? 1 : 0;
+            scores.push_back((i16)s);
+            results.push_back((u8)result);
+        }
+        double loss = 0;
+        const double found = fit_score_scale(scores, results, 20, 2000, loss);
+        EXPECT_NEAR(found, truth, 0.1 * truth);
+        double worse = 0;
+        fit_score_scale(scores, results, 2 * truth, 2000, worse);
+        EXPECT_LT(loss, worse);
+    }
 }
 
 TEST_F(Train, UntouchedParametersKeepTheirStartingValues) {
     std::vector<TrainSample> train;
     for (const Position& pos : random_game_positions(5, 200)) {
         TrainSample s;
-        make_train_sample(pos, 1.0f, s);
+        make_train_sample(pos, 1.0f, 2, s);
         train.push_back(s);
     }
     std::vector<float> params(MODEL_PARAMETERS, 0.0f);
@@ -162,6 +196,25 @@ TEST_F(Train, CaptureLinesEndInTheLeafTheCaptureQuiescenceScores) {
         ++resolved;
     }
     EXPECT_GT(resolved, 100);
+}
+
+TEST_F(Train, ThreeMoveOpeningsAreEveryLineOfThreeLegalPlies) {
+    std::vector<OpeningLine> lines;
+    three_move_openings(lines);
+    ASSERT_EQ(lines.size(), 658u);
+    int ending_in_capture = 0;
+    for (const OpeningLine& line : lines) {
+        Position before = start_position();
+        Color side = WHITE;
+        for (const Position& p : line.ply) {
+            ASSERT_TRUE(is_legal_move(before, side, p));
+            before = p;
+            side ^= 1;
+        }
+        ending_in_capture += popcount64(line.ply[2].black) < 20;
+    }
+    // A line that ends in White's capture is played as it stands.
+    EXPECT_GT(ending_in_capture, 0);
 }
 
 TEST_F(Train, QuietMeansNoCaptureForEitherSide) {
