@@ -1,0 +1,57 @@
+#include "egdb/rle_write.h"
+
+#include <vector>
+
+#include "egdb/egdb_driver.h"
+
+// The run lengths of the three-valued format, ascending; byte 81 + 58v + j is
+// a run of rle_runs[j] positions of stored value v.
+static const u32 rle_runs[58] = {5,   6,   7,   8,   9,    10,   11,   12,   13,   14,   15,   16,   17,   18,   19,
+                                 20,  21,  22,  23,  24,   25,   26,   27,   28,   29,   30,   31,   32,   36,   40,
+                                 44,  48,  52,  56,  60,   70,   80,   90,   100,  150,  200,  250,  300,  400,  500,
+                                 650, 800, 1000, 1200, 1400, 1600, 2000, 2400, 3200, 4000, 5000, 7500, 10000};
+constexpr int RLE_UNIT = 1024;
+
+static char side_letter(int color) { return color == BLACK ? 'b' : 'w'; }
+
+// The index keeps the stored values 0 win, 1 loss, 2 draw.
+static int stored_value(RleValueFn value, const void* ctx, u64 i) { return value(ctx, i) - EGDB_WIN; }
+
+int rle_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, RleValueFn value,
+                       const void* ctx, u64 count) {
+    fprintf(w->idx, "BASE%d,%d,%d,%d,%d,%c:", bm, bk, wm, wk, subslice, side_letter(color));
+    const int first = value(ctx, 0);
+    u64 same = 1;
+    while (same < count && value(ctx, same) == first) ++same;
+    if (same == count) {
+        fprintf(w->idx, "%c\n", first == EGDB_WIN ? '+' : first == EGDB_LOSS ? '-' : '=');
+        return ferror(w->idx) ? 1 : 0;
+    }
+
+    fprintf(w->idx, "%llu/%llu", (unsigned long long)(w->offset / RLE_UNIT),
+            (unsigned long long)(w->offset % RLE_UNIT));
+    std::vector<u8> bytes;
+    bytes.reserve(1 << 16);
+    int numbers = 0;
+    for (u64 i = 0; i < count;) {
+        // Each new unit gets the index of the first position it holds.
+        if ((w->offset + bytes.size()) % RLE_UNIT == 0 && !bytes.empty()) {
+            db_writer_unit_number(w, &numbers, i);
+        }
+        const int v = stored_value(value, ctx, i);
+        u64 run = 1;
+        while (run < rle_runs[57] && i + run < count && stored_value(value, ctx, i + run) == v) ++run;
+        if (run >= rle_runs[0]) {
+            int j = 57;
+            while (rle_runs[j] > run) --j;
+            bytes.push_back(static_cast<u8>(81 + 58 * v + j));
+            i += rle_runs[j];
+        } else {
+            int b = 0;
+            for (int k = 3; k >= 0; --k) b = b * 3 + (i + k < count ? stored_value(value, ctx, i + k) : 0);
+            bytes.push_back(static_cast<u8>(b));
+            i += 4;
+        }
+    }
+    return db_writer_finish_record(w, bytes.data(), bytes.size());
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "egdb/egdb_driver.h"
+#include "tests/base/diagram.h"
+#include "tests/egdb/db_reader.h"
+#include "tools/egdb_gen/check.h"
+#include "tools/egdb_gen/db_files.h"
+#include "tools/egdb_gen/solver.h"
+
+namespace {
+
+// Solves 2 and 3 pieces into dir with the given thread count.
+void solve_small(RawStore* store, const std::string& dir, int threads) {
+    mkdir(dir.c_str(), 0777);
+    for (int n = 2; n <= 3; ++n) {
+        int materials[64][4];
+        const int count = solve_order(n, materials, 64);
+        for (int k = 0; k < count; ++k) {
+            SolveStats s;
+            const int* m = materials[k];
+            ASSERT_EQ(solve_material(store, dir.c_str(), m[0], m[1], m[2], m[3], threads, 1, &s), 0);
+        }
+    }
+}
+
+class EgdbGen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        init_binomial_table();
+        init_slice_offset_table();
+        solve_small(&store, dir, 3);
+        ASSERT_EQ(raw_load(&store, dir.c_str(), 3, 1), 0);
+    }
+    static void TearDownTestSuite() {
+        for (const std::string& d : {dir, dir + "_single", dir + "_wld"})
+            std::filesystem::remove_all(d);
+    }
+    static RawStore store;
+    static std::string dir;
+};
+RawStore EgdbGen::store;
+// Each test process solves into folders of its own.
+std::string EgdbGen::dir = std::string(VELMORA_BINARY_DIR) + "/egdb_gen_test_raw" + std::to_string(getpid());
+
+TEST_F(EgdbGen, OutputDoesNotDependOnTheThreadCount) {
+    static RawStore single;
+    const std::string one = dir + "_single";
+    solve_small(&single, one, 1);
+    int materials[64][4];
+    for (int n = 2; n <= 3; ++n)
+        for (int k = 0, count = solve_order(n, materials, 64); k < count; ++k)
+            for (const char* suffix : {".wld", ".dtc"}) {
+                const int* m = materials[k];
+                char a[1024], b[1024];
+                raw_file_name(a, sizeof a, dir.c_str(), m[0], m[1], m[2], m[3], suffix);
+                raw_file_name(b, sizeof b, one.c_str(), m[0], m[1], m[2], m[3], suffix);
+                const std::string x = read_file(a);
+                EXPECT_FALSE(x.empty()) << a;
+                EXPECT_EQ(x, read_file(b)) << a;
+            }
+}
+
+TEST_F(EgdbGen, EveryValueAgreesWithItsSuccessors) {
+    int materials[64][4];
+    for (int n = 2; n <= 3; ++n)
+        for (int k = 0, count = solve_order(n, materials, 64); k < count; ++k) {
+            const int* m = materials[k];
+            CheckStats s;
+            EXPECT_EQ(check_material(&store, m[0], m[1], m[2], m[3], 2, 1, &s), 0u)
+                << m[0] << m[1] << m[2] << m[3];
+            EXPECT_EQ(s.positions, slice_size(m[0], m[1], m[2], m[3]) * raw_material_sides(m[0], m[1], m[2], m[3]));
+        }
+}
+
+TEST_F(EgdbGen, KnownResults) {
+    struct Case {
+        Position pos;
+        int color, value, plies;
+    } cases[] = {
+        {from_squares({}, {1}, {}, {50}), BLACK, EGDB_DRAW, RAW_DTC_DRAW},       // two kings apart
+        {from_squares({}, {5}, {}, {14}), BLACK, EGDB_WIN, 1},                   // a king takes the other
+        {from_squares({}, {19}, {}, {10}), WHITE, EGDB_WIN, 1},
+        {from_squares({}, {1, 2}, {}, {46}), BLACK, EGDB_DRAW, RAW_DTC_DRAW},    // two kings do not win
+        {from_squares({45}, {}, {6}, {}), BLACK, EGDB_DRAW, RAW_DTC_DRAW},       // both men crown
+        {from_squares({41}, {}, {46, 47}, {}), BLACK, EGDB_LOSS, 0},             // a man without a move
+        {from_squares({}, {}, {}, {}), BLACK, EGDB_LOSS, -1},                    // no pieces at all
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(raw_lookup_wld(&store, &c.pos, c.color), c.value) << c.pos.black << " " << c.pos.white;
+        EXPECT_EQ(raw_lookup_dtc(&store, &c.pos, c.color), c.plies) << c.pos.black << " " << c.pos.white;
+    }
+}
+
+TEST_F(EgdbGen, DatabaseFilesHoldEverySliceOnce) {
+    const std::string out = dir + "_wld";
+    mkdir(out.c_str(), 0777);
+    std::vector<WrittenFile> files;
+    ASSERT_EQ(write_wld_database(dir.c_str(), out.c_str(), 3, &files), 0);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].name, "db2.idx");
+    EXPECT_EQ(files[3].name, "db3.cpr");
+    u64 bytes;
+    EXPECT_EQ(crc32_of_file((out + "/db3.idx").c_str(), &bytes), files[2].crc);
+    EXPECT_EQ(bytes, files[2].bytes);
+    std::vector<TestRecord> records = parse_index(read_file(out + "/db3.idx"));
+    int slices = 0;
+    for (int bm = 0; bm <= 3; ++bm)
+        for (int bk = 0; bm + bk <= 3; ++bk)
+            for (int wm = 0; bm + bk + wm <= 3; ++wm) {
+                const int wk = 3 - bm - bk - wm;
+                if (raw_material_stored(bm, bk, wm, wk)) slices += raw_material_sides(bm, bk, wm, wk);
+            }
+    EXPECT_EQ(static_cast<int>(records.size()), slices);
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(records[i].bm == records[j].bm && records[i].bk == records[j].bk &&
+                         records[i].wm == records[j].wm && records[i].wk == records[j].wk &&
+                         records[i].side == records[j].side);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// egdb_gen: solves every position of 2 to N pieces (at most 5 a side) by
+// retrograde analysis and writes the run-length WLD and MTC databases.
+//
+//   egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]
+//
+// DIR/raw holds the solver's output per material; a material whose files are
+// there is not solved again, so an interrupted run resumes where it stopped.
+// DIR/wld_database and DIR/mtc_database receive the database files; --tables
+// writes the source file of their identification rows and CRC-32 values.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "egdb/egdb_index.h"
+#include "tools/egdb_gen/db_files.h"
+#include "tools/egdb_gen/solver.h"
+
+static double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+static bool raw_complete(const char* raw_dir, const int* m, int with_dtc) {
+    const u64 size = slice_size(m[0], m[1], m[2], m[3]);
+    const u64 sides = raw_material_sides(m[0], m[1], m[2], m[3]);
+    char path[1024];
+    struct stat st;
+    raw_file_name(path, sizeof path, raw_dir, m[0], m[1], m[2], m[3], ".wld");
+    if (stat(path, &st) != 0 || static_cast<u64>(st.st_size) != sides * ((size + 3) / 4)) return false;
+    if (!with_dtc) return true;
+    raw_file_name(path, sizeof path, raw_dir, m[0], m[1], m[2], m[3], ".dtc");
+    return stat(path, &st) == 0 && static_cast<u64>(st.st_size) == sides * size;
+}
+
+static void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
+
+static u64 total_bytes(const std::vector<WrittenFile>& files) {
+    u64 n = 0;
+    for (const WrittenFile& f : files) n += f.bytes;
+    return n;
+}
+
+int main(int argc, char** argv) {
+    int pieces = 5, mtc_pieces = -1;
+    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    std::string out = "egdb_out";
+    const char* tables = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--pieces") && i + 1 < argc)
+            pieces = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--mtc-pieces") && i + 1 < argc)
+            mtc_pieces = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else if (!strcmp(argv[i], "--tables") && i + 1 < argc)
+            tables = argv[++i];
+        else {
+            fprintf(stderr,
+                    "usage: egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]\n");
+            return 2;
+        }
+    }
+    if (mtc_pieces < 0) mtc_pieces = pieces < 5 ? pieces : 5;
+    if (pieces < 2 || pieces > 9 || mtc_pieces > pieces || threads < 1) {
+        fprintf(stderr, "egdb_gen: pieces 2 to 9, mtc pieces at most pieces, threads at least 1\n");
+        return 2;
+    }
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    const std::string raw = out + "/raw", wld_dir = out + "/wld_database", mtc_dir = out + "/mtc_database";
+    make_dir(out);
+    make_dir(raw);
+    make_dir(wld_dir);
+    make_dir(mtc_dir);
+
+    static RawStore store;
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 2; n <= pieces; ++n) {
+        int materials[128][4];
+        const int count = solve_order(n, materials, 128);
+        const auto piece_start = std::chrono::steady_clock::now();
+        u64 positions = 0, solved = 0;
+        for (int k = 0; k < count; ++k) {
+            const int* m = materials[k];
+            const int with_dtc = n <= mtc_pieces;
+            // Of the last piece count, only the materials one promotion away
+            // are read again: the others leave memory.
+            for (int j = 0; n == pieces && j < k; ++j) {
+                const int* o = materials[j];
+                if (o[0] + o[2] + 1 < m[0] + m[2]) raw_release_material(&store, o[0], o[1], o[2], o[3]);
+            }
+            if (raw_complete(raw.c_str(), m, with_dtc)) {
+                if (raw_load_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], 0)) {
+                    fprintf(stderr, "egdb_gen: cannot read the raw files of m%d%d%d%d\n", m[0], m[1], m[2], m[3]);
+                    return 1;
+                }
+                positions += slice_size(m[0], m[1], m[2], m[3]) * raw_material_sides(m[0], m[1], m[2], m[3]);
+                continue;
+            }
+            const auto t = std::chrono::steady_clock::now();
+            SolveStats s;
+            if (solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], threads, with_dtc, &s)) return 1;
+            positions += s.positions;
+            solved += s.positions;
+            printf("m%d%d%d%d %12llu positions  %11llu wins %11llu losses %11llu draws  longest %3d plies  %6.1f s\n",
+                   m[0], m[1], m[2], m[3], (unsigned long long)s.positions, (unsigned long long)s.wins,
+                   (unsigned long long)s.losses, (unsigned long long)s.draws, s.max_dtc, seconds_since(t));
+            fflush(stdout);
+        }
+        printf("%d pieces: %llu positions (%llu solved now) in %.1f s\n", n, (unsigned long long)positions,
+               (unsigned long long)solved, seconds_since(piece_start));
+        fflush(stdout);
+    }
+    printf("solved 2 to %d pieces in %.1f s with %d threads\n", pieces, seconds_since(start), threads);
+
+    auto t = std::chrono::steady_clock::now();
+    std::vector<WrittenFile> wld, mtc;
+    if (write_wld_database(raw.c_str(), wld_dir.c_str(), pieces, &wld)) {
+        fprintf(stderr, "egdb_gen: writing the WLD database failed\n");
+        return 1;
+    }
+    printf("WLD database: %zu files, %llu bytes in %.1f s\n", wld.size(), (unsigned long long)total_bytes(wld),
+           seconds_since(t));
+    t = std::chrono::steady_clock::now();
+    if (mtc_pieces >= 2 && write_mtc_database(raw.c_str(), mtc_dir.c_str(), mtc_pieces, &mtc)) {
+        fprintf(stderr, "egdb_gen: writing the MTC database failed\n");
+        return 1;
+    }
+    printf("MTC database: %zu files, %llu bytes in %.1f s\n", mtc.size(), (unsigned long long)total_bytes(mtc),
+           seconds_since(t));
+    if (tables && write_own_tables(tables, wld, pieces, mtc, mtc_pieces)) {
+        fprintf(stderr, "egdb_gen: cannot write %s\n", tables);
+        return 1;
+    }
+    return 0;
+}
