@@ -146,6 +146,19 @@ void format_clock_text(const ClockReading& r, char* buffer, int size) {
     snprintf(buffer, (size_t)size, format, w / 60, w % 60, b / 60, b % 60, (int)r.moves_played);
 }
 
+f64 average_time_left() {
+    if (!settings.use_game_clock) return settings.seconds_per_move;
+    const f64 control = settings.control_minutes * 60;
+    const f64 op = settings.operator_seconds;
+    // A stored control of no moves is read as one move.
+    const u32 moves = settings.control_moves ? settings.control_moves : 1;
+    if (clock_moves_played >= moves) return (control - op * moves) / moves;
+    const u32 left = moves - clock_moves_played;
+    return (control - engine_time_used() - op * left) / left;
+}
+
+f64 infinite_time_as_zero(f64 seconds) { return seconds == INFINITE_SECONDS_PER_MOVE ? 0 : seconds; }
+
 SearchBudget fixed_search_budget(f64 t, bool analysis) {
     return SearchBudget{t, 0.65 * t, analysis ? 0.0 : 0.4 * t, 4.0 * t, 0};
 }

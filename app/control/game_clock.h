@@ -58,6 +58,14 @@ void read_game_clock(ClockReading& out, bool engine_searching);
 // The Clock pane's text: string 211 with whole minutes and seconds.
 void format_clock_text(const ClockReading& reading, char* buffer, int size);
 
+// The time per move still at hand, in seconds: under the game clock the
+// control's time that is left after the operator time, spread over the moves
+// still to play (past the control, over a whole control); without it the
+// fixed time per move.
+f64 average_time_left();
+// The fixed time per move with "Infinite" (1,000,000 s) read as 0.
+f64 infinite_time_as_zero(f64 seconds);
+
 SearchBudget fixed_search_budget(f64 seconds_per_move, bool analysis);
 SearchBudget allocate_search_time(int pieces);
 

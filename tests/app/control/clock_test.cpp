@@ -76,6 +76,34 @@ TEST_F(ClockTest, AllocationStaysFiniteWithoutMoveCountOrPieces) {
             }
 }
 
+TEST_F(ClockTest, AverageTimeLeftSpreadsWhatIsLeftOfTheControl) {
+    const struct {
+        const char* name;
+        u32 use_game_clock;
+        u32 operator_seconds;
+        u32 played;
+        f64 used;
+        f64 average;
+    } cases[] = {
+        {"fixed time per move", 0, 1, 10, 100, 3.0},
+        {"90 moves in 7 minutes, move 0", 1, 0, 0, 0, 420.0 / 90},
+        {"move 40, 200 s used, 1 s operator time", 1, 1, 40, 200, (420.0 - 200 - 50) / 50},
+        {"past the control", 1, 1, 95, 500, (420.0 - 90) / 90},
+    };
+    settings.seconds_per_move = 3;
+    settings.control_minutes = 7;
+    settings.control_moves = 90;
+    for (const auto& c : cases) {
+        settings.use_game_clock = c.use_game_clock;
+        settings.operator_seconds = c.operator_seconds;
+        clock_moves_played = c.played;
+        clock_white_used = c.used;
+        EXPECT_DOUBLE_EQ(average_time_left(), c.average) << c.name;
+    }
+    EXPECT_EQ(infinite_time_as_zero(1000000), 0);
+    EXPECT_EQ(infinite_time_as_zero(3600), 3600);
+}
+
 TEST_F(ClockTest, FixedBudgetByMode) {
     SearchBudget normal = fixed_search_budget(10, false), analysis = fixed_search_budget(10, true);
     EXPECT_DOUBLE_EQ(normal.maxtime, 6.5);
