@@ -1,7 +1,7 @@
 // Reads a PDN file, replays every game against the move generator and prints
 // the number of games, moves and unplayable moves with the speed; can write
-// the games back with the program's writers, and can generate a file of
-// random legal games for testing.
+// the games back with the program's writers, generate a file of random legal
+// games for testing, and list the tokens of a file or the nodes of its games.
 //
 //   pdntool read FILE [-whole] [-w OUT] [-c OUT]
 //       -whole  split the whole text into node lists at once (as Analyze PDN
@@ -9,6 +9,8 @@
 //       -w OUT  write every game in the file form, one move per line
 //       -c OUT  write every replayed game in the compact form of Save
 //   pdntool generate FILE GAMES [SEED]
+//   pdntool tokens FILE     every token of the file, one line each
+//   pdntool games FILE      every node of the file's games, one line each
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "app/game/fen_read.h"
 #include "app/game/game_history.h"
 #include "app/game/pdn_commands.h"
+#include "app/game/pdn_dump.h"
 #include "app/game/pdn_read.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
@@ -43,19 +46,6 @@ static void replay_nodes(PdnNode* game, ReplayCounts& counts) {
         ++counts.moves;
         node = next;
     }
-}
-
-static char* read_text(const char* name, size_t& size) {
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return nullptr;
-    std::fseek(f, 0, SEEK_END);
-    long n = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    char* text = static_cast<char*>(std::malloc((size_t)(n > 0 ? n : 0) + 1));
-    size = text ? std::fread(text, 1, (size_t)(n > 0 ? n : 0), f) : 0;
-    std::fclose(f);
-    if (text) text[size] = 0;
-    return text;
 }
 
 static void write_compact(FILE* out, PdnNode* game) {
@@ -105,15 +95,11 @@ static int read_command(int argc, char** argv) {
         }
         free_pdn_games(games);
     } else {
-        size_t size = 0;
-        char* text = read_text(name, size);
-        if (!text) {
-            std::fprintf(stderr, "cannot read %s\n", name);
-            return 1;
-        }
+        char* text = nullptr;
         PdnOffsets offsets;
-        if (index_pdn_games(text, &offsets) != 0) {
-            std::fprintf(stderr, "out of memory\n");
+        int rc = index_pdn_file(name, &text, &offsets);
+        if (rc != READ_PDN_OK) {
+            std::fprintf(stderr, "index_pdn_file %s: code %d\n", name, rc);
             return 1;
         }
         for (u32 i = 0; i < offsets.count; ++i) {
@@ -185,11 +171,27 @@ static int generate_command(int argc, char** argv) {
     return 0;
 }
 
+static int games_command(const char* name) {
+    PdnNode** games = nullptr;
+    int rc = read_pdn_file(name, &games);
+    if (rc != READ_PDN_OK) {
+        std::fprintf(stderr, "read_pdn_file %s: code %d\n", name, rc);
+        return 1;
+    }
+    dump_pdn_games(games, stdout);
+    free_pdn_games(games);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 3 && !std::strcmp(argv[1], "read")) return read_command(argc, argv);
     if (argc >= 4 && !std::strcmp(argv[1], "generate")) return generate_command(argc, argv);
+    if (argc == 3 && !std::strcmp(argv[1], "tokens")) return dump_pdn_tokens(argv[2], stdout);
+    if (argc == 3 && !std::strcmp(argv[1], "games")) return games_command(argv[2]);
     std::fprintf(stderr,
                  "usage: pdntool read FILE [-whole] [-w OUT] [-c OUT]\n"
-                 "       pdntool generate FILE GAMES [SEED]\n");
+                 "       pdntool generate FILE GAMES [SEED]\n"
+                 "       pdntool tokens FILE\n"
+                 "       pdntool games FILE\n");
     return 2;
 }

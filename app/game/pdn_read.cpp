@@ -399,8 +399,9 @@ int parse_pdn_games(const char* text, PdnNode*** out) {
     }
 }
 
-int read_pdn_file(const char* file_name, PdnNode*** games) {
-    *games = nullptr;
+// The whole file as a NUL-ended text, line ends translated; a READ_PDN_ code.
+static int read_pdn_text(const char* file_name, char** out) {
+    *out = nullptr;
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(file_name, ec);
     if (ec || size == 0) return READ_PDN_EMPTY;
@@ -414,7 +415,16 @@ int read_pdn_file(const char* file_name, PdnNode*** games) {
     size_t got = std::fread(text, 1, (size_t)size, f);
     std::fclose(f);
     drop_carriage_returns(text, got);
-    int rc = parse_pdn_games(text, games);
+    *out = text;
+    return READ_PDN_OK;
+}
+
+int read_pdn_file(const char* file_name, PdnNode*** games) {
+    *games = nullptr;
+    char* text;
+    int rc = read_pdn_text(file_name, &text);
+    if (rc != READ_PDN_OK) return rc;
+    rc = parse_pdn_games(text, games);
     std::free(text);
     return rc == 0 ? READ_PDN_OK : READ_PDN_CANNOT_OPEN;
 }
@@ -460,6 +470,17 @@ int index_pdn_games(const char* text, PdnOffsets* o) {
         }
         if (starts_game && !push_offset(o, offset)) return 1;
     }
+}
+
+int index_pdn_file(const char* file_name, char** text, PdnOffsets* offsets) {
+    *offsets = PdnOffsets{};
+    int rc = read_pdn_text(file_name, text);
+    if (rc != READ_PDN_OK) return rc;
+    if (index_pdn_games(*text, offsets) == 0) return READ_PDN_OK;
+    free_pdn_offsets(offsets);
+    std::free(*text);
+    *text = nullptr;
+    return READ_PDN_CANNOT_OPEN;
 }
 
 void free_pdn_offsets(PdnOffsets* o) {
@@ -557,6 +578,11 @@ u32 result_code(const char* value) {
     if (std::strcmp(value, "\"1-0\"") == 0 || std::strcmp(value, "\"2-0\"") == 0) return 1;
     if (std::strcmp(value, "\"0-1\"") == 0 || std::strcmp(value, "\"0-2\"") == 0) return 2;
     return 0;
+}
+
+const char* result_name(u32 result) {
+    static const char* const names[] = {"Unknown", "White Win", "Black Win", "Draw"};
+    return result < 4 ? names[result] : names[0];
 }
 
 PdnNode* new_fen_node(const Position& position, Color side) {

@@ -63,6 +63,10 @@ void free_pdn_payload(PdnPayload* payload);
 int parse_pdn_games(const char* text, PdnNode*** games);
 int read_pdn_file(const char* file_name, PdnNode*** games);
 int index_pdn_games(const char* text, PdnOffsets* offsets);
+// The offset index of a whole file, with its text (line ends translated) for
+// the offsets to point into; the caller frees the text with free(). Codes as
+// read_pdn_file; on a failure nothing is left to free.
+int index_pdn_file(const char* file_name, char** text, PdnOffsets* offsets);
 void free_pdn_offsets(PdnOffsets* offsets);
 // One game from its offset, without comments and move numbers; null when empty.
 PdnNode* parse_one_game(const char* text);
@@ -78,6 +82,8 @@ int count_pdn_games(PdnNode* const* games);
 
 // Result tag value (with its quotes) to GameResult.
 u32 result_code(const char* value);
+// "Unknown", "White Win", "Black Win" or "Draw" of a GameResult.
+const char* result_name(u32 result);
 
 // Tag names compare without regard to ASCII case.
 bool pdn_names_equal(const char* a, const char* b);

@@ -23,10 +23,14 @@ static int read_checked_fen(const char* text, Position& position, Color& side, b
     return 0;
 }
 
-PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, bool* refused) {
-    entry.setup = 0;
-    entry.side = WHITE;
+void set_standard_start(GameHistoryEntry& entry) {
     entry.position = start_position();
+    entry.side = WHITE;
+    entry.setup = 0;
+}
+
+PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, bool* refused) {
+    set_standard_start(entry);
     if (refused) *refused = false;
     PdnNode* n = game;
     for (; n && n->type != PDN_MOVE; n = n->next) {

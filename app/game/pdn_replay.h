@@ -5,6 +5,8 @@
 #include "app/game/game_history.h"
 #include "app/game/pdn_read.h"
 
+// The standard start position, White to move, not a set-up.
+void set_standard_start(GameHistoryEntry& entry);
 // Fills the entry with the game's start position and returns its first move
 // node (null when none). `refused` (optional) is set when a start FEN was
 // readable but not a position for the board; such a FEN is not used.

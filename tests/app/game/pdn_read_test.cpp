@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,25 @@ TEST(PdnFile, ReadCodes) {
     std::remove(good.c_str());
 }
 
+TEST(PdnFile, IndexOfAFileComesWithItsText) {
+    std::string file = std::string(VELMORA_BINARY_DIR) + "/pdn_read_index.pdn";
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fputs("[Event \"a\"]\r\n1. 32-28 *\r\n\r\n[Event \"b\"]\r\n1. 31-27 *\r\n", f);
+    std::fclose(f);
+    char* text = nullptr;
+    PdnOffsets offsets;
+    ASSERT_EQ(index_pdn_file(file.c_str(), &text, &offsets), READ_PDN_OK);
+    ASSERT_EQ(offsets.count, 2u);
+    EXPECT_EQ(offsets.offsets[2], PDN_OFFSETS_END);
+    EXPECT_STREQ(text + offsets.offsets[1], "\n\n[Event \"b\"]\n1. 31-27 *\n");
+    free_pdn_offsets(&offsets);
+    std::free(text);
+    std::remove(file.c_str());
+    EXPECT_EQ(index_pdn_file(file.c_str(), &text, &offsets), READ_PDN_EMPTY);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(offsets.offsets, nullptr);
+}
+
 TEST(PdnResultTag, ValuesMapToResults) {
     EXPECT_EQ(result_code("\"*\""), 0u);
     EXPECT_EQ(result_code("\"1/2-1/2\""), 3u);
@@ -261,4 +281,6 @@ TEST(PdnResultTag, ValuesMapToResults) {
     EXPECT_EQ(result_code("\"0-2\""), 2u);
     EXPECT_EQ(result_code("\"0-1\""), 2u);
     EXPECT_EQ(result_code("\"win\""), 0u);
+    const char* const names[] = {"Unknown", "White Win", "Black Win", "Draw", "Unknown"};
+    for (u32 r = 0; r < 5; ++r) EXPECT_STREQ(result_name(r), names[r]);
 }
