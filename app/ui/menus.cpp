@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/frame.h"
 #include "app/ui/panes.h"
+#include "base/log.h"
 
 struct MenuModeRow {
     UINT command;
@@ -158,4 +159,41 @@ void translate_child_titles() {
         load_translated_string(row.string_id, title, sizeof title);
         if (pane_window[row.pane]) SetWindowTextA(pane_window[row.pane], title);
     }
+}
+
+// The item's text as a language file holds it: a TAB written as backslash-t.
+static std::string template_text(HMENU menu, int position) {
+    char text[81] = "";
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    std::string out;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\t')
+            out += "\\t";
+        else
+            out += *c;
+    }
+    return out;
+}
+
+static void write_submenu_template(HMENU menu, int* counter) {
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (sub) {
+            log_printf("PID%04d=%s\n", (*counter)++, template_text(menu, i).c_str());
+            write_submenu_template(sub, counter);
+            continue;
+        }
+        UINT id = GetMenuItemID(menu, i);
+        if (id == 0 || id == (UINT)-1) continue;
+        log_printf("ID%u=%s\n", id, template_text(menu, i).c_str());
+    }
+}
+
+void write_menu_template() {
+    HMENU menu = frame_menu();
+    if (!menu) return;
+    log_printf("\n[Menu_%u]\n", MAIN_MENU_ID);
+    int counter = 1;
+    write_submenu_template(menu, &counter);
 }

@@ -20,3 +20,6 @@ void update_all_menus();
 
 void translate_menu();
 void translate_child_titles();
+// A developer aid: the frame's menu written into the program log as the menu
+// section of a language file, every popup and command with its text.
+void write_menu_template();

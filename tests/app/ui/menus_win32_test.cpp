@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/control/gui_mode.h"
@@ -14,6 +17,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
+#include "base/log.h"
 
 namespace {
 
@@ -59,6 +63,14 @@ struct MenuTest : ::testing::Test {
     bool checked(UINT id) const { return GetMenuState(GetMenu(main_window), id, MF_BYCOMMAND) & MF_CHECKED; }
     bool grey(UINT id) const { return GetMenuState(GetMenu(main_window), id, MF_BYCOMMAND) & MF_GRAYED; }
 };
+
+// The file's text with CR LF read as LF (the log is written in text mode).
+std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    std::erase(text, '\r');
+    return text;
+}
 
 #define WINDOW_OR_SKIP() \
     if (!main_window) GTEST_SKIP() << "no display to create windows on"
@@ -128,6 +140,27 @@ TEST_F(MenuTest, ModeAndBookChecksFollowTheirState) {
     update_book_menu();
     EXPECT_TRUE(checked(IDM_BOOK_ALL));
     EXPECT_FALSE(checked(IDM_BOOK_BEST));
+}
+
+// The template of the program's menu is the menu section that English.lng,
+// written from the resource script, holds.
+TEST_F(MenuTest, MenuTemplateIsTheEnglishFilesMenuSection) {
+    WINDOW_OR_SKIP();
+    std::string log = std::string(VELMORA_BINARY_DIR) + "/menu_template.log";
+    std::remove(log.c_str());
+    std::string kept = log_file();
+    set_log_file(log.c_str());
+    write_menu_template();
+    set_log_file(kept.c_str());
+    std::string written = read_file(log);
+    std::remove(log.c_str());
+    std::string english = read_file(std::string(VELMORA_SOURCE_DIR) + "/data/Languages/English.lng");
+    size_t begin = english.find("[Menu_102]\n");
+    ASSERT_NE(begin, std::string::npos);
+    size_t end = english.find("\n\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    std::string section = english.substr(begin, end + 1 - begin);
+    EXPECT_EQ(written, "\n" + section);
 }
 
 }  // namespace
