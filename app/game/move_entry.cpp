@@ -2,7 +2,16 @@
 
 SquareList highlight_squares;
 
-void highlight_clear() { highlight_squares.count = 0; }
+SquareList* init_square_list(SquareList* list) {
+    list->count = 0;
+    return list;
+}
+
+void highlight_clear() { init_square_list(&highlight_squares); }
+
+int highlight_count() { return highlight_squares.count; }
+
+int highlight_square_at(int i) { return i >= 0 && i < highlight_squares.count ? highlight_squares.square[i] : -1; }
 
 void add_highlight_square(int square_index) {
     if (highlight_squares.count >= HIGHLIGHT_CAPACITY) return;

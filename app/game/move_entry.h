@@ -18,7 +18,13 @@ struct SquareList {
 // clicked while a move is being entered.
 extern SquareList highlight_squares;
 
+// Empties the list and returns it.
+SquareList* init_square_list(SquareList* list);
+
 void highlight_clear();
+int highlight_count();
+// The square index of entry i in the order added, -1 beyond the list.
+int highlight_square_at(int i);
 // Ignored when the list is full.
 void add_highlight_square(int square_index);
 int count_highlight_square(int square_index);

@@ -70,6 +70,29 @@ void repaint_board_window() {
     if (board_window) InvalidateRect(board_window, nullptr, TRUE);
 }
 
+int board_window_size(int n, int* width, int* height) {
+    *width = board_frame_width + 10 * n;
+    *height = board_frame_height + 10 * n;
+    return 5 * n;
+}
+
+void draw_scaled_bitmap(HDC dc, int x, int y, int size, HBITMAP bitmap) {
+    BITMAP info;
+    if (!GetObjectA(bitmap, sizeof info, &info)) return;
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    if (size == info.bmWidth) {
+        BitBlt(dc, x, y, size, size, source, 0, 0, SRCCOPY);
+    } else {
+        int mode = SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, x, y, size, size, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        SetStretchBltMode(dc, mode);
+    }
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
 static int number_font_height(int s) {
     if (s == 36) return 9;
     int h = (64 + 14 * s) / 64;
@@ -82,6 +105,10 @@ static BitmapKind cell_bitmap(const Position& pos, int square_index) {
     if (pos.black & bit) return king ? BKING : BCHECK;
     if (pos.white & bit) return king ? WKING : WCHECK;
     return BSQUARE;
+}
+
+static void blit_square(HDC dc, const ScaledBitmap& b, int x, int y, int s) {
+    if (b.memory) BitBlt(dc, x, y, s, s, b.memory, 0, 0, SRCCOPY);
 }
 
 static void draw_highlight_frame(HDC dc, int square_index, int s) {
@@ -113,8 +140,7 @@ void draw_board(const Position& position) {
             cell_origin(r, c, s, inverted(), &x, &y);
             bool dark = (r + c) % 2 == 1;
             int index = (10 * r + c) / 2;
-            const ScaledBitmap& b = bitmaps[dark ? cell_bitmap(position, index) : WSQUARE];
-            if (b.memory) BitBlt(dc, x, y, s, s, b.memory, 0, 0, SRCCOPY);
+            blit_square(dc, bitmaps[dark ? cell_bitmap(position, index) : WSQUARE], x, y, s);
             if (dark && settings.square_numbers) {
                 char text[8];
                 int length = snprintf(text, sizeof text, "%d", index + 1);
@@ -123,7 +149,7 @@ void draw_board(const Position& position) {
                 TextOutA(dc, x + s - 1 - extent.cx, y + s - 2 - h, text, length);
             }
         }
-    for (int i = 0; i < highlight_squares.count; ++i) draw_highlight_frame(dc, highlight_squares.square[i], s);
+    for (int i = 0; i < highlight_count(); ++i) draw_highlight_frame(dc, highlight_square_at(i), s);
     if (font) {
         SelectObject(dc, old_font);
         DeleteObject(font);
@@ -158,9 +184,9 @@ static void board_lbutton_down(int x, int y) {
 }
 
 static void snap_window() {
-    int s = square_size();
-    SetWindowPos(board_window, HWND_TOP, 0, 0, board_frame_width + 10 * s, board_frame_height + 10 * s,
-                 SWP_NOACTIVATE);
+    int width, height;
+    board_window_size(square_size(), &width, &height);
+    SetWindowPos(board_window, HWND_TOP, 0, 0, width, height, SWP_NOACTIVATE);
 }
 
 static void adjust_sizing_rect(WPARAM edge, RECT* r) {
@@ -194,8 +220,9 @@ static LRESULT CALLBACK board_wnd_proc(HWND window, UINT message, WPARAM wparam,
             board_frame_width += 10 * s - client.right;
             board_frame_height += 10 * s - client.bottom;
             set_square_size(s);
-            SetWindowPos(window, nullptr, 0, 0, board_frame_width + 10 * s, board_frame_height + 10 * s,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+            int width, height;
+            board_window_size(s, &width, &height);
+            SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             set_square_size(s);
         }
@@ -226,13 +253,12 @@ static LRESULT CALLBACK board_wnd_proc(HWND window, UINT message, WPARAM wparam,
             }
         }
         if (changed) InvalidateRect(window, nullptr, TRUE);
-        s = square_size();
+        int width, height;
+        board_window_size(square_size(), &width, &height);
         RECT r;
         GetWindowRect(window, &r);
         MapWindowPoints(nullptr, mdi_client, (POINT*)&r, 2);
-        if (r.left != 0 || r.top != 0 || r.right - r.left != board_frame_width + 10 * s ||
-            r.bottom - r.top != board_frame_height + 10 * s)
-            snap_window();
+        if (r.left != 0 || r.top != 0 || r.right - r.left != width || r.bottom - r.top != height) snap_window();
         break;
     }
     case WM_SIZING:
@@ -274,11 +300,11 @@ void create_board_window() {
     wc.lpszClassName = "board_class";
     if (!RegisterClassExA(&wc))
         MessageBoxA(nullptr, "Could Not Register Board Window", nullptr, MB_OK | MB_ICONEXCLAMATION);
-    int s = square_size();
+    int width, height;
+    board_window_size(square_size(), &width, &height);
     HWND w = CreateWindowExA(WS_EX_MDICHILD | WS_EX_WINDOWEDGE, "board_class", "",
                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_THICKFRAME, CW_USEDEFAULT, CW_USEDEFAULT,
-                             board_frame_width + 10 * s, board_frame_height + 10 * s, mdi_client, nullptr,
-                             app_instance, nullptr);
+                             width, height, mdi_client, nullptr, app_instance, nullptr);
     if (w) {
         board_window = w;
         ShowWindow(w, SW_SHOW);

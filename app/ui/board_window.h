@@ -17,3 +17,9 @@ void draw_board(const Position& position);
 void set_square_size(int size);
 // Repaints the whole window, background first.
 void repaint_board_window();
+// The window's width and height for a square size of n (the frame around ten
+// squares); returns 5 n.
+int board_window_size(int n, int* width, int* height);
+// The bitmap drawn as a size x size square at x, y: copied as it is when that
+// is its own width, stretched with halftone otherwise.
+void draw_scaled_bitmap(HDC dc, int x, int y, int size, HBITMAP bitmap);

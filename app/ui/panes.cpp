@@ -325,8 +325,8 @@ void reset_window_layout() {
     SetWindowPos(main_window, nullptr, 0, 0, frame.width, frame.height, SWP_NOMOVE | SWP_NOZORDER);
     RECT client = {};
     if (mdi_client) GetClientRect(mdi_client, &client);
-    int board_width = board_frame_width + 10 * (int)settings.square_size;
-    int board_height = board_frame_height + 10 * (int)settings.square_size;
+    int board_width, board_height;
+    board_window_size((int)settings.square_size, &board_width, &board_height);
     RECT board = {0, 0, board_width, board_height};
     if (board_window) {
         place_window(board_window, 0, 0, board_width, board_height);

@@ -80,8 +80,15 @@ TEST(MoveEntry, SquareSizeIsTheNearestWholeSizeAndNeverTooSmall) {
 TEST(MoveEntry, HighlightListHoldsThirtySquares) {
     highlight_clear();
     for (int i = 0; i < 31; ++i) add_highlight_square(i % 50);
-    EXPECT_EQ(highlight_squares.count, HIGHLIGHT_CAPACITY);
+    EXPECT_EQ(highlight_count(), HIGHLIGHT_CAPACITY);
     EXPECT_EQ(count_highlight_square(30), 0);
+    EXPECT_EQ(highlight_square_at(0), 0);
+    EXPECT_EQ(highlight_square_at(29), 29);
+    EXPECT_EQ(highlight_square_at(30), -1);
+    EXPECT_EQ(highlight_square_at(-1), -1);
+    highlight_clear();
+    EXPECT_EQ(highlight_count(), 0);
+    EXPECT_EQ(highlight_square_at(0), -1);
 }
 
 TEST(MoveEntry, OneClickPlaysAPieceWithASingleMove) {
