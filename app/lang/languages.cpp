@@ -105,7 +105,9 @@ static bool one_of(char c, const char* set) { return c != 0 && strchr(set, c) !=
 // One token per argument a printf conversion takes ('*' widths included):
 // its length modifier and the kind of value. Flags, widths and precisions
 // do not change what is read, so they are left out; a conversion that
-// printf cannot read safely gives '?'.
+// printf cannot read safely gives '?', and so does a width or precision
+// above TRANSLATED_FIELD_LIMIT (the Clock pane formats its text at every
+// refresh, and a C library may build a field that wide on its stack).
 static std::string printf_signature(std::string_view s) {
     std::string sig;
     size_t i = 0;
@@ -125,7 +127,10 @@ static std::string printf_signature(std::string_view s) {
                 sig += "d,";
                 ++i;
             }
-            while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+            int value = 0;
+            for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+                if (value <= TRANSLATED_FIELD_LIMIT) value = value * 10 + (s[i] - '0');
+            if (value > TRANSLATED_FIELD_LIMIT) sig += '?';
             if (i < s.size() && s[i] == '$') sig += '?';  // argument positions
         }
         size_t length = i;

@@ -47,10 +47,14 @@ int find_language_index(u32 menu_id);
 // The caller refreshes the Language menu's check marks either way.
 bool select_language(u32 menu_id);
 
+// Widths and precisions of a translation's printf conversions go up to this.
+constexpr int TRANSLATED_FIELD_LIMIT = 32;
+
 // The text of string id in the current language, at most size - 1 characters
 // and a NUL. The built-in English text is used when the file has no entry,
 // and also when the translation's printf conversions are not those of the
-// English text (formatting it would read the wrong arguments).
+// English text (formatting it would read the wrong arguments) or have a
+// width or precision above TRANSLATED_FIELD_LIMIT.
 void load_translated_string(u32 id, char* buffer, size_t size);
 
 // The entries of a dialog's section "[DLG_<id>]" in the current language, one

@@ -156,6 +156,8 @@ TEST_F(Languages, StringLookupFollowsTheFileThenFallsBack) {
     }
 }
 
+// A translation is used only with the English text's conversions, and with
+// fields no wider than the limit.
 TEST_F(Languages, TranslationWithOtherConversionsIsNotUsed) {
     const struct {
         const char* value;
@@ -174,6 +176,12 @@ TEST_F(Languages, TranslationWithOtherConversionsIsNotUsed) {
         {"GAMEACC van %1$s", 163, false},
         {"GAMEACC van %-20.5s", 163, true},
         {"GAMEACC van %*s", 163, false},
+        {"GAMEACC van %32.32s", 163, true},
+        {"GAMEACC van %.33s", 163, false},
+        {"GAMEACC van %33s", 163, false},
+        {"DXP_GAMEEND, reden %033d, stopcode %d", 160, false},
+        {"DXP_GAMEEND, reden %d, stopcode %.99999999999999999999d", 160, false},
+        {"W %3000000d:%02d   Z %02d:%02d\\r\\nzetten %d\\r\\n", 211, false},
         {"DXP_GAMEEND, reden %i, stopcode %2d", 160, true},
         {"DXP_GAMEEND, stopcode %d", 160, false},
         {"W %2d:%02d   Z %2d:%02d\\r\\nzetten %d\\r\\n", 211, true},
