@@ -7,12 +7,11 @@
 // there is not solved again, so an interrupted run resumes where it stopped.
 // DIR/wld_database and DIR/mtc_database receive the database files; --tables
 // writes the source file of their identification rows and CRC-32 values.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -28,15 +27,18 @@ static bool raw_complete(const char* raw_dir, const int* m, int with_dtc) {
     const u64 size = slice_size(m[0], m[1], m[2], m[3]);
     const u64 sides = raw_material_sides(m[0], m[1], m[2], m[3]);
     char path[1024];
-    struct stat st;
+    std::error_code e;
     raw_file_name(path, sizeof path, raw_dir, m[0], m[1], m[2], m[3], ".wld");
-    if (stat(path, &st) != 0 || static_cast<u64>(st.st_size) != sides * ((size + 3) / 4)) return false;
+    if (std::filesystem::file_size(path, e) != sides * ((size + 3) / 4) || e) return false;
     if (!with_dtc) return true;
     raw_file_name(path, sizeof path, raw_dir, m[0], m[1], m[2], m[3], ".dtc");
-    return stat(path, &st) == 0 && static_cast<u64>(st.st_size) == sides * size;
+    return std::filesystem::file_size(path, e) == sides * size && !e;
 }
 
-static void make_dir(const std::string& path) { mkdir(path.c_str(), 0777); }
+static void make_dir(const std::string& path) {
+    std::error_code e;
+    std::filesystem::create_directories(path, e);
+}
 
 static u64 total_bytes(const std::vector<WrittenFile>& files) {
     u64 n = 0;

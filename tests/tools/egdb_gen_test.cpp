@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +16,7 @@ namespace {
 
 // Solves 2 and 3 pieces into dir with the given thread count.
 void solve_small(RawStore* store, const std::string& dir, int threads) {
-    mkdir(dir.c_str(), 0777);
+    std::filesystem::create_directories(dir);
     for (int n = 2; n <= 3; ++n) {
         int materials[64][4];
         const int count = solve_order(n, materials, 64);
@@ -99,7 +98,7 @@ TEST_F(EgdbGen, KnownResults) {
 
 TEST_F(EgdbGen, DatabaseFilesHoldEverySliceOnce) {
     const std::string out = dir + "_wld";
-    mkdir(out.c_str(), 0777);
+    std::filesystem::create_directories(out);
     std::vector<WrittenFile> files;
     ASSERT_EQ(write_wld_database(dir.c_str(), out.c_str(), 3, &files), 0);
     ASSERT_EQ(files.size(), 4u);
