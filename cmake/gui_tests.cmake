@@ -28,6 +28,12 @@ endif()
 set(VELMORA_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program CACHE PATH "The Windows program with everything beside it")
 set(gui_artifacts ${CMAKE_SOURCE_DIR}/build/artifacts)
 file(GLOB gui_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/scripts/*.gui)
+# The Wine prefix that every gui test starts from, made before they start
+# (and kept while Wine and the runner stay the same).
+set(gui_template ${CMAKE_BINARY_DIR}/gui/template)
+add_test(NAME gui_prefix_template
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/gui/run_gui_test --template ${gui_template})
+set_tests_properties(gui_prefix_template PROPERTIES LABELS gui TIMEOUT 300 FIXTURES_SETUP gui_prefix)
 foreach(script ${gui_scripts})
     get_filename_component(name ${script} NAME_WE)
     file(STRINGS ${script} directives REGEX "^#! ")
@@ -48,6 +54,7 @@ foreach(script ${gui_scripts})
     endif()
     add_test(NAME gui_${name}
         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/gui/run_gui_test ${name} ${script} ${folder}
-                ${CMAKE_BINARY_DIR}/gui/run/${name} $<TARGET_FILE:gui_driver> ${gui_artifacts} ${VELMORA_ASSET_DIR} ${env})
-    set_tests_properties(gui_${name} PROPERTIES LABELS gui TIMEOUT 600)
+                ${CMAKE_BINARY_DIR}/gui/run/${name} $<TARGET_FILE:gui_driver> ${gui_artifacts} ${VELMORA_ASSET_DIR}
+                ${gui_template} ${env})
+    set_tests_properties(gui_${name} PROPERTIES LABELS gui TIMEOUT 600 FIXTURES_REQUIRED gui_prefix)
 endforeach()

@@ -11,7 +11,9 @@
 // king moves each without a capture or a man's move (draws), or the ply limit
 // (adjudicated by the score). Prints A's wins, draws and losses, the score,
 // an Elo estimate with its 95% margin, and the largest time a getmove call
-// ran past its hard time limit; writes the games as PDN.
+// ran past its hard time limit; writes the games as PDN (by default to
+// build/selfplay.pdn, beside the builds, so a match run from the repository
+// root leaves nothing in the sources).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +65,7 @@ struct Options {
     int workers = 0;
     int max_plies = 300;
     std::string openings;
-    std::string pdn = "selfplay.pdn";
+    std::string pdn = "build/selfplay.pdn";
     std::string book_file = "data/Velmora.odb";
     EngineConfig config[2];  // A, B
     bool worker = false;
