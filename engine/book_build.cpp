@@ -74,11 +74,6 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
 
     search_threads = 1;
     book_mode = BOOK_OFF;
-    search_depth_limit = depth;
-    search_node_limit = 0;
-    search_mintime = 0;
-    search_maxtime = 1e9;
-    search_hardtime = 1e9;
     // Each position starts from an empty table, so a book's values depend on
     // the position and the weights only, not on what a worker searched before.
     free_hashtable();
@@ -86,7 +81,7 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
     link_repetition_history();
 
     static SearchJob job;
-    job = SearchJob{pos, side, GETMOVE_ALLSCORES | GETMOVE_NO_LOG, 0, {}, {}, 0, 0};
+    job = SearchJob{pos, side, depth_limits(depth, 0, GETMOVE_ALLSCORES | GETMOVE_NO_LOG), 0, {}, {}, 0, 0};
     if (run_search_job(job) != 0) return 1;
     score->count = last_allscores_count;
     for (int i = 0; i < last_allscores_count; ++i) score->moves[i] = last_allscores[i];

@@ -20,9 +20,7 @@
 #include "os/clock.h"
 
 u32 getmove_busy;
-i32 search_depth_limit;
 i32 last_search_depth;
-void (*getmove_text_hook)(const char* text);
 
 static SearchNode* root_record;
 
@@ -43,8 +41,10 @@ static void load_status_words() {
 
 static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
 
-int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags, Position* result, i32* scored) {
+int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
+            i32* scored) {
     while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
+    search_limits = *limits;
     load_text(248, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
@@ -58,8 +58,8 @@ int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flag
     // The search must never run without a table, also when no option ever
     // asked for one.
     if (!hashtable) alloc_hashtable();
-    int v = (flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
-                                        : search_root_iterative(pos, side, text, result, flags, scored);
+    int v = (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
+                                                      : search_root_iterative(pos, side, text, result, scored);
     __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
     return v;
 }
@@ -171,7 +171,7 @@ static void write_status(char* text, const char* sign, int v, const char* pv_tex
     snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", words.value, sign, v,
              words.depth, root_depth, (double)average_leaf_ply(), max_ply_reached, seconds, words.sec,
              sum_thread_nodes() / (seconds * 1000.0), words.knps, pv_text);
-    if (getmove_text_hook) getmove_text_hook(text);
+    if (search_limits.text_written) search_limits.text_written(text);
 }
 
 bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Position* result, i32* scored,
@@ -206,7 +206,8 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
     return false;
 }
 
-int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored) {
+int search_root_iterative(Position* pos, i32 side, char* text, Position* result, i32* scored) {
+    const u32 flags = search_limits.flags;
     load_status_words();
     if (!(flags & GETMOVE_NO_LOG)) {
         log_board(*pos);
@@ -237,8 +238,8 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
 
     for (int d = 1;;) {
         root_depth = d;
-        if (d > 5 && (d > depth_limit || elapsed_ms() / 1000.0 > search_maxtime)) break;
-        if (search_depth_limit > 0 && d > search_depth_limit) break;
+        if (d > 5 && (d > depth_limit || elapsed_ms() / 1000.0 > search_limits.maxtime)) break;
+        if (search_limits.depth > 0 && d > search_limits.depth) break;
         SearchWindow w{128, -WIN_SCORE, WIN_SCORE, v - 1, v, 1, 2};
         bool stopped = false;
         do {
@@ -274,15 +275,15 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         write_status(text, "=", v, pv_text);
 
         double seconds = elapsed_ms() / 1000.0;
-        if (search_node_limit && sum_thread_nodes() >= search_node_limit) break;
+        if (search_limits.nodes && sum_thread_nodes() >= search_limits.nodes) break;
         int next;
-        if (seconds <= search_mintime)
+        if (seconds <= search_limits.mintime)
             next = d + 2;
-        else if (seconds < search_maxtime)
+        else if (seconds < search_limits.maxtime)
             next = d + 1;
         else
             break;
-        if (search_depth_limit > 0 && next > search_depth_limit && d < search_depth_limit) next = d + 1;
+        if (search_limits.depth > 0 && next > search_limits.depth && d < search_limits.depth) next = d + 1;
         d = next;
     }
 
@@ -292,7 +293,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
 
     if (!(flags & GETMOVE_NO_LOG))
         log_string(log_line);
-    else if (search_hardtime < 1.0)
+    else if (search_limits.hardtime < 1.0)
         return v;
     i32 new_move;
     if (egdb_correct_best_move(side, pos, &moves, best_move, &new_move)) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/movegen.h"
+#include "engine/search.h"
 
 constexpr u32 GETMOVE_ANALYSIS = 1;
 constexpr u32 GETMOVE_ALLSCORES = 2;
@@ -26,18 +27,16 @@ struct SearchWindow {
 };
 
 extern u32 getmove_busy;
-// For the tools only: the deepest iteration to run (0: no limit).
-extern i32 search_depth_limit;
 // The last completed iteration of the latest search, for the tools.
 extern i32 last_search_depth;
-// Called after each status line the search writes into `text`, so that the
-// caller can copy it for another thread without reading a half-written line.
-extern void (*getmove_text_hook)(const char* text);
 
 // Returns the score from Black's point of view; `text` holds GETMOVE_TEXT_SIZE
 // characters; `scored` is 0 when the root had a forced capture or was illegal.
-int getmove(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags, Position* result, i32* scored);
-int search_root_iterative(Position* pos, i32 side, char* text, Position* result, u32 flags, i32* scored);
+// The limits (times, depth, nodes, flags) hold for this search only.
+int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
+            i32* scored);
+// The root drivers read the limits of the search from search_limits.
+int search_root_iterative(Position* pos, i32 side, char* text, Position* result, i32* scored);
 int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move);
 
 // Shared by both root drivers: the threads the next search may use (the

@@ -138,15 +138,15 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
         snprintf(text, GETMOVE_TEXT_SIZE, "%s %d,  %.1f %s,  %s", words.depth, d, seconds, words.sec, list.c_str());
 
         if (d > max_depth && d > 5) break;
-        if (search_depth_limit > 0 && d >= search_depth_limit) break;
-        if (search_node_limit && sum_thread_nodes() >= search_node_limit) break;
-        if (seconds < search_mintime)
+        if (search_limits.depth > 0 && d >= search_limits.depth) break;
+        if (search_limits.nodes && sum_thread_nodes() >= search_limits.nodes) break;
+        if (seconds < search_limits.mintime)
             d += 2;
-        else if (seconds < search_maxtime)
+        else if (seconds < search_limits.maxtime)
             d += 1;
         else
             break;
-        if (search_depth_limit > 0 && d > search_depth_limit) d = search_depth_limit;
+        if (search_limits.depth > 0 && d > search_limits.depth) d = search_limits.depth;
     }
 
     stop_helper_threads();

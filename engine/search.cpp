@@ -26,10 +26,7 @@ i32 time_check_interval = 2000;
 u32 search_start_ms;
 u32* stop_flag_ptr;
 i32 root_depth;
-f64 search_mintime;
-f64 search_maxtime;
-f64 search_hardtime;
-u64 search_node_limit;
+SearchLimits search_limits;
 
 static u32 no_stop_flag;
 
@@ -41,6 +38,10 @@ static inline void raise_stop_flag() {
     if (stop_flag_ptr) __atomic_store_n(stop_flag_ptr, 1u, __ATOMIC_RELAXED);
 }
 
+SearchLimits depth_limits(i32 depth, u64 nodes, u32 flags) {
+    return SearchLimits{0, 1e9, 1e9, depth, nodes, flags, nullptr};
+}
+
 bool search_stopped() { return root_depth >= 5 && read_stop_flag() != 0; }
 
 u32 elapsed_ms() {
@@ -50,8 +51,8 @@ u32 elapsed_ms() {
 }
 
 bool search_check_hard_time() {
-    if (root_depth >= 5 && (elapsed_ms() / 1000.0 > search_hardtime ||
-                            (search_node_limit && thread_blocks[0].nodes >= search_node_limit))) {
+    if (root_depth >= 5 && (elapsed_ms() / 1000.0 > search_limits.hardtime ||
+                            (search_limits.nodes && thread_blocks[0].nodes >= search_limits.nodes))) {
         raise_stop_flag();
         return true;
     }

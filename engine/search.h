@@ -25,11 +25,27 @@ extern u32 search_start_ms;
 extern i32& nodes_since_time_check;  // thread 0's, counted at each of its nodes
 extern u32* stop_flag_ptr;  // written by other threads: read and set atomically
 extern i32 root_depth;
-extern f64 search_mintime;
-extern f64 search_maxtime;
-extern f64 search_hardtime;
-// For the tools only: stop once thread 0 has searched this many nodes (0: no limit).
-extern u64 search_node_limit;
+
+// What one search may spend, set by whoever starts it and handed to getmove.
+// Times are seconds from the start of the search.
+struct SearchLimits {
+    f64 mintime;   // while the time used is at most this, the next iteration is two plies deeper
+    f64 maxtime;   // no iteration starts after this
+    f64 hardtime;  // the running search is stopped here (from iteration 5 on)
+    i32 depth;     // the deepest iteration (0: no limit)
+    u64 nodes;     // stop once thread 0 has searched this many nodes (0: no limit)
+    u32 flags;     // GETMOVE_ flags
+    // Called after each rewrite of the status line, so that the caller can
+    // copy it for another thread without reading a half-written line.
+    void (*text_written)(const char* text);
+};
+
+// The limits of the search in progress: getmove copies the caller's record
+// here before anything reads it, and nothing else writes it.
+extern SearchLimits search_limits;
+
+// A search that ends at `depth` plies (or `nodes`), whatever the time.
+SearchLimits depth_limits(i32 depth, u64 nodes = 0, u32 flags = 0);
 
 int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, i32* best_index, i32 thread);
 int quiescence(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, i32 thread);

@@ -5,8 +5,7 @@
 
 static void search_job_thread(void* arg) {
     SearchJob* job = (SearchJob*)arg;
-    job->value = getmove(&job->root, (i32)job->side, 0, job->text, &job->stop, job->flags, &job->result,
-                         &job->scored);
+    job->value = getmove(&job->root, (i32)job->side, &job->limits, job->text, &job->stop, &job->result, &job->scored);
 }
 
 int run_search_job(SearchJob& job) {

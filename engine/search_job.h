@@ -7,8 +7,8 @@
 struct SearchJob {
     Position root;
     Color side;
-    u32 flags;  // GETMOVE_ flags
-    u32 stop;   // cleared when the job starts
+    SearchLimits limits;
+    u32 stop;  // cleared when the job starts
     char text[GETMOVE_TEXT_SIZE];
     Position result;
     i32 scored;

@@ -17,6 +17,7 @@
 #include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
+#include "tools/timed_search.h"
 
 
 static int usage() {
@@ -73,21 +74,15 @@ int main(int argc, char** argv) {
     }
     set_hashtable_mb((u32)hash_mb);
     if (depth > 0) {
-        search_depth_limit = depth;
-        search_mintime = 0;
-        search_maxtime = 1e9;
-        search_hardtime = 1e9;
+        job.limits = depth_limits(depth, 0, GETMOVE_NO_LOG);
     } else {
-        search_maxtime = 0.65 * seconds;
-        search_mintime = 0.4 * seconds;
-        search_hardtime = 4.0 * seconds;
+        job.limits = move_time_limits(seconds, GETMOVE_NO_LOG);
         adapt_hashtable_size(seconds, 1);
     }
     repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
     link_repetition_history();
 
     u32 start = os_tick_ms();
-    job.flags = GETMOVE_NO_LOG;
     if (run_search_job(job) != 0) {
         fprintf(stderr, "analyse: cannot start the search thread\n");
         return 1;

@@ -143,7 +143,7 @@ static void play_opening(std::mt19937_64& rng, std::vector<Ply>& game) {
 // Plays one game; returns Black's points times two.
 static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& stats) {
     static SearchJob m;
-    m.flags = GETMOVE_NO_LOG;
+    m.limits = depth_limits(opts.depth, opts.nodes, GETMOVE_NO_LOG);
     play_opening(rng, game);
     int reversible = 0, last_score = 0, plies = (int)game.size() - 1;
     for (;;) {
@@ -198,15 +198,6 @@ static void keep_positions(const std::vector<Ply>& game, int result, u32 number,
     }
 }
 
-// Every move's search: a fixed depth or node count, no clock.
-static void set_search_limits(int depth, u64 nodes) {
-    search_depth_limit = depth;
-    search_node_limit = nodes;
-    search_mintime = 0;
-    search_maxtime = 1e9;
-    search_hardtime = 1e9;
-}
-
 static int list_openings(const char* path) {
     FILE* f = fopen(path, "w");
     if (!f) {
@@ -236,7 +227,6 @@ int main(int argc, char** argv) {
     }
     search_threads = 1;
     set_hashtable_mb(opts.hash_mb);
-    set_search_limits(opts.depth, opts.nodes);
 
     std::string tmp = opts.out + ".part";
     FILE* f = fopen(tmp.c_str(), "wb");

@@ -37,8 +37,9 @@
 #include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
-#include "tools/worker_process.h"
 #include "os/cpu.h"
+#include "tools/timed_search.h"
+#include "tools/worker_process.h"
 
 #ifndef _WIN32
 #include <poll.h>
@@ -218,6 +219,7 @@ static bool load_openings() {
 // ---- one game, inside a worker process ----
 
 static int loaded_config = -1;
+static SearchLimits cfg_limits;  // of the configuration activated last
 
 static void activate(int c) {
     EngineConfig& cfg = opts.config[c];
@@ -228,17 +230,13 @@ static void activate(int c) {
     set_hashtable_mb(cfg.hash_mb);
     search_threads = (u32)cfg.threads;
     book_mode = cfg.book;
-    search_depth_limit = cfg.depth;
-    search_node_limit = cfg.nodes;
     if (cfg.time > 0) {
-        search_maxtime = 0.65 * cfg.time;
-        search_mintime = 0.4 * cfg.time;
-        search_hardtime = 4.0 * cfg.time;
+        cfg_limits = move_time_limits(cfg.time, GETMOVE_NO_LOG);
+        cfg_limits.depth = cfg.depth;
+        cfg_limits.nodes = cfg.nodes;
         if (hashtable) adapt_hashtable_size(cfg.time, cfg.threads);
     } else {
-        search_mintime = 0;
-        search_maxtime = 1e9;
-        search_hardtime = 1e9;
+        cfg_limits = depth_limits(cfg.depth, cfg.nodes, GETMOVE_NO_LOG);
     }
 }
 
@@ -316,14 +314,14 @@ static GameOutcome play_game(int index) {
         m.root = now.pos;
         m.side = now.side;
         u32 start = os_tick_ms();
-        m.flags = GETMOVE_NO_LOG;
+        m.limits = cfg_limits;
         if (run_search_job(m) != 0) {
             fprintf(stderr, "selfplay: cannot start a search thread\n");
             exit(1);
         }
         int ms = (int)(os_tick_ms() - start);
         if (opts.config[c].time > 0) {
-            int over = ms - (int)(search_hardtime * 1000);
+            int over = ms - (int)(cfg_limits.hardtime * 1000);
             if (over < 0) over = 0;
             if (over > out.overrun_ms) out.overrun_ms = over;
         }

@@ -27,17 +27,19 @@ inline bool init_timed_search_engine(const char* tool, const char* weights_path,
     return true;
 }
 
+// The tools' rule for a time per move: deepen by two while under 40% of it,
+// start no iteration after 65%, stop the search at four times it.
+inline SearchLimits move_time_limits(f64 seconds, u32 flags) {
+    return SearchLimits{0.4 * seconds, 0.65 * seconds, 4.0 * seconds, 0, 0, flags, nullptr};
+}
+
 // Searches job.root to `depth` (0: until the time) with no repetition history
 // and no shortcut for forced moves, so every position measures the search.
 // Returns the milliseconds of the search itself.
 inline u32 run_timed_search(const char* tool, SearchJob& job, int depth, f64 seconds) {
-    search_depth_limit = depth;
-    search_mintime = 0;
-    search_maxtime = seconds;
-    search_hardtime = seconds;
+    job.limits = SearchLimits{0, seconds, seconds, depth, 0, GETMOVE_NO_LOG | GETMOVE_NO_FORCED_SHORTCUT, nullptr};
     repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
     link_repetition_history();
-    job.flags = GETMOVE_NO_LOG | GETMOVE_NO_FORCED_SHORTCUT;
     if (run_search_job(job) != 0) {
         fprintf(stderr, "%s: cannot start the search thread\n", tool);
         exit(1);

@@ -59,16 +59,11 @@ int get_ponder_position(const Position& position, Position& result) {
         result = moves.moves[hash_entry_move(copy.data)];
         return 0;
     }
-    // The search thread is idle here (a finished search is being played), so
-    // the engine's limits are the GUI thread's to set; start_ponder_search
-    // sets its own afterwards.
-    search_maxtime = PONDER_SEARCH_SECONDS;
-    search_hardtime = PONDER_SEARCH_SECONDS;
-    search_mintime = 0;
+    const SearchLimits limits{0, PONDER_SEARCH_SECONDS, PONDER_SEARCH_SECONDS, 0, 0, 0, nullptr};
     u32 own_stop = 0;
     i32 scored = 0;
     Position found = root;
-    search_getmove(&root, (i32)side, 0, text, &own_stop, 0, &found, &scored);
+    search_getmove(&root, (i32)side, &limits, text, &own_stop, &found, &scored);
     for (u32 i = 0; i < moves.count; ++i)
         if (moves.moves[i] == found) {
             result = found;

@@ -86,11 +86,8 @@ static void run_request(const SearchRequest& req) {
     search_start_tick.store(now, std::memory_order_release);
     if (!ponder_at_start) note_engine_search_start(clock_now_ms());
 
-    // The engine's limits and the hashtable are the engine's globals: only
-    // this thread writes them while a search may run.
-    search_mintime = req.budget.mintime;
-    search_maxtime = req.budget.maxtime;
-    search_hardtime = req.budget.hardtime;
+    // The hashtable's size in use is the engine's: only this thread changes
+    // it while a search may run.
     if (req.budget.adapt_hashtable) adapt_hashtable_size(req.budget.seconds, (int)req.hashtable_threads);
     repetition_history = req.history;
     link_repetition_history();
@@ -103,7 +100,9 @@ static void run_request(const SearchRequest& req) {
     Position root = req.root;
     Position result = root;
     i32 scored = 0;
-    i32 score = search_getmove(&root, (i32)req.side, 0, thread_text, &search_stop_flag, req.flags, &result, &scored);
+    const SearchLimits limits{req.budget.mintime, req.budget.maxtime, req.budget.hardtime, 0, 0, req.flags,
+                              publish_search_info_text};
+    i32 score = search_getmove(&root, (i32)req.side, &limits, thread_text, &search_stop_flag, &result, &scored);
 
     f64 seconds = engine_seconds_since_search_start(clock_now_ms());
     charge_engine_time(seconds);
@@ -152,7 +151,6 @@ int create_search_thread() {
         ui_message_box("Cannot create search thread", "Error", UI_MESSAGE_ERROR);
         return 1;
     }
-    getmove_text_hook = publish_search_info_text;
     thread_created = true;
     return 0;
 }
@@ -171,7 +169,6 @@ void destroy_search_thread() {
     os_thread_join(&search_thread);
     os_event_destroy(&search_start_event);
     os_event_destroy(&search_idle_event);
-    getmove_text_hook = nullptr;
     thread_created = false;
     search_running.store(0);
     search_result_ready.store(0);

@@ -12,7 +12,7 @@
 #include "engine/getmove.h"
 #include "engine/repetition.h"
 
-using GetmoveFunction = int (*)(Position* pos, i32 side, i32 unused, char* text, u32* stop, u32 flags,
+using GetmoveFunction = int (*)(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop,
                                 Position* result, i32* scored);
 
 // What a search is started with: everything the thread needs, copied.

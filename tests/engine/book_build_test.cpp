@@ -141,7 +141,6 @@ protected:
     }
     void TearDown() override {
         book_mode = saved_mode;
-        search_depth_limit = 0;
         free_opening_book();
         std::error_code ec;
         fs::remove_all(dir, ec);

@@ -518,9 +518,7 @@ TEST_F(BookModes, GetmovePlaysTheBookMoveWithoutSearching) {
     ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
     set_hashtable_mb(8);
     repetition_history.clear();
-    search_maxtime = 0.05;
-    search_mintime = 0.03;
-    search_hardtime = 0.4;
+    const SearchLimits limits{0.03, 0.05, 0.4, 0, 0, GETMOVE_NO_LOG, nullptr};
     sources[0].second = BOOK_NO_SECOND;
     load(sources);
     empty_log();
@@ -531,14 +529,14 @@ TEST_F(BookModes, GetmovePlaysTheBookMoveWithoutSearching) {
     i32 scored = -1;
     Position pos = start;
     book_mode = BOOK_BEST;
-    EXPECT_EQ(getmove(&pos, WHITE, 0, text, &stop, GETMOVE_NO_LOG, &result, &scored), -20);
+    EXPECT_EQ(getmove(&pos, WHITE, &limits, text, &stop, &result, &scored), -20);
     EXPECT_TRUE(result == after(start, WHITE, "32-28"));
     EXPECT_EQ(scored, 1);
     EXPECT_STREQ(text, "32-28(-20/2)*  31-27(-20/1)?  33-28(-15/1)?  34-30(-12/1)?  35-30(-5/1)?");
     EXPECT_EQ(log_text(), std::string(text) + "\n");
 
     book_mode = BOOK_OFF;
-    getmove(&pos, WHITE, 0, text, &stop, GETMOVE_NO_LOG, &result, &scored);
+    getmove(&pos, WHITE, &limits, text, &stop, &result, &scored);
     EXPECT_EQ(std::string(text).find("(-20/2)*"), std::string::npos) << text;
 }
 

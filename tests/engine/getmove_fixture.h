@@ -19,13 +19,16 @@ protected:
         ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
         set_hashtable_mb(8);
         repetition_history.clear();
+        // One ply more per iteration, no time limit that a test would meet.
+        limits = SearchLimits{0, 100, 400, 0, 0, 0, nullptr};
     }
-    // Returns getmove's value; the move, its text and `scored` are left in the fields.
+    // Returns getmove's value with `limits` and the flags; the move, its text
+    // and `scored` are left in the fields.
     int run_getmove(Position p, Color side, u32 flags, u32 stop_at_start = 0) {
         stop = stop_at_start;
         root = p;
         root_side = side;
-        run_flags = flags;
+        limits.flags = flags;
         OsThread thread;
         EXPECT_EQ(os_thread_create(&thread, search_thread, this, SEARCH_THREAD_STACK_BYTES), OS_THREAD_OK);
         os_thread_join(&thread);
@@ -33,7 +36,7 @@ protected:
     }
     Position root{};
     Color root_side = WHITE;
-    u32 run_flags = 0;
+    SearchLimits limits{};
     int value = 0;
     char text[GETMOVE_TEXT_SIZE];
     u32 stop = 0;
@@ -43,6 +46,6 @@ protected:
 private:
     static void search_thread(void* arg) {
         GetmoveFixture* t = (GetmoveFixture*)arg;
-        t->value = getmove(&t->root, t->root_side, 0, t->text, &t->stop, t->run_flags, &t->result, &t->scored);
+        t->value = getmove(&t->root, t->root_side, &t->limits, t->text, &t->stop, &t->result, &t->scored);
     }
 };

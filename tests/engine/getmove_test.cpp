@@ -20,14 +20,12 @@ class Getmove : public GetmoveFixture {
 protected:
     void SetUp() override {
         GetmoveFixture::SetUp();
-        search_depth_limit = 0;
-        search_node_limit = 0;
         set_time(0.2);
     }
-    static void set_time(double t) {
-        search_maxtime = 0.65 * t;
-        search_mintime = 0.4 * t;
-        search_hardtime = 4 * t;
+    void set_time(double t) {
+        limits.maxtime = 0.65 * t;
+        limits.mintime = 0.4 * t;
+        limits.hardtime = 4 * t;
     }
     int run(Position p, Color side, u32 flags = GETMOVE_NO_LOG, u32 stop_at_start = 0) {
         return run_getmove(p, side, flags, stop_at_start);
@@ -83,9 +81,9 @@ TEST_F(Getmove, CapturesEndingInTheSamePositionAreForced) {
 }
 
 TEST_F(Getmove, StopIsObeyedFromTheFifthIterationAndCleared) {
-    search_mintime = 0;  // one ply per iteration
-    search_maxtime = 100;
-    search_hardtime = 400;
+    limits.mintime = 0;  // one ply per iteration
+    limits.maxtime = 100;
+    limits.hardtime = 400;
     Position p = start_position();
     run(p, WHITE, GETMOVE_NO_LOG, 1);
     EXPECT_EQ(last_search_depth, 4);
@@ -95,7 +93,7 @@ TEST_F(Getmove, StopIsObeyedFromTheFifthIterationAndCleared) {
 
 TEST_F(Getmove, DepthLimitOfTheToolsEndsTheIterations) {
     set_time(100);
-    search_depth_limit = 7;
+    limits.depth = 7;
     run(start_position(), WHITE);
     EXPECT_EQ(last_search_depth, 7);
 }

@@ -22,15 +22,10 @@ protected:
     void SetUp() override {
         GetmoveFixture::SetUp();
         book_mode = BOOK_OFF;
-        search_node_limit = 0;
-        search_mintime = 0;
-        search_maxtime = 100;
-        search_hardtime = 400;
     }
-    void TearDown() override { search_depth_limit = 0; }
     int run(Position p, Color side, int threads, int depth, u32 flags = GETMOVE_NO_LOG) {
         search_threads = (u32)threads;
-        search_depth_limit = depth;
+        limits.depth = depth;
         return run_getmove(p, side, flags);
     }
 };
@@ -204,8 +199,8 @@ TEST_F(ParallelSearch, ManyShortSearchesOnAllThreads) {
     Position p = start_position();
     Color side = WHITE;
     for (int k = 0; k < searches; ++k) {
-        search_mintime = 0;
-        search_hardtime = k % 5 == 4 ? 0 : 400;
+        limits.mintime = 0;
+        limits.hardtime = k % 5 == 4 ? 0 : 400;
         u32 flags = k % 3 == 2 ? GETMOVE_ALLSCORES | GETMOVE_NO_LOG : GETMOVE_NO_LOG;
         run(p, side, max_threads, k % 5 == 4 ? 9 : 3 + k % 4, flags);
         ASSERT_TRUE(is_legal_move(p, side, result)) << k;

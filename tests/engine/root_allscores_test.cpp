@@ -70,15 +70,9 @@ class AllScores : public GetmoveFixture {
 protected:
     void SetUp() override {
         GetmoveFixture::SetUp();
-        search_depth_limit = 0;
-        search_node_limit = 0;
         search_threads = 1;
         book_mode = BOOK_OFF;
-        search_mintime = 0;
-        search_maxtime = 100;
-        search_hardtime = 400;
     }
-    void TearDown() override { search_depth_limit = 0; }
     int run(Position p, Color side, u32 stop_at_start = 0) {
         return run_getmove(p, side, GETMOVE_ALLSCORES | GETMOVE_NO_LOG, stop_at_start);
     }
@@ -87,7 +81,7 @@ protected:
 // Every legal move is listed once, sorted best first for the side to move;
 // the driver plays the first and returns its value.
 TEST_F(AllScores, EveryMoveIsListedBestFirstForEitherSide) {
-    search_depth_limit = 6;
+    limits.depth = 6;
     Position start = start_position();
     MoveList white_moves;
     gen_legal_moves(start, white_moves, WHITE);
@@ -124,7 +118,7 @@ TEST_F(AllScores, EveryMoveIsListedBestFirstForEitherSide) {
 // between the searches that the helper threads share.
 TEST_F(AllScores, DeepListOnAllThreads) {
     search_threads = (u32)max_threads;
-    search_depth_limit = 9;
+    limits.depth = 9;
     Position p = start_position();
     int v = run(p, WHITE);
     AllScoresText t = parse(text);
@@ -142,7 +136,7 @@ TEST_F(AllScores, OneLegalMoveIsStillSearchedToTheLimit) {
     MoveList legal;
     gen_legal_moves(p, legal, WHITE);
     ASSERT_EQ(legal.count, 1u);
-    search_depth_limit = 7;
+    limits.depth = 7;
     run(p, WHITE);
     AllScoresText t = parse(text);
     ASSERT_EQ(t.moves.size(), 1u) << text;
@@ -168,9 +162,9 @@ TEST_F(AllScores, DepthReachedDecidesTheScoredFlag) {
         {forced, 0, 1000, 7, 0},  // depths 1, 3, 5, 7
     };
     for (const Case& c : cases) {
-        search_depth_limit = c.depth_limit;
-        search_mintime = c.mintime;
-        search_maxtime = 2000;
+        limits.depth = c.depth_limit;
+        limits.mintime = c.mintime;
+        limits.maxtime = 2000;
         run(c.pos, WHITE);
         EXPECT_EQ(parse(text).depth, c.depth) << text;
         EXPECT_EQ(scored, c.scored) << text;

@@ -35,8 +35,8 @@ protected:
         threads_in_use = 1;
         stop_flag_ptr = nullptr;
         root_depth = 1;
-        search_hardtime = 1e9;
-        search_node_limit = 0;
+        search_limits.hardtime = 1e9;
+        search_limits.nodes = 0;
         nodes_since_time_check = 0;
         time_check_interval = 2000;
     }
@@ -195,7 +195,7 @@ TEST_F(Search, StoppedNodeStoresNothing) {
     u32 stop = 0;
     stop_flag_ptr = &stop;
     root_depth = 5;
-    search_node_limit = 100;  // raises the stop flag during the search
+    search_limits.nodes = 100;  // raises the stop flag during the search
     time_check_interval = 1;
     Position p = start_position();
     SearchNode n = node_of(p, WHITE);

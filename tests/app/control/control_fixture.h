@@ -77,11 +77,11 @@ struct FakeEngine {
 
 inline FakeEngine* engine = nullptr;
 
-inline int fake_getmove(Position* pos, i32 side, i32, char* text, u32* stop, u32 flags, Position* result,
+inline int fake_getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
                         i32* scored) {
     FakeEngine& e = *engine;
     std::unique_lock<std::mutex> g(e.lock);
-    EngineCall call{*pos, (Color)side, flags, search_mintime, search_maxtime, search_hardtime, {}, false};
+    EngineCall call{*pos, (Color)side, limits->flags, limits->mintime, limits->maxtime, limits->hardtime, {}, false};
     call.on_search_thread = std::this_thread::get_id() != e.gui_thread_id;
     if (call.on_search_thread) call.history = repetition_history;
     e.calls.push_back(call);
@@ -92,7 +92,7 @@ inline int fake_getmove(Position* pos, i32 side, i32, char* text, u32* stop, u32
             e.changed.wait_for(g, std::chrono::milliseconds(1));
     }
     snprintf(text, GETMOVE_TEXT_SIZE, "%s", e.line.c_str());
-    if (getmove_text_hook) getmove_text_hook(text);
+    if (limits->text_written) limits->text_written(text);
     MoveList moves;
     gen_legal_moves(*pos, moves, side);
     *result = e.use_result ? e.result : moves.count ? moves.moves[0] : *pos;
