@@ -7,8 +7,8 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "engine/egdb_state.h"
 #include "engine/book.h"
+#include "engine/egdb_state.h"
 #include "engine/hashtable.h"
 #include "engine/notation.h"
 #include "engine/options.h"

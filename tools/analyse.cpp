@@ -19,7 +19,6 @@
 #include "os/clock.h"
 #include "tools/timed_search.h"
 
-
 static int usage() {
     fprintf(stderr, "usage: analyse --fen FEN|start (--time S | --depth D) [--weights FILE] [--hash MB]\n");
     return 2;

@@ -8,11 +8,12 @@
 #include "app/control/gui_mode.h"
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
 #include "app/paths/paths.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
@@ -81,7 +82,7 @@ void start_analyze_pdn() {
 }
 
 static void out_of_memory() {
-    ui_message_box("Cannot allocate memory from heap!", nullptr, UI_MESSAGE_WARNING);
+    ui_message_box("Cannot allocate memory from heap!", nullptr, MESSAGE_WARNING);
     end_analysis();
     set_gui_mode(NORMAL_MODE);
 }
@@ -153,7 +154,7 @@ void analysis_next_move() {
             char message[PATH_NAME_SIZE + 32];
             snprintf(message, sizeof message, "Cannot write %s", file);
             end_analysis();
-            ui_message_box(message, nullptr, UI_MESSAGE_WARNING);
+            ui_message_box(message, nullptr, MESSAGE_WARNING);
             return;
         }
         analysis_last_node = nullptr;
@@ -181,7 +182,7 @@ static void show_info(u32 text_id, const char* text, u32 caption_id, const char*
     char t[256], c[64];
     load_text(text_id, text, t, sizeof t);
     load_text(caption_id, caption, c, sizeof c);
-    ui_message_box(t, c, UI_MESSAGE_PLAIN);
+    ui_message_box(t, c, MESSAGE_PLAIN);
 }
 
 void analyze_game_command(bool allscores) {
@@ -214,12 +215,12 @@ void analyze_pdn_command(bool allscores) {
     if (gui_mode == DXP_MODE) return;
     prepare_analysis();
     if (settings.use_game_clock) {
-        ui_message_box("Select a fixed time per move for Analyze Game.", "Settings Conflict", UI_MESSAGE_PLAIN);
+        ui_message_box("Select a fixed time per move for Analyze Game.", "Settings Conflict", MESSAGE_PLAIN);
         return;
     }
     if (settings.time_menu_id == TIME_MENU_INFINITE) {
         ui_message_box("Search time per move is set to Infinite.  Select a shorter time per move using the Time menu.",
-                       "Settings Conflict", UI_MESSAGE_PLAIN);
+                       "Settings Conflict", MESSAGE_PLAIN);
         return;
     }
     if (ui_pdn_open_dialog() != 0) return;
@@ -231,12 +232,12 @@ void analyze_pdn_command(bool allscores) {
     char text[128];
     if (ec) {
         load_text(227, "Cannot open PDN file.", text, sizeof text);
-        ui_message_box(text, nullptr, UI_MESSAGE_WARNING);
+        ui_message_box(text, nullptr, MESSAGE_WARNING);
         return;
     }
     if (read_pdn_file(pdn_file_name, &pdn_games) != READ_PDN_OK) {
         load_text(228, "Error parsing PDN file.", text, sizeof text);
-        ui_message_box(text, nullptr, UI_MESSAGE_WARNING);
+        ui_message_box(text, nullptr, MESSAGE_WARNING);
         return;
     }
     set_gui_mode(allscores ? ANALYZE_PDN_ALLSCORES_MODE : ANALYZE_PDN_MODE);

@@ -1,21 +1,19 @@
 #include "app/control/control_commands.h"
 
+#include "app/control/analysis.h"
 #include "app/control/engine_control.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
-#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
+#include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
 
 constexpr u32 TIME_MENU_INFINITE = 40021;
-
-void init_engine_control() { prepare_load_hook = prepare_load; }
 
 static void clear_highlights() { ui_highlight_squares(0, 0); }
 
@@ -116,7 +114,7 @@ void analysis_mode_command(bool allscores) {
         char text[128], caption[64];
         load_text(229, "Search time was changed from Game time to Infinite.", text, sizeof text);
         load_text(223, "Info", caption, sizeof caption);
-        ui_message_box(text, caption, UI_MESSAGE_PLAIN);
+        ui_message_box(text, caption, MESSAGE_PLAIN);
         set_time_per_move(TIME_MENU_INFINITE);
     }
     start_search();

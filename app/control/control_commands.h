@@ -12,9 +12,6 @@ enum NavigationCommand : u32 {
     NAVIGATE_TO_END = 40026,
 };
 
-// Installs what the game commands call back (Load's preparation).
-void init_engine_control();
-
 void new_game_command();
 // Load after its dialog: the game list is freed only after the analysis ended.
 void load_command();

@@ -5,9 +5,9 @@
 #include "app/control/gui_mode.h"
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 
 static int pieces_on_board() { return popcount64(current_position.black | current_position.white); }
@@ -48,13 +48,13 @@ int start_search() {
         game_clock_control(CLOCK_START);
         break;
     case TWO_PLAYERS_MODE:
-        ui_message_box("start_search() called in TWO_PLAYERS_MODE", "Error", UI_MESSAGE_ERROR);
+        ui_message_box("start_search() called in TWO_PLAYERS_MODE", "Error", MESSAGE_ERROR);
         return START_SEARCH_REFUSED;
     case SETUP_MODE:
-        ui_message_box("start_search() called in SETUP_MODE", "Error", UI_MESSAGE_ERROR);
+        ui_message_box("start_search() called in SETUP_MODE", "Error", MESSAGE_ERROR);
         return START_SEARCH_REFUSED;
     default:
-        ui_message_box("start_search() called and gui_mode is undefined", "Error", UI_MESSAGE_ERROR);
+        ui_message_box("start_search() called and gui_mode is undefined", "Error", MESSAGE_ERROR);
         return START_SEARCH_REFUSED;
     }
     search_budget = budget;

@@ -6,7 +6,8 @@
 
 #include "app/control/gui_mode.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
 #include "os/clock.h"
@@ -19,8 +20,6 @@ u32 clock_search_start;
 u32 clock_interval_start;
 std::atomic<Color> engine_side{WHITE};
 
-u32 (*clock_now_ms)() = os_tick_ms;
-void (*update_clock_menu_hook)(bool running) = nullptr;
 
 static std::mutex clock_lock;
 
@@ -40,11 +39,11 @@ void update_clock_menu() {
         std::lock_guard<std::mutex> g(clock_lock);
         running = clock_running != 0;
     }
-    if (update_clock_menu_hook) update_clock_menu_hook(running);
+    ui_update_clock_menu(running);
 }
 
 void game_clock_control(u32 command) {
-    u32 now = clock_now_ms();
+    u32 now = ui_now_ms();
     {
         std::lock_guard<std::mutex> g(clock_lock);
         switch (command) {
@@ -83,7 +82,7 @@ bool game_clock_running() {
 }
 
 void charge_opponent_time() {
-    u32 now = clock_now_ms();
+    u32 now = ui_now_ms();
     std::lock_guard<std::mutex> g(clock_lock);
     if (!clock_running) return;
     used_of(engine_side.load() ^ 1) += since(now, clock_interval_start);
@@ -109,7 +108,7 @@ void restart_engine_interval(u32 now) {
 }
 
 void clock_engine_moved() {
-    u32 now = clock_now_ms();
+    u32 now = ui_now_ms();
     std::lock_guard<std::mutex> g(clock_lock);
     if (!clock_running) return;
     ++clock_moves_played;
@@ -127,7 +126,7 @@ f64 engine_seconds_since_search_start(u32 now) {
 }
 
 void read_game_clock(ClockReading& out, bool engine_searching) {
-    u32 now = clock_now_ms();
+    u32 now = ui_now_ms();
     std::lock_guard<std::mutex> g(clock_lock);
     out.white_seconds = clock_white_used;
     out.black_seconds = clock_black_used;

@@ -36,9 +36,6 @@ extern u32 clock_search_start;
 extern u32 clock_interval_start;
 extern std::atomic<Color> engine_side;
 
-// The process clock the game clock reads; tests set their own.
-extern u32 (*clock_now_ms)();
-
 void game_clock_control(u32 command);
 bool game_clock_running();
 void charge_opponent_time();
@@ -69,6 +66,5 @@ f64 infinite_time_as_zero(f64 seconds);
 SearchBudget fixed_search_budget(f64 seconds_per_move, bool analysis);
 SearchBudget allocate_search_time(int pieces);
 
-// Set by the window layer: greys Start or Stop by the running state.
-extern void (*update_clock_menu_hook)(bool running);
+// Greys the clock menu's Start or Stop by the running state.
 void update_clock_menu();

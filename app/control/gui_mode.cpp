@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "app/control/analysis.h"
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
-#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "app/hooks/ui_effects.h"
 #include "base/text.h"
 
 u32 gui_mode = NORMAL_MODE;

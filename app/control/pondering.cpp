@@ -5,9 +5,11 @@
 #include "app/control/gui_mode.h"
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "base/log.h"
 #include "engine/book.h"
@@ -16,13 +18,11 @@
 #include "engine/options.h"
 #include "engine/search.h"
 
-static int book_reply(const Position& position, Color side, MoveList& moves, i32* index, char* text) {
-    if (!book_loaded) return 0;
+static bool book_reply(const Position& position, Color side, MoveList& moves, i32* index, char* text) {
+    if (book_mode == BOOK_OFF || !book_loaded) return false;
     int value = 0;
-    return book_choose_move(position, side, moves, index, &value, text, GETMOVE_TEXT_SIZE);
+    return book_choose_move(position, side, moves, index, &value, text, GETMOVE_TEXT_SIZE) != 0;
 }
-
-int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text) = book_reply;
 
 static void log_ponder_choice(const char* text) {
     log_string("Getting ponder pos: ");
@@ -41,7 +41,7 @@ int get_ponder_position(const Position& position, Position& result) {
     }
     char text[GETMOVE_TEXT_SIZE] = "";
     i32 index = 0, value = 0;
-    if (book_mode != BOOK_OFF && ponder_book_move && ponder_book_move(position, side, moves, &index, text)) {
+    if (book_reply(position, side, moves, &index, text)) {
         log_ponder_choice(text);
         result = moves.moves[index];
         return 0;
@@ -116,7 +116,7 @@ void change_ponder_to_normal_search() {
     }
     // The engine's time starts before the search counts as normal, so the
     // search thread never charges it from an older start.
-    restart_engine_interval(clock_now_ms());
+    restart_engine_interval(ui_now_ms());
     ponder_search_running.store(0, std::memory_order_release);
     game_clock_control(CLOCK_START);
 }
@@ -140,7 +140,7 @@ void after_user_move() {
             if (ponder_search_running.load(std::memory_order_acquire) && current_position == search_root) {
                 change_ponder_to_normal_search();
                 ui_redraw_board();
-                ui_post_toolbar_image(START_STOP_COMMAND, IMAGE_STOP);
+                ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
                 return;
             }
             stop_wait_and_start();

@@ -12,9 +12,6 @@ constexpr f64 PONDER_SEARCH_SECONDS = 0.02;
 // The reply the side to move in `position` is expected to play; 0 with the
 // position after it in `result`, 1 when there is none.
 int get_ponder_position(const Position& position, Position& result);
-// The book's choice for the predicted reply: 1 and the move index when the
-// loaded book has the position (tests put their own book here).
-extern int (*ponder_book_move)(const Position& position, Color side, MoveList& moves, i32* index, char* text);
 
 void start_ponder_search();
 void change_ponder_to_normal_search();

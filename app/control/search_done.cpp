@@ -2,20 +2,20 @@
 
 #include <cstdlib>
 
+#include "app/control/analysis.h"
 #include "app/control/dxp_link.h"
 #include "app/control/engine_control.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/pondering.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
-#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
-#include "engine/egdb_state.h"
 #include "engine/capture_path.h"
+#include "engine/egdb_state.h"
 
 u32 engine_result = ADJUDICATION_GOES_ON;
 u32 adjudication_draw_count;
@@ -120,7 +120,7 @@ void search_done() {
                        "the menu Options, Endgame db and hashtable. You may have the wrong \"Directory\" entered, or "
                        "your machine may not have enough RAM for the Cache size and Hashtable size you entered.",
                        text, sizeof text);
-        ui_message_box(text, "Error", UI_MESSAGE_ERROR);
+        ui_message_box(text, "Error", MESSAGE_ERROR);
     }
     const bool ponder = ponder_search_running.load(std::memory_order_acquire) != 0;
     if (settings.sound && !ponder) ui_play_sound("start.wav");
@@ -146,7 +146,7 @@ void search_done() {
     }
     static PlayedMove move;
     if (!identify_move(move)) {
-        ui_message_box("Cannot match moves on return from search.", "Error", UI_MESSAGE_ERROR);
+        ui_message_box("Cannot match moves on return from search.", "Error", MESSAGE_ERROR);
         return;
     }
     engine_result = adjudicate_result(search_root, search_root_side, search_score, search_scored);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/control/ui_hooks.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
+#include "app/res/resource.h"
 #include "base/text.h"
 #include "engine/hashtable.h"
 #include "engine/repetition.h"
@@ -81,10 +83,10 @@ static bool take_pending(SearchRequest& out, bool set_idle_when_none) {
 
 static void run_request(const SearchRequest& req) {
     const bool ponder_at_start = ponder_search_running.load(std::memory_order_acquire) != 0;
-    if (!ponder_at_start) ui_post_toolbar_image(START_STOP_COMMAND, IMAGE_STOP);
+    if (!ponder_at_start) ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
     u32 now = os_tick_ms();
     search_start_tick.store(now, std::memory_order_release);
-    if (!ponder_at_start) note_engine_search_start(clock_now_ms());
+    if (!ponder_at_start) note_engine_search_start(ui_now_ms());
 
     // The hashtable's size in use is the engine's: only this thread changes
     // it while a search may run.
@@ -104,7 +106,7 @@ static void run_request(const SearchRequest& req) {
                               publish_search_info_text};
     i32 score = search_getmove(&root, (i32)req.side, &limits, thread_text, &search_stop_flag, &result, &scored);
 
-    f64 seconds = engine_seconds_since_search_start(clock_now_ms());
+    f64 seconds = engine_seconds_since_search_start(ui_now_ms());
     charge_engine_time(seconds);
 
     {
@@ -121,7 +123,7 @@ static void run_request(const SearchRequest& req) {
             search_result_ready.store(1, std::memory_order_release);
         }
     }
-    if (ponder_search_running.load(std::memory_order_acquire) == 0) ui_post_toolbar_image(START_STOP_COMMAND, IMAGE_GO);
+    if (ponder_search_running.load(std::memory_order_acquire) == 0) ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_GO);
 }
 
 static void search_thread_proc(void*) {
@@ -148,7 +150,7 @@ int create_search_thread() {
         os_thread_create(&search_thread, search_thread_proc, nullptr, SEARCH_THREAD_STACK) != OS_THREAD_OK) {
         os_event_destroy(&search_start_event);
         os_event_destroy(&search_idle_event);
-        ui_message_box("Cannot create search thread", "Error", UI_MESSAGE_ERROR);
+        ui_message_box("Cannot create search thread", "Error", MESSAGE_ERROR);
         return 1;
     }
     thread_created = true;

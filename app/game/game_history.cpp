@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/game/game_state.h"
+#include "app/hooks/ui_effects.h"
 #include "engine/notation.h"
 
 GameHistoryEntry game_history[GAME_HISTORY_SIZE] = {{0, WHITE, {START_BLACK, START_WHITE, 0}}};
@@ -12,7 +13,6 @@ u32 game_history_current = 1;
 u32 game_history_length = 1;
 PdnHeader pdn_header;
 
-void (*game_window_hook)(const char* text, int start, int end) = nullptr;
 
 void format_today_date(char* buffer) {
     std::time_t now = std::time(nullptr);
@@ -58,7 +58,7 @@ int move_in_game_history(u32 n) {
     game_history_current = n;
     current_position = game_history[n - 1].position;
     set_side_to_move(game_history[n - 1].side);
-    if (repaint_board_hook) repaint_board_hook();
+    ui_redraw_board();
     return 0;
 }
 
@@ -100,5 +100,5 @@ void build_game_window_text(GameWindowText& out) {
 void update_game_window() {
     GameWindowText text;
     build_game_window_text(text);
-    if (game_window_hook) game_window_hook(text.text.c_str(), text.start, text.end);
+    ui_game_window_text(text.text.c_str(), text.start, text.end);
 }

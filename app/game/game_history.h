@@ -44,9 +44,6 @@ extern u32 game_history_current;
 extern u32 game_history_length;
 extern PdnHeader pdn_header;
 
-// Set by the window layer: replaces the Game pane's text and colours the range.
-extern void (*game_window_hook)(const char* text, int start, int end);
-
 void new_game();
 void format_today_date(char* buffer);  // at least PDN_TAG_SIZE characters
 void set_game_start_position(const Position& position, Color side);

@@ -1,14 +1,13 @@
 #include "app/game/game_state.h"
 
+#include "app/hooks/ui_effects.h"
+
 Position current_position = {START_BLACK, START_WHITE, 0};
 Color side_to_move = WHITE;
 
-void (*side_to_move_shown_hook)(Color side) = nullptr;
-void (*repaint_board_hook)() = nullptr;
-
 void set_side_to_move(Color side) {
     side_to_move = side;
-    if (side_to_move_shown_hook) side_to_move_shown_hook(side);
+    ui_side_to_move_shown(side);
 }
 
 int generate_legal_moves(MoveList& list) {

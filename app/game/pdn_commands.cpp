@@ -11,6 +11,8 @@
 #include "app/game/game_state.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
 #include "base/fen.h"
 #include "base/text.h"
 
@@ -18,13 +20,6 @@ char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;
 PdnNode** pdn_games = nullptr;
 
-void (*show_message_hook)(const char* text, const char* caption, int icon) = nullptr;
-int (*select_game_hook)(const char* text, const PdnOffsets& offsets) = nullptr;
-int (*prepare_load_hook)() = nullptr;
-
-static void show_message(const char* text, const char* caption, int icon) {
-    if (show_message_hook) show_message_hook(text, caption, icon);
-}
 
 // The text of a string-table entry in the current language.
 static std::string string_text(u32 id, const char* english) {
@@ -141,10 +136,10 @@ int load_pdn_game_from_text(const char* text) {
     PdnOffsets offsets;
     if (index_pdn_games(text, &offsets) != 0) {
         free_pdn_offsets(&offsets);
-        show_message("Cannot allocate memory for games", nullptr, MESSAGE_WARNING);
+        ui_message_box("Cannot allocate memory for games", nullptr, MESSAGE_WARNING);
         return 1;
     }
-    select_game_choice = select_game_hook ? select_game_hook(text, offsets) : -1;
+    select_game_choice = ui_select_game(text, offsets);
     int rc = 1;
     if (select_game_choice >= 0 && (u32)select_game_choice < offsets.count)
         rc = load_game_at(text + offsets.offsets[select_game_choice]);
@@ -153,26 +148,25 @@ int load_pdn_game_from_text(const char* text) {
 }
 
 int load_pdn_game() {
-    if (prepare_load_hook && prepare_load_hook() != 0) return 1;
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(pdn_file_name, ec);
     if (ec) {
-        show_message("Cannot open file for reading", nullptr, MESSAGE_WARNING);
+        ui_message_box("Cannot open file for reading", nullptr, MESSAGE_WARNING);
         return 1;
     }
     if (size > (std::uintmax_t)PDN_MAX_LOAD_BYTES) {
-        show_message(string_text(182, "File is too big!").c_str(), nullptr, MESSAGE_WARNING);
+        ui_message_box(string_text(182, "File is too big!").c_str(), nullptr, MESSAGE_WARNING);
         return 1;
     }
     FILE* f = std::fopen(pdn_file_name, "rb");
     if (!f) {
-        show_message("Cannot open file for reading", nullptr, MESSAGE_WARNING);
+        ui_message_box("Cannot open file for reading", nullptr, MESSAGE_WARNING);
         return 1;
     }
     char* text = static_cast<char*>(std::malloc((size_t)size + 1));
     if (!text) {
         std::fclose(f);
-        show_message("Cannot allocate memory for games", nullptr, MESSAGE_WARNING);
+        ui_message_box("Cannot allocate memory for games", nullptr, MESSAGE_WARNING);
         return 1;
     }
     size_t got = std::fread(text, 1, (size_t)size, f);
@@ -190,7 +184,7 @@ int append_game_to_pdn_file() {
     int blank_lines = pdn_blank_lines_needed(pdn_file_name);
     FILE* f = std::fopen(pdn_file_name, "a");
     if (!f) {
-        show_message("Cannot open file for appending.", "Error", MESSAGE_ERROR);
+        ui_message_box("Cannot open file for appending.", "Error", MESSAGE_ERROR);
         return 1;
     }
     for (int i = 0; i < blank_lines; ++i) std::fputc('\n', f);
@@ -232,7 +226,7 @@ int paste_text(const char* text) {
         free_pdn_games(games);
     }
     update_game_window();
-    if (repaint_board_hook) repaint_board_hook();
+    ui_redraw_board();
     return rc;
 }
 
@@ -258,13 +252,13 @@ std::string copy_position_text() {
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    show_message(text.c_str(), string_text(220, "Game to clipboard").c_str(), 0);
+    ui_message_box(text.c_str(), string_text(220, "Game to clipboard").c_str(), 0);
     return 0;
 }
 
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    show_message(text.c_str(), string_text(219, "Position to clipboard").c_str(), 0);
+    ui_message_box(text.c_str(), string_text(219, "Position to clipboard").c_str(), 0);
     return 0;
 }

@@ -10,10 +10,6 @@ constexpr long long PDN_MAX_LOAD_BYTES = 25000000;
 constexpr int SELECT_GAME_LINE_LIMIT = 219;
 constexpr int SELECT_GAME_MAX_GAMES = 20000;
 
-// Message box icons the hook is asked for.
-constexpr int MESSAGE_WARNING = 1;
-constexpr int MESSAGE_ERROR = 2;
-
 // The file chosen in the PDN file dialogs.
 extern char pdn_file_name[PDN_FILE_NAME_SIZE];
 // The index chosen in the Select Game dialog, -1 for none.
@@ -21,14 +17,6 @@ extern int select_game_choice;
 // The games of the last PDN file read whole (Analyze PDN and the file writer).
 extern PdnNode** pdn_games;
 
-// Shows a message box; the program sets it, tests record with it. Captions are
-// the program's texts: the standard error caption is passed as null.
-extern void (*show_message_hook)(const char* text, const char* caption, int icon);
-// Asks the user for a game of the indexed text; returns the index or -1.
-extern int (*select_game_hook)(const char* text, const PdnOffsets& offsets);
-// Load runs only when this returns 0: it stops and discards the search, waits
-// for the search thread and resets the clock (and refuses in DamExchange play).
-extern int (*prepare_load_hook)();
 
 // Line ends to write before a game appended to `file_name`: 0, 1 or 2.
 int pdn_blank_lines_needed(const char* file_name);

@@ -37,13 +37,14 @@ static void copy_truncated(std::string_view text, char* buffer, size_t size) {
 
 void load_builtin_string(u32 id, char* buffer, size_t size) { copy_truncated(builtin_text(id), buffer, size); }
 
-static int available_hook(u32 menu_id) { return language_available(menu_id) ? 1 : 0; }
-
 int load_all_languages() {
     int loaded = 0;
     for (int i = 0; i < LANGUAGE_COUNT; ++i) loaded += load_language_file(i) == 0;
-    language_available_hook = available_hook;
     return loaded;
+}
+
+void keep_available_language() {
+    if (!language_available(settings2.language_id)) settings2.language_id = LANGUAGE_ENGLISH;
 }
 
 static void drop_carriage_returns(std::string& text) {

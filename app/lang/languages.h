@@ -34,9 +34,11 @@ void register_builtin_strings(const BuiltinString* table, int count);
 void load_builtin_string(u32 id, char* buffer, size_t size);
 
 // Every file "<program_path>Languages/<name>.lng", whatever language is
-// selected; also lets the settings keep a stored language only when its file
-// was read. Returns how many files were read.
+// selected. Returns how many files were read.
 int load_all_languages();
+// The stored language (settings2) stays only when its file was read;
+// otherwise English. Start-up calls it once the settings are loaded.
+void keep_available_language();
 // 0 when the file of entry index was read, 1 when it could not be opened
 // (the entry is then not loaded).
 int load_language_file(int index);

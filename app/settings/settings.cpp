@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "app/game/pdn_commands.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
 #include "app/settings/crc32.h"
 #include "app/settings/settings_store.h"
 
@@ -67,10 +69,6 @@ Settings settings;
 Settings2 settings2;
 bool reset_layout_at_start = false;
 UserLogFont user_logfont;
-
-void (*check_time_menu_hook)(u32 selected_command) = nullptr;
-void (*store_window_geometry_hook)() = nullptr;
-int (*language_available_hook)(u32 language_id) = nullptr;
 
 const TimeMenuRow time_menu_table[TIME_MENU_ROWS] = {
     {40006, 138, 1},      {40007, 139, 2},      {40008, 140, 3},    {40009, 141, 5},
@@ -281,13 +279,10 @@ void load_settings2() {
         validate_settings2(settings2);
     else
         default_settings2();
-    bool available = language_available_hook ? language_available_hook(settings2.language_id) != 0
-                                             : settings2.language_id == LANGUAGE_ENGLISH;
-    if (!available) settings2.language_id = LANGUAGE_ENGLISH;
 }
 
 void save_settings() {
-    if (store_window_geometry_hook) store_window_geometry_hook();
+    ui_store_window_geometry();
     set_record_checksum(&settings, SETTINGS_SIZE);
     settings_store_write("settings", &settings, SETTINGS_SIZE, STORE_TYPE_BINARY);
     set_record_checksum(&settings2, SETTINGS2_SIZE);
@@ -313,5 +308,5 @@ void set_time_per_move(u32 command) {
         if (row.command == command && row.seconds != 0) settings.seconds_per_move = row.seconds;
     settings.time_menu_id = command;
     settings.use_game_clock = command == TIME_MENU_GAME_CLOCK ? 1 : 0;
-    if (check_time_menu_hook) check_time_menu_hook(command);
+    ui_check_time_menu(command);
 }

@@ -117,11 +117,6 @@ extern bool reset_layout_at_start;
 extern UserLogFont user_logfont;
 extern const TimeMenuRow time_menu_table[TIME_MENU_ROWS];
 
-// Hooks the window layer sets; null hooks do nothing.
-extern void (*check_time_menu_hook)(u32 selected_command);
-extern void (*store_window_geometry_hook)();        // fills the placements before a save
-extern int (*language_available_hook)(u32 language_id);  // null: only English
-
 void set_settings_environment(const SettingsEnvironment& env);
 
 u32 settings_crc32(const void* record, size_t size);

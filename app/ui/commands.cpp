@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/control/analysis.h"
 #include "app/control/control_commands.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
-#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/move_entry.h"

@@ -2,9 +2,9 @@
 // chosen index is kept for the next opening.
 #include <windows.h>
 
-#include "app/control/ui_hooks.h"
 #include "app/game/pdn_commands.h"
 #include "app/game/select_game_list.h"
+#include "app/hooks/ui_effects.h"
 #include "app/res/game_dialogs.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/translate_dialog.h"

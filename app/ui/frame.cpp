@@ -46,7 +46,8 @@ void post_toolbar_image(UINT command, int image) {
 void create_toolbar(HWND frame) {
     load_board_bitmaps();
     TBBUTTON buttons[7] = {};
-    const int images[7] = {1, 2, 3, 4, 6, 0, 8};
+    const int images[7] = {TOOLBAR_IMAGE_BACK_TO_START, TOOLBAR_IMAGE_BACK_ONE_MOVE, TOOLBAR_IMAGE_FORWARD_ONE_MOVE,
+                           TOOLBAR_IMAGE_FORWARD_TO_END, TOOLBAR_IMAGE_WHITE_TO_MOVE, 0, TOOLBAR_IMAGE_GO};
     const int commands[7] = {IDM_BACK_TO_START, IDM_BACK_ONE_MOVE, IDM_FORWARD_ONE_MOVE, IDM_FORWARD_TO_END,
                              IDM_SIDE_TO_MOVE, 0, IDM_START_STOP};
     for (int i = 0; i < 7; ++i) {

@@ -136,6 +136,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     env.path_exists = path_exists_for_settings;
     set_settings_environment(env);
     reset_layout_at_start = load_settings() != 0;
+    keep_available_language();
     create_user_font();
 
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
@@ -159,7 +160,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     if (!window) return startup_failure("Window Creation Failed!");
     main_window = window;
     install_window_hooks();
-    init_engine_control();
 
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
     new_game();

@@ -7,12 +7,13 @@
 #include <shellapi.h>
 
 #include "app/control/game_clock.h"
-#include "app/control/ui_hooks.h"
 #include "app/game/clipboard.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/move_entry.h"
 #include "app/game/pdn_commands.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
 #include "app/lang/languages.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
@@ -25,8 +26,8 @@
 
 static UINT icon_of(int icon) {
     switch (icon) {
-    case UI_MESSAGE_WARNING: return MB_ICONEXCLAMATION;
-    case UI_MESSAGE_ERROR: return MB_ICONSTOP;
+    case MESSAGE_WARNING: return MB_ICONEXCLAMATION;
+    case MESSAGE_ERROR: return MB_ICONSTOP;
     default: return 0;
     }
 }
@@ -81,35 +82,28 @@ int ui_pdn_open_dialog_win32() {
 }
 
 static void show_side_to_move(Color side) {
-    if (toolbar) SendMessageA(toolbar, TB_CHANGEBITMAP, IDM_SIDE_TO_MOVE, MAKELPARAM(side == WHITE ? 6 : 5, 0));
-}
-
-static void pdn_message(const char* text, const char* caption, int icon) {
-    UINT flags = icon == MESSAGE_ERROR ? MB_ICONSTOP : icon == MESSAGE_WARNING ? MB_ICONEXCLAMATION : 0;
-    MessageBoxA(main_window, text, caption, MB_OK | flags);
+    if (toolbar) SendMessageA(toolbar, TB_CHANGEBITMAP, IDM_SIDE_TO_MOVE, MAKELPARAM(side == WHITE ? TOOLBAR_IMAGE_WHITE_TO_MOVE : TOOLBAR_IMAGE_BLACK_TO_MOVE, 0));
 }
 
 static void check_time(u32 command) { check_time_menu(command); }
 
 void install_window_hooks() {
-    ui_hooks.status_text = set_status_text;
-    ui_hooks.message_box = message_box;
-    ui_hooks.play_sound = play_sound;
-    ui_hooks.redraw_board = redraw_board;
-    ui_hooks.highlight_squares = frame_squares;
-    ui_hooks.pause_ms = pause_showing_board;
-    ui_hooks.post_toolbar_image = [](u32 command, int image) { post_toolbar_image(command, image); };
-    ui_hooks.mode_changed = mode_changed;
-    ui_hooks.shell_open = shell_open;
-    ui_hooks.pdn_open_dialog = ui_pdn_open_dialog_win32;
-    game_window_hook = show_game_window_text;
-    side_to_move_shown_hook = show_side_to_move;
-    repaint_board_hook = repaint_board_window;
-    show_message_hook = pdn_message;
-    check_time_menu_hook = check_time;
-    store_window_geometry_hook = store_window_geometry;
-    update_clock_menu_hook = update_clock_menu_items;
-    select_game_hook = [](const char* text, const PdnOffsets& offsets) {
+    ui_effects.status_text = set_status_text;
+    ui_effects.message_box = message_box;
+    ui_effects.play_sound = play_sound;
+    ui_effects.redraw_board = redraw_board;
+    ui_effects.highlight_squares = frame_squares;
+    ui_effects.pause_ms = pause_showing_board;
+    ui_effects.post_toolbar_image = [](u32 command, int image) { post_toolbar_image(command, image); };
+    ui_effects.mode_changed = mode_changed;
+    ui_effects.shell_open = shell_open;
+    ui_effects.game_window_text = show_game_window_text;
+    ui_effects.side_to_move_shown = show_side_to_move;
+    ui_effects.check_time_menu = check_time;
+    ui_effects.update_clock_menu = update_clock_menu_items;
+    ui_queries.pdn_open_dialog = ui_pdn_open_dialog_win32;
+    ui_queries.store_window_geometry = store_window_geometry;
+    ui_queries.select_game = [](const char* text, const PdnOffsets& offsets) {
         return show_select_game_dialog(main_window, text, offsets);
     };
     set_clipboard_owner(main_window);

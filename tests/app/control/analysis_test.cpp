@@ -1,9 +1,8 @@
-#include "app/control/analysis.h"
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/control/analysis.h"
 #include "app/game/pdn_write.h"
 #include "app/paths/paths.h"
 #include "control_fixture.h"
@@ -35,7 +34,7 @@ struct Analysis : ControlFixture {
         instance_suffix[0] = 0;
         file = folder + "analysis.txt";
         std::filesystem::remove(file);
-        ui_hooks.pdn_open_dialog = choose_file;
+        ui_queries.pdn_open_dialog = choose_file;
         std::snprintf(pdn_header.event, PDN_TAG_SIZE, "Club");
         std::snprintf(pdn_header.date, PDN_TAG_SIZE, "2026.12.18");
         std::snprintf(pdn_header.white, PDN_TAG_SIZE, "Wim");

@@ -1,7 +1,6 @@
-#include "app/control/game_clock.h"
-
 #include <cmath>
 
+#include "app/control/game_clock.h"
 #include "control_fixture.h"
 
 using namespace control_test;

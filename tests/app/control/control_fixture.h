@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/control/analysis.h"
 #include "app/control/control_commands.h"
 #include "app/control/dxp_link.h"
 #include "app/control/engine_control.h"
@@ -20,11 +21,12 @@
 #include "app/control/pondering.h"
 #include "app/control/search_done.h"
 #include "app/control/search_thread.h"
-#include "app/control/ui_hooks.h"
-#include "app/control/analysis.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "engine/movegen.h"
 #include "engine/repetition.h"
@@ -148,7 +150,7 @@ inline void message_hook(const char* t, const char* c, int) {
 inline void sound_hook(const char* f) { ui->sounds.push_back(f); }
 inline void redraw_hook() { ++ui->redraws; }
 inline void highlight_hook(int a, int b) { ui->highlights.push_back({a, b}); }
-inline void toolbar_hook(u32, int image) { (image == IMAGE_STOP ? ui->toolbar_stop : ui->toolbar_go)++; }
+inline void toolbar_hook(u32, int image) { (image == TOOLBAR_IMAGE_STOP ? ui->toolbar_stop : ui->toolbar_go)++; }
 inline int shell_hook(const char* f) {
     ui->opened.push_back(f);
     return ui->shell_result;
@@ -175,17 +177,17 @@ struct ControlFixture : ::testing::Test {
         init_popcount();
         ui = &record;
         engine = &fake;
-        ui_hooks = UiHooks{};
-        ui_hooks.status_text = status_hook;
-        ui_hooks.message_box = message_hook;
-        ui_hooks.play_sound = sound_hook;
-        ui_hooks.redraw_board = redraw_hook;
-        ui_hooks.highlight_squares = highlight_hook;
-        ui_hooks.post_toolbar_image = toolbar_hook;
-        ui_hooks.shell_open = shell_hook;
-        ui_hooks.pause_ms = pause_hook;
+        ui_effects = UiEffects{};
+        ui_effects.status_text = status_hook;
+        ui_effects.message_box = message_hook;
+        ui_effects.play_sound = sound_hook;
+        ui_effects.redraw_board = redraw_hook;
+        ui_effects.highlight_squares = highlight_hook;
+        ui_effects.post_toolbar_image = toolbar_hook;
+        ui_effects.shell_open = shell_hook;
+        ui_effects.pause_ms = pause_hook;
         search_getmove = fake_getmove;
-        clock_now_ms = fake_clock;
+        ui_queries.now_ms = fake_clock;
         idle_wait_ms = 2000;
         default_settings();
         default_settings2();
@@ -203,7 +205,6 @@ struct ControlFixture : ::testing::Test {
         ponder_result_ready = 0;
         ponder_search_running = 0;
         this_search_aborted = 0;
-        init_engine_control();
         fake.gui_thread_id = std::this_thread::get_id();
         if (with_thread) {
             ASSERT_EQ(create_search_thread(), 0);
@@ -221,10 +222,9 @@ struct ControlFixture : ::testing::Test {
         end_analysis();
         free_pdn_games(pdn_games);
         pdn_games = nullptr;
-        prepare_load_hook = nullptr;
         search_getmove = getmove;
-        clock_now_ms = os_tick_ms;
-        ui_hooks = UiHooks{};
+        ui_queries.now_ms = nullptr;
+        ui_effects = UiEffects{};
         gui_mode = NORMAL_MODE;
         ui = nullptr;
         engine = nullptr;

@@ -1,6 +1,6 @@
 // The predicted reply, the ponder search, and the reply to the user's move.
 #include "control_fixture.h"
-
+#include "engine/book_write.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
 
@@ -8,10 +8,13 @@ using namespace control_test;
 
 namespace {
 
-int book_picks_second(const Position&, Color, MoveList&, i32* index, char* text) {
-    *index = 1;
-    snprintf(text, 16, "book");
-    return 1;
+// A book of one entry: from the start, White's second move.
+void load_book_with_second_move() {
+    BookSource entry{start_position(), WHITE, 1, BOOK_NO_SECOND, 0};
+    BookParts parts;
+    ASSERT_EQ(place_book_entries(&entry, 1, 0, &parts), BOOK_WRITE_OK);
+    std::vector<u8> image = encode_book_image(parts);
+    ASSERT_EQ(load_opening_book_image("test.odb", image.data(), image.size()), 0);
 }
 
 struct Pondering : ControlFixture {
@@ -19,11 +22,9 @@ struct Pondering : ControlFixture {
         ControlFixture::SetUp();
         settings.pondering = 1;
         book_mode = BOOK_OFF;
-        saved_book = ponder_book_move;
     }
-    decltype(ponder_book_move) saved_book;
     void TearDown() override {
-        ponder_book_move = saved_book;
+        free_opening_book();
         ControlFixture::TearDown();
     }
     // The engine (White) plays its first move; a ponder search on Black's
@@ -73,7 +74,7 @@ TEST_F(Pondering, NoLegalReplyMeansNoPonderSearch) {
 
 TEST_F(Pondering, BookChoosesWhenOn) {
     set_side_to_move(WHITE);
-    ponder_book_move = book_picks_second;
+    load_book_with_second_move();
     book_mode = BOOK_BEST;
     Position reply;
     ASSERT_EQ(get_ponder_position(start_position(), reply), 0);

@@ -1,6 +1,5 @@
 // Playing a finished search, and the adjudication after each engine move.
 #include "control_fixture.h"
-
 #include "engine/capture_path.h"
 
 using namespace control_test;

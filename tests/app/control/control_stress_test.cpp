@@ -68,9 +68,9 @@ struct ControlStress : ControlFixture {
     void SetUp() override {
         ControlFixture::SetUp();
         search_getmove = random_engine;
-        ui_hooks.highlight_squares = check_played;
-        ui_hooks.message_box = nullptr;
-        ui_hooks.status_text = nullptr;
+        ui_effects.highlight_squares = check_played;
+        ui_effects.message_box = nullptr;
+        ui_effects.status_text = nullptr;
         faults.clear();
         played = 0;
         discarded = false;

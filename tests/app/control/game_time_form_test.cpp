@@ -1,9 +1,8 @@
-#include "app/control/game_time_form.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/control/game_time_form.h"
 #include "app/settings/settings.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "app/game/fen_read.h"
-
 #include <gtest/gtest.h>
+
+#include "app/game/fen_read.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "app/game/game_history.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
 #include "app/game/fen_read.h"
+#include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "engine/notation.h"
 

@@ -1,9 +1,9 @@
-#include "app/game/game_info_form.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "app/game/game_info_form.h"
 
 namespace {
 

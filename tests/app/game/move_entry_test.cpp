@@ -1,10 +1,9 @@
-#include "app/game/move_entry.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "app/game/fen_read.h"
+#include "app/game/move_entry.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "app/game/pdn_commands.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,8 +11,11 @@
 #include "app/game/fen_read.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "app/game/pdn_commands.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "app/hooks/ui_effects.h"
+#include "app/hooks/ui_queries.h"
 #include "base/text.h"
 #include "engine/capture_path.h"
 
@@ -37,8 +38,8 @@ struct PdnCommands : ::testing::Test {
     void SetUp() override {
         messages.clear();
         chosen_game = 0;
-        show_message_hook = record_message;
-        select_game_hook = choose_game;
+        ui_effects.message_box = record_message;
+        ui_queries.select_game = choose_game;
         new_game();
         // Separate names per test: ctest runs tests as parallel processes.
         file = std::string(VELMORA_BINARY_DIR) + "/pdn_commands_" +
@@ -48,8 +49,8 @@ struct PdnCommands : ::testing::Test {
     }
     void TearDown() override {
         std::remove(file.c_str());
-        show_message_hook = nullptr;
-        select_game_hook = nullptr;
+        ui_effects.message_box = nullptr;
+        ui_queries.select_game = nullptr;
     }
     void write_file(const std::string& text) {
         FILE* f = std::fopen(file.c_str(), "wb");

@@ -1,11 +1,11 @@
-#include "app/game/pdn_read.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "app/game/pdn_read.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "app/game/pdn_replay.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +5,7 @@
 #include "app/game/fen_read.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
+#include "app/game/pdn_replay.h"
 
 namespace {
 

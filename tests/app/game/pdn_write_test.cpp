@@ -1,5 +1,3 @@
-#include "app/game/pdn_write.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_replay.h"
+#include "app/game/pdn_write.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "app/game/select_game_list.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/game/select_game_list.h"
 #include "app/lang/builtin_strings.h"
 #include "app/lang/languages.h"
 

@@ -1,5 +1,3 @@
-#include "app/lang/languages.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "app/lang/languages.h"
 #include "app/lang/lng_file.h"
 #include "app/paths/paths.h"
 #include "app/settings/settings.h"
@@ -44,7 +43,6 @@ protected:
             e.text.clear();
         }
         register_builtin_strings(nullptr, 0);
-        language_available_hook = nullptr;
         settings2.language_id = ENGLISH;
         program_path[0] = 0;
         std::error_code ec;
@@ -84,10 +82,12 @@ TEST_F(Languages, OnlyFilesThatWereReadCanBeSelected) {
     EXPECT_TRUE(select_language(40129));
     EXPECT_EQ(settings2.language_id, 40129u);
 
-    // The settings keep a stored language only when its file was read.
-    ASSERT_NE(language_available_hook, nullptr);
-    EXPECT_EQ(language_available_hook(DUTCH), 0);
-    EXPECT_EQ(language_available_hook(40129), 1);
+    // A stored language stays only when its file was read.
+    keep_available_language();
+    EXPECT_EQ(settings2.language_id, 40129u);
+    settings2.language_id = DUTCH;
+    keep_available_language();
+    EXPECT_EQ(settings2.language_id, ENGLISH);
 }
 
 TEST_F(Languages, TableOrderPutsItalianBeforePortugese) {

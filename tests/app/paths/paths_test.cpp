@@ -1,5 +1,3 @@
-#include "app/paths/paths.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/paths/paths.h"
 #include "os/shell.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
-#include "app/settings/crc32.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "app/settings/crc32.h"
 
 TEST(Crc32, MatchesTheStandardCheckValue) {
     const char* text = "123456789";

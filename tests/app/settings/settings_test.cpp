@@ -1,5 +1,3 @@
-#include "app/settings/settings.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,8 @@
 #include <vector>
 
 #include "app/game/pdn_commands.h"
+#include "app/hooks/ui_effects.h"
+#include "app/settings/settings.h"
 #include "app/settings/settings_store.h"
 
 namespace {
@@ -20,7 +20,6 @@ struct SettingsRecords : ::testing::Test {
         settings_store_set_key(key.c_str());
         settings_store_delete_key();
         set_settings_environment(SettingsEnvironment{0, 0, nullptr, nullptr});
-        language_available_hook = nullptr;
         reset_layout_at_start = false;
     }
     void TearDown() override { settings_store_delete_key(); }
@@ -276,23 +275,9 @@ TEST_F(SettingsRecords, LoadedRecordIsMendedFieldByField) {
     EXPECT_EQ(settings.search_threads, 8u);
 }
 
-TEST_F(SettingsRecords, UnavailableLanguageFallsBackToEnglish) {
-    default_settings();
-    default_settings2();
-    settings2.language_id = 40119;
-    save_settings();
-    language_available_hook = [](u32 id) { return id == 40117u || id == 40118u ? 1 : 0; };
-    load_settings();
-    EXPECT_EQ(settings2.language_id, 40117u);
-    settings2.language_id = 40118;
-    save_settings();
-    load_settings();
-    EXPECT_EQ(settings2.language_id, 40118u);
-}
-
 TEST_F(SettingsRecords, TimeMenuRowsSetTheTimePerMove) {
     static u32 checked = 0;
-    check_time_menu_hook = [](u32 command) { checked = command; };
+    ui_effects.check_time_menu = [](u32 command) { checked = command; };
     default_settings();
     set_time_per_move(40010);
     EXPECT_EQ(settings.seconds_per_move, 10.0);
@@ -305,7 +290,7 @@ TEST_F(SettingsRecords, TimeMenuRowsSetTheTimePerMove) {
     set_time_per_move(40021);
     EXPECT_EQ(settings.seconds_per_move, 1000000.0);
     EXPECT_EQ(settings.use_game_clock, 0u);
-    check_time_menu_hook = nullptr;
+    ui_effects.check_time_menu = nullptr;
 }
 
 TEST(SettingsFont, LogicalHeightRoundsFromPoints) {
