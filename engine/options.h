@@ -4,6 +4,8 @@
 #include "base/board.h"
 
 constexpr int OPTION_PATH_SIZE = 260;
+// Search threads in all, the calling one included.
+constexpr int MAX_SEARCH_THREADS = 8;
 
 enum BookMode { BOOK_OFF = 0, BOOK_ALL_KINDS = 1, BOOK_GOOD = 2, BOOK_BEST = 3 };
 

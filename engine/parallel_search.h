@@ -4,9 +4,9 @@
 #pragma once
 #include "base/spinlock.h"
 #include "engine/movegen.h"
+#include "engine/options.h"
 #include "engine/search.h"
 
-constexpr int MAX_SEARCH_THREADS = 8;
 constexpr int MAX_SPLIT_POINTS = 16;  // per thread
 constexpr int KILLER_PLIES = 63;
 constexpr int SPLIT_MIN_DEPTH = 4 * PLY;

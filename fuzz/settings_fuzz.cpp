@@ -7,6 +7,7 @@
 
 #include "app/settings/settings.h"
 #include "app/settings/settings_store.h"
+#include "engine/options.h"
 
 static void check_text(const char* field, size_t size) {
     if (!std::memchr(field, 0, size)) __builtin_trap();
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_text(settings.mtc_dir, sizeof settings.mtc_dir);
     check_text(settings.font_face, sizeof settings.font_face);
     check_text(settings2.start_positions_file, sizeof settings2.start_positions_file);
-    if (settings.search_threads < 1 || settings.search_threads > MAX_SEARCH_THREADS) __builtin_trap();
+    if (settings.search_threads < 1 || settings.search_threads > (u32)MAX_SEARCH_THREADS) __builtin_trap();
     if (settings.square_size < MIN_SQUARE_SIZE || settings.book_mode > 3 || settings.ballot_type > 2) __builtin_trap();
     if (settings.game_placement.width < PLACEMENT_MIN_EXTENT || settings.game_placement.width > PLACEMENT_MAX_EXTENT)
         __builtin_trap();

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/control/engine_control.h"
+#include "app/control/adjudication.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
-#include "app/control/search_done.h"
+#include "app/control/search_start.h"
 #include "app/control/search_thread.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
@@ -15,6 +15,7 @@
 #include "app/hooks/ui_effects.h"
 #include "app/hooks/ui_queries.h"
 #include "app/paths/paths.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
 
@@ -25,15 +26,18 @@ GameHistoryEntry analysis_entry;
 
 // The list the running analysis walks; null when none runs.
 static PdnNode** analysed_games;
-
-constexpr u32 TIME_MENU_INFINITE = 40021;
+// The analysis lives only in the mode it was started in: once the mode has
+// changed, whatever frees its game list cannot leave it pointing into freed
+// nodes.
+static u32 analysed_mode_change;
 
 void analysis_file_name(char* buffer, size_t size) {
     snprintf(buffer, size, "%s%s%s.txt", program_data_path, "analysis", instance_suffix);
 }
 
 bool analysis_active() {
-    return analysed_games != nullptr && analysed_games == pdn_games && is_game_analysis_mode(gui_mode);
+    return analysed_games != nullptr && analysed_games == pdn_games && is_game_analysis_mode(gui_mode) &&
+           analysed_mode_change == gui_mode_changes();
 }
 
 void forget_analysis() {
@@ -73,6 +77,7 @@ void start_analyze_pdn() {
         return;
     }
     analysed_games = pdn_games;
+    analysed_mode_change = gui_mode_changes();
     reset_adjudication();
     begin_game(0);
     char file[PATH_NAME_SIZE];
@@ -198,7 +203,7 @@ void analyze_game_command(bool allscores) {
         show_info(224, "Select a fixed time per move for Analyze Game.", 225, "Settings Conflict");
         return;
     }
-    if (settings.time_menu_id == TIME_MENU_INFINITE) {
+    if (settings.time_menu_id == IDM_TIME_INFINITE) {
         show_info(226, "Search time per move is set to Infinite.  Select a shorter time per move using the Time menu.",
                   225, "Settings Conflict");
         return;
@@ -218,7 +223,7 @@ void analyze_pdn_command(bool allscores) {
         ui_message_box("Select a fixed time per move for Analyze Game.", "Settings Conflict", MESSAGE_PLAIN);
         return;
     }
-    if (settings.time_menu_id == TIME_MENU_INFINITE) {
+    if (settings.time_menu_id == IDM_TIME_INFINITE) {
         ui_message_box("Search time per move is set to Infinite.  Select a shorter time per move using the Time menu.",
                        "Settings Conflict", MESSAGE_PLAIN);
         return;

@@ -25,8 +25,7 @@ bool analysis_active();
 // Forgets the analysis (the mode back to Normal when it was an analysis mode),
 // so pdn_games may be freed or replaced.
 void end_analysis();
-// The same without the mode change (set_gui_mode calls it on leaving an
-// analysis mode).
+// The same without the mode change.
 void forget_analysis();
 
 // The menu commands: Analyze game (allscores), Analyze PDN (allscores), and

@@ -1,19 +1,18 @@
 #include "app/control/control_commands.h"
 
+#include "app/control/adjudication.h"
 #include "app/control/analysis.h"
-#include "app/control/engine_control.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
-#include "app/control/search_done.h"
+#include "app/control/search_start.h"
 #include "app/control/search_thread.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/game/pdn_commands.h"
 #include "app/hooks/ui_effects.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
-
-constexpr u32 TIME_MENU_INFINITE = 40021;
 
 static void clear_highlights() { ui_highlight_squares(0, 0); }
 
@@ -115,7 +114,7 @@ void analysis_mode_command(bool allscores) {
         load_text(229, "Search time was changed from Game time to Infinite.", text, sizeof text);
         load_text(223, "Info", caption, sizeof caption);
         ui_message_box(text, caption, MESSAGE_PLAIN);
-        set_time_per_move(TIME_MENU_INFINITE);
+        set_time_per_move(IDM_TIME_INFINITE);
     }
     start_search();
 }
@@ -157,20 +156,24 @@ void navigation_command(u32 command) {
     clear_highlights();
     int rc = 1;
     switch (command) {
-    case NAVIGATE_TO_START: rc = move_in_game_history(1); break;
-    case NAVIGATE_BACK: rc = move_in_game_history(game_history_current - 1); break;
-    case NAVIGATE_FORWARD: rc = move_in_game_history(game_history_current + 1); break;
-    case NAVIGATE_TO_END: rc = move_in_game_history(game_history_length); break;
+    case IDM_BACK_TO_START: rc = move_in_game_history(1); break;
+    case IDM_BACK_ONE_MOVE: rc = move_in_game_history(game_history_current - 1); break;
+    case IDM_FORWARD_ONE_MOVE: rc = move_in_game_history(game_history_current + 1); break;
+    case IDM_FORWARD_TO_END: rc = move_in_game_history(game_history_length); break;
     default: return;
     }
     if (rc == 0 && game_clock_running()) {
-        if (command == NAVIGATE_BACK && engine_side.load() == side_to_move && clock_moves_played > 0)
+        if (command == IDM_BACK_ONE_MOVE && engine_side.load() == side_to_move && clock_moves_played > 0)
             --clock_moves_played;
-        if (command == NAVIGATE_FORWARD && engine_side.load() != side_to_move) ++clock_moves_played;
+        if (command == IDM_FORWARD_ONE_MOVE && engine_side.load() != side_to_move) ++clock_moves_played;
     }
     update_game_window();
     ponder_result_ready.store(0, std::memory_order_release);
     if (is_analysis_mode(gui_mode)) start_search();
+}
+
+void clock_start_command() {
+    if (gui_mode == NORMAL_MODE || gui_mode == DXP_MODE) game_clock_control(CLOCK_START);
 }
 
 void side_to_move_command() {

@@ -5,13 +5,6 @@
 #pragma once
 #include "base/board.h"
 
-enum NavigationCommand : u32 {
-    NAVIGATE_TO_START = 40023,
-    NAVIGATE_BACK = 40024,
-    NAVIGATE_FORWARD = 40025,
-    NAVIGATE_TO_END = 40026,
-};
-
 void new_game_command();
 // Load after its dialog: the game list is freed only after the analysis ended.
 void load_command();
@@ -27,5 +20,8 @@ void analysis_mode_command(bool allscores);
 void two_players_command();
 void autoplay_command();
 void start_stop_command();
+// IDM_BACK_TO_START, IDM_BACK_ONE_MOVE, IDM_FORWARD_ONE_MOVE or IDM_FORWARD_TO_END.
 void navigation_command(u32 command);
+// Time > Start: the clock runs only in Normal mode and DamExchange play.
+void clock_start_command();
 void side_to_move_command();

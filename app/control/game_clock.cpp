@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/control/gui_mode.h"
-#include "app/control/search_thread.h"
+#include "app/control/search_flags.h"
 #include "app/hooks/ui_effects.h"
 #include "app/hooks/ui_queries.h"
 #include "app/settings/settings.h"
@@ -19,7 +18,6 @@ u8 clock_running;
 u32 clock_search_start;
 u32 clock_interval_start;
 std::atomic<Color> engine_side{WHITE};
-
 
 static std::mutex clock_lock;
 
@@ -48,7 +46,7 @@ void game_clock_control(u32 command) {
         std::lock_guard<std::mutex> g(clock_lock);
         switch (command) {
         case CLOCK_START:
-            if (clock_running || (gui_mode != NORMAL_MODE && gui_mode != DXP_MODE)) return;
+            if (clock_running) return;
             clock_running = 1;
             if (engine_time_runs())
                 clock_search_start = now;

@@ -36,6 +36,9 @@ extern u32 clock_search_start;
 extern u32 clock_interval_start;
 extern std::atomic<Color> engine_side;
 
+// Start, stop or reset the clock. The clock runs only in Normal mode and
+// DamExchange play: a caller in another mode does not start it (the Time
+// menu's Start goes through clock_start_command).
 void game_clock_control(u32 command);
 bool game_clock_running();
 void charge_opponent_time();

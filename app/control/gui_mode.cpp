@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
-#include "app/control/analysis.h"
-#include "app/control/search_done.h"
-#include "app/control/search_thread.h"
+#include "app/control/adjudication.h"
+#include "app/control/search_flags.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/hooks/ui_effects.h"
 #include "base/text.h"
+#include "engine/getmove.h"
 
 u32 gui_mode = NORMAL_MODE;
+static u32 mode_changes;
 
 static void restart_game_here() {
     set_game_start_position(current_position, side_to_move);
@@ -29,13 +30,13 @@ void set_gui_mode(u32 mode) {
     } else if (gui_mode == SETUP_MODE) {
         restart_game_here();
     }
-    // An analysis lives only in its modes: whatever frees its game list later
-    // cannot leave it pointing into freed nodes.
-    if (is_game_analysis_mode(gui_mode) && !is_game_analysis_mode(mode)) forget_analysis();
     if (mode != NORMAL_MODE) ponder_result_ready.store(0, std::memory_order_release);
     gui_mode = mode;
+    ++mode_changes;
     ui_mode_changed(mode);
 }
+
+u32 gui_mode_changes() { return mode_changes; }
 
 bool board_accepts_clicks() {
     switch (gui_mode) {

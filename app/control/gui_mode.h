@@ -24,6 +24,9 @@ enum GuiMode : u32 {
 extern u32 gui_mode;
 
 void set_gui_mode(u32 mode);
+// Counts the calls of set_gui_mode, so that what lives only in one mode (an
+// analysis) can tell that its mode was left, even for the same mode again.
+u32 gui_mode_changes();
 bool is_game_analysis_mode(u32 mode);  // modes 7 to 10
 bool is_analysis_mode(u32 mode);       // modes 2 and 3
 u32 getmove_flags_for_mode(u32 mode, f64 search_seconds);

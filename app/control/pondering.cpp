@@ -1,15 +1,11 @@
 #include "app/control/pondering.h"
 
-#include "app/control/engine_control.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
-#include "app/control/search_done.h"
-#include "app/control/search_thread.h"
+#include "app/control/search_start.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
-#include "app/hooks/ui_effects.h"
 #include "app/hooks/ui_queries.h"
-#include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "base/log.h"
 #include "engine/book.h"
@@ -90,20 +86,11 @@ void start_ponder_search() {
     } else {
         budget = fixed_search_budget(settings.seconds_per_move, false);
     }
-    SearchRequest req{};
-    build_repetition_history(req.history);
+    // The prediction is the history's current entry while the request is
+    // built, then taken off again: the board shows the engine's move.
+    SearchRequest req = build_search_request(reply, engine, budget, true);
     move_in_game_history(game_history_current - 1);
     game_history_length = game_history_current;
-
-    search_budget = budget;
-    search_root = reply;
-    search_root_side = engine;
-    req.root = reply;
-    req.side = engine;
-    req.flags = getmove_flags_for_mode(gui_mode, budget.seconds);
-    req.budget = budget;
-    req.hashtable_threads = settings.search_threads;
-    req.ponder = 1;
     hand_over_search(req);
 }
 
@@ -119,46 +106,4 @@ void change_ponder_to_normal_search() {
     restart_engine_interval(ui_now_ms());
     ponder_search_running.store(0, std::memory_order_release);
     game_clock_control(CLOCK_START);
-}
-
-static void stop_wait_and_start() {
-    stop_search();
-    wait_search_idle();
-    ui_redraw_board();
-    start_search();
-}
-
-void after_user_move() {
-    addto_game_history(current_position, side_to_move, 0);
-    update_game_window();
-    ui_redraw_board();
-    ui_highlight_squares(0, 0);
-
-    if (gui_mode == NORMAL_MODE) {
-        charge_opponent_time();
-        if (search_running.load(std::memory_order_acquire)) {
-            if (ponder_search_running.load(std::memory_order_acquire) && current_position == search_root) {
-                change_ponder_to_normal_search();
-                ui_redraw_board();
-                ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
-                return;
-            }
-            stop_wait_and_start();
-            return;
-        }
-        if (ponder_result_ready.load(std::memory_order_acquire) && search_root == current_position) {
-            ui_redraw_board();
-            ponder_search_running.store(0, std::memory_order_release);
-            search_done();
-            return;
-        }
-        wait_search_idle();
-        start_search();
-    } else if (is_analysis_mode(gui_mode)) {
-        if (search_running.load(std::memory_order_acquire)) stop_search();
-        wait_search_idle();
-        start_search();
-    }
-    ui_pause_ms(AFTER_USER_MOVE_PAUSE_MS);
-    ui_redraw_board();
 }

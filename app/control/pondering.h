@@ -1,10 +1,9 @@
 // Pondering: the opponent's predicted reply, the ponder search on the
-// position after it, its conversion into the normal search when the
-// prediction comes true, and what runs after every move made on the board.
+// position after it, and its conversion into the normal search when the
+// prediction comes true.
 #pragma once
 #include "engine/movegen.h"
 
-constexpr u32 AFTER_USER_MOVE_PAUSE_MS = 150;
 // A hashtable move predicts the reply only from 8 plies of depth on.
 constexpr int PONDER_HASH_MIN_DEPTH_FIELD = 65;
 constexpr f64 PONDER_SEARCH_SECONDS = 0.02;
@@ -15,4 +14,3 @@ int get_ponder_position(const Position& position, Position& result);
 
 void start_ponder_search();
 void change_ponder_to_normal_search();
-void after_user_move();

@@ -1,25 +1,33 @@
 // The GUI side of a finished search: drop an aborted result, hold a ponder
-// result, hand analysis results on, or play the engine's move (adjudicate,
-// frame, record, send, ponder, and in Autoplay search on); and the
-// adjudication of the game after each engine move.
+// result, or play the engine's move (adjudicate, frame, record, ponder).
+// What has to follow is decided here and returned; search_events carries it
+// out, so nothing here starts a search or calls back up.
 #pragma once
-#include "base/board.h"
+#include "engine/capture_path.h"
 
-enum AdjudicationResult : u32 {
-    ADJUDICATION_DRAW = 0,
-    ADJUDICATION_ENGINE_WINS = 1,
-    ADJUDICATION_ENGINE_LOSES = 2,
-    ADJUDICATION_GOES_ON = 3,
-};
-
-constexpr u32 DRAW_COUNT_LIMIT = 6;
 constexpr u32 SEARCH_DONE_PAUSE_MS = 500;
 
-extern u32 engine_result;
-extern u32 adjudication_draw_count;
+enum SearchDoneAction : u32 {
+    SEARCH_DONE_NOTHING = 0,    // dropped, held, shown, or played with nothing to follow
+    SEARCH_DONE_NEXT_SEARCH,    // Autoplay goes on from the new position
+    SEARCH_DONE_ANALYSIS_STEP,  // the analysis takes the search's line and moves on
+    SEARCH_DONE_SEND_MOVE,      // DamExchange: send played_move, ponder when it went, then unframe
+    SEARCH_DONE_SEND_GAME_END,  // DamExchange: the engine had no move, the game is over
+};
 
-void search_done();
-u32 adjudicate_result(const Position& root, Color engine_side, i32 score, i32 scored);
-bool is_drawish_score(i32 score);
-// Every new game counts drawish results afresh.
-void reset_adjudication();
+// The engine's move as search_done played it: the squares it left and
+// reached (one-square boards of the mover's colour) and the capture the
+// peer is sent.
+struct PlayedMove {
+    u64 from;
+    u64 to;
+    int captured;
+    int capture_index;
+    MoveList list;
+    CapturePath paths[MAX_MOVES];
+};
+
+extern PlayedMove played_move;
+
+// Takes the result that take_search_result moved into search_result.
+SearchDoneAction search_done();

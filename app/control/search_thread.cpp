@@ -11,25 +11,16 @@
 #include "engine/hashtable.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
-#include "os/clock.h"
 #include "os/event.h"
 #include "os/thread.h"
 
-std::atomic<u32> search_running;
-std::atomic<u32> search_result_ready;
-std::atomic<u32> ponder_search_running;
-std::atomic<u32> this_search_aborted;
-std::atomic<u32> ponder_result_ready;
 u32 search_stop_flag;
-std::atomic<u32> search_start_tick;
 
 Position search_root;
 Color search_root_side;
-SearchBudget search_budget;
 Position search_result;
 i32 search_score;
 i32 search_scored;
-u32 search_result_tag;
 
 GetmoveFunction search_getmove = getmove;
 u32 idle_wait_ms = IDLE_WAIT_MS;
@@ -84,8 +75,6 @@ static bool take_pending(SearchRequest& out, bool set_idle_when_none) {
 static void run_request(const SearchRequest& req) {
     const bool ponder_at_start = ponder_search_running.load(std::memory_order_acquire) != 0;
     if (!ponder_at_start) ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
-    u32 now = os_tick_ms();
-    search_start_tick.store(now, std::memory_order_release);
     if (!ponder_at_start) note_engine_search_start(ui_now_ms());
 
     // The hashtable's size in use is the engine's: only this thread changes
@@ -178,6 +167,8 @@ void destroy_search_thread() {
 
 int hand_over_search(const SearchRequest& request) {
     if (!thread_created) return 1;
+    search_root = request.root;
+    search_root_side = request.side;
     std::lock_guard<std::mutex> g(handover_lock);
     pending = request;
     pending.stop = 0;
@@ -223,6 +214,5 @@ bool take_search_result() {
     search_result = published.result;
     search_score = published.score;
     search_scored = published.scored;
-    search_result_tag = published.tag;
     return published.tag == tag_counter;
 }

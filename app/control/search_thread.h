@@ -2,13 +2,13 @@
 // request over under a lock; the thread takes it when it is idle, so a start
 // made while an old search still runs waits for it and never rewrites the
 // input in use. Each hand-over carries a tag: the result of a superseded
-// start is dropped. Flags shared by the two threads are atomics (the thread
-// releases, the GUI acquires); the info text is copied under a lock.
+// start is dropped. The flags shared by the two threads are in search_flags;
+// the info text is copied under a lock.
 #pragma once
-#include <atomic>
 #include <vector>
 
 #include "app/control/game_clock.h"
+#include "app/control/search_flags.h"
 #include "engine/getmove.h"
 #include "engine/repetition.h"
 
@@ -38,24 +38,15 @@ struct SearchResultRecord {
 constexpr u32 IDLE_WAIT_MS = 10000;
 constexpr size_t SEARCH_THREAD_STACK = 64u << 20;
 
-// Hand-over flags (names as the commands use them).
-extern std::atomic<u32> search_running;
-extern std::atomic<u32> search_result_ready;
-extern std::atomic<u32> ponder_search_running;
-extern std::atomic<u32> this_search_aborted;
-extern std::atomic<u32> ponder_result_ready;
 extern u32 search_stop_flag;  // polled by the engine; only touched atomically
-extern std::atomic<u32> search_start_tick;
 
-// GUI thread: the last request handed over and the result taken for
-// search_done.
+// GUI thread: the root of the last request handed over and the result taken
+// for search_done.
 extern Position search_root;
 extern Color search_root_side;
-extern SearchBudget search_budget;
 extern Position search_result;
 extern i32 search_score;
 extern i32 search_scored;
-extern u32 search_result_tag;
 
 // The engine the thread calls; tests put a fake here.
 extern GetmoveFunction search_getmove;
@@ -69,7 +60,8 @@ bool search_thread_exists();
 // Ends the thread (tests only; the program never ends it).
 void destroy_search_thread();
 
-// 0 handed over; 1 when there is no search thread.
+// 0 handed over (search_root and search_root_side are then its root); 1 when
+// there is no search thread.
 int hand_over_search(const SearchRequest& request);
 u32 last_search_tag();
 

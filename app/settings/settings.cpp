@@ -7,6 +7,7 @@
 #include "app/hooks/ui_queries.h"
 #include "app/settings/crc32.h"
 #include "app/settings/settings_store.h"
+#include "engine/options.h"
 
 // The stored format is shared by every platform: pin every offset.
 static_assert(sizeof(WindowPlacement) == 20);
@@ -103,7 +104,7 @@ static Settings default_block() {
     s.save_on_exit = 1;
     s.square_numbers = 1;
     s.square_size = 44;
-    s.book_mode = 3;
+    s.book_mode = BOOK_BEST;
     s.search_threads = 1;
     std::strcpy(s.dxp_host, "127.0.0.1");
     s.hashtable_mb = 32;
@@ -234,9 +235,9 @@ void validate_settings(Settings& s) {
     end_text(s.wld_dir);
     end_text(s.mtc_dir);
     end_text(s.font_face);
-    s.search_threads = clamp_u32(s.search_threads, 1, MAX_SEARCH_THREADS);
+    s.search_threads = clamp_u32(s.search_threads, 1, (u32)MAX_SEARCH_THREADS);
     if (s.square_size < MIN_SQUARE_SIZE) s.square_size = MIN_SQUARE_SIZE;
-    if (s.book_mode > 3) s.book_mode = 3;
+    if (s.book_mode > BOOK_BEST) s.book_mode = BOOK_BEST;
     if (s.ballot_type > 2) s.ballot_type = 0;
     if (s.control_moves < 1) s.control_moves = 1;
     // The frame is always created at the platform's default position.

@@ -82,7 +82,6 @@ constexpr int TIME_MENU_ROWS = 17;
 
 // Limits the validation of a loaded record clamps to.
 constexpr u32 MIN_SQUARE_SIZE = 16;
-constexpr u32 MAX_SEARCH_THREADS = 8;
 constexpr i32 PLACEMENT_COORD_LIMIT = 10000;
 constexpr i32 PLACEMENT_MIN_EXTENT = 16;
 constexpr i32 PLACEMENT_MAX_EXTENT = 10000;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/control/gui_mode.h"
-#include "app/control/pondering.h"
+#include "app/control/search_events.h"
 #include "app/control/search_thread.h"
 #include "app/game/game_state.h"
 #include "app/game/move_entry.h"

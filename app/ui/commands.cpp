@@ -8,6 +8,7 @@
 
 #include "app/control/analysis.h"
 #include "app/control/control_commands.h"
+#include "app/control/engine_options.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/game/game_history.h"
@@ -24,26 +25,13 @@
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
 #include "app/ui/window_hooks.h"
-#include "engine/options.h"
 
 static bool in_dxp() { return gui_mode == DXP_MODE; }
 
 static void hand_over_engine_options() {
-    search_threads = settings.search_threads;
-    set_wld_max_pieces(settings.wld_maxpieces);
-    set_wld_max_kings_8pc(settings.wld_maxkings_8pcs);
-    set_hashtable_mb(settings.hashtable_mb);
-    set_wld_enable(settings.wld_enable);
-    wld_parallel_init = settings.wld_parallel_init;
-    set_wld_directory(settings.wld_dir);
-    set_wld_cache_mb(settings.wld_cache_mb);
-    set_mtc_enable(settings.mtc_enable);
-    set_mtc_directory(settings.mtc_dir);
-    book_mode = settings.book_mode;
+    apply_engine_options(settings);
     update_book_menu();
 }
-
-void apply_engine_options() { hand_over_engine_options(); }
 
 static void reset_settings_command() {
     prepare_reset_settings();
@@ -172,7 +160,7 @@ void frame_command(UINT id) {
         update_square_numbers_menu();
         repaint_board_window();
         break;
-    case IDM_CLOCK_START: game_clock_control(CLOCK_START); break;
+    case IDM_CLOCK_START: clock_start_command(); break;
     case IDM_CLOCK_STOP: game_clock_control(CLOCK_STOP); break;
     case IDM_CLOCK_RESET: game_clock_control(CLOCK_RESET); break;
     case IDM_MODE_NORMAL: normal_mode_command(); break;
@@ -184,10 +172,8 @@ void frame_command(UINT id) {
     case IDM_BOOK_GOOD:
     case IDM_BOOK_ALL:
     case IDM_BOOK_OFF: {
-        u32 mode = id == IDM_BOOK_BEST ? 3 : id == IDM_BOOK_GOOD ? 2 : id == IDM_BOOK_ALL ? 1 : 0;
-        settings.book_mode = mode;
-        book_mode = mode;
-        update_book_menu();
+        settings.book_mode = book_mode_of_command(id);
+        hand_over_engine_options();
         break;
     }
     case IDM_PONDERING:

@@ -7,5 +7,4 @@
 
 void frame_command(UINT id);
 // The engine options of Settings handed to the engine (start-up and Reset settings).
-void apply_engine_options();
 

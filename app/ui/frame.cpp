@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/control/engine_control.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
+#include "app/control/search_events.h"
 #include "app/control/search_thread.h"
 #include "app/game/game_state.h"
 #include "app/lang/languages.h"

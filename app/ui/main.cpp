@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/control/control_commands.h"
+#include "app/control/engine_options.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/search_thread.h"
@@ -175,7 +176,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     if (reset_layout_at_start) reset_window_layout();
 
     if (init_engine() != 0) return startup_failure("Engine init failed! See log file.");
-    apply_engine_options();
+    apply_engine_options(settings);
+    update_book_menu();
     write_startup_report(program_file);
     create_search_thread();
 

@@ -11,6 +11,7 @@
 #include "app/ui/frame.h"
 #include "app/ui/panes.h"
 #include "base/log.h"
+#include "engine/options.h"
 
 struct MenuModeRow {
     UINT command;
@@ -26,11 +27,17 @@ static const MenuModeRow search_mode_table[5] = {
 };
 
 static const MenuModeRow book_menu_table[4] = {
-    {IDM_BOOK_BEST, 3},
-    {IDM_BOOK_GOOD, 2},
-    {IDM_BOOK_ALL, 1},
-    {IDM_BOOK_OFF, 0},
+    {IDM_BOOK_BEST, BOOK_BEST},
+    {IDM_BOOK_GOOD, BOOK_GOOD},
+    {IDM_BOOK_ALL, BOOK_ALL_KINDS},
+    {IDM_BOOK_OFF, BOOK_OFF},
 };
+
+UINT book_mode_of_command(UINT command) {
+    for (const MenuModeRow& row : book_menu_table)
+        if (row.command == command) return row.mode;
+    return BOOK_OFF;
+}
 
 static HMENU frame_menu() { return main_window ? GetMenu(main_window) : nullptr; }
 

@@ -10,6 +10,8 @@ void update_square_numbers_menu();
 void update_save_on_exit_menu();
 void update_language_menu();
 void update_book_menu();
+// The book mode (BookMode) of a Book menu command.
+UINT book_mode_of_command(UINT command);
 void update_mode_menu();
 void update_window_menu();
 void update_analyze_menu();

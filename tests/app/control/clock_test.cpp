@@ -113,13 +113,18 @@ TEST_F(ClockTest, FixedBudgetByMode) {
     EXPECT_DOUBLE_EQ(analysis.hardtime, 40.0);
 }
 
-TEST_F(ClockTest, ClockRunsOnlyInNormalAndDamExchangePlay) {
-    gui_mode = ANALYSIS_MODE;
-    game_clock_control(CLOCK_START);
-    EXPECT_FALSE(game_clock_running());
-    gui_mode = NORMAL_MODE;
-    game_clock_control(CLOCK_START);
-    EXPECT_TRUE(game_clock_running());
+TEST_F(ClockTest, TimeMenuStartRunsTheClockOnlyInNormalAndDamExchangePlay) {
+    for (u32 mode : {ANALYSIS_MODE, TWO_PLAYERS_MODE, AUTOPLAY_MODE, SETUP_MODE, ANALYZE_PDN_MODE}) {
+        gui_mode = mode;
+        clock_start_command();
+        EXPECT_FALSE(game_clock_running()) << mode;
+    }
+    for (u32 mode : {NORMAL_MODE, DXP_MODE}) {
+        game_clock_control(CLOCK_RESET);
+        gui_mode = mode;
+        clock_start_command();
+        EXPECT_TRUE(game_clock_running()) << mode;
+    }
 }
 
 TEST_F(ClockTest, OpponentTimeIsChargedWhenTheMoveIsEntered) {

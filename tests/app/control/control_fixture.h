@@ -12,14 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/control/adjudication.h"
 #include "app/control/analysis.h"
 #include "app/control/control_commands.h"
 #include "app/control/dxp_link.h"
-#include "app/control/engine_control.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/pondering.h"
 #include "app/control/search_done.h"
+#include "app/control/search_events.h"
+#include "app/control/search_flags.h"
+#include "app/control/search_start.h"
 #include "app/control/search_thread.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
@@ -133,9 +136,15 @@ inline bool wait_for_calls(size_t n) {
 
 // Waits for the search thread to hand its result back, then runs the timer's
 // poll once (search_done included).
-inline bool finish_search() {
+// Waits until the search thread has published its result.
+inline bool wait_for_result() {
     for (int i = 0; i < WAIT_LIMIT_MS && search_running.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (search_running.load()) return false;
+    return !search_running.load();
+}
+
+// The timer's poll once the result is there.
+inline bool finish_search() {
+    if (!wait_for_result()) return false;
     poll_search();
     return true;
 }

@@ -18,16 +18,6 @@ struct SearchDone : ControlFixture {
     }
 };
 
-struct DxpCall {
-    u64 from, to;
-    int captured;
-};
-std::vector<DxpCall> dxp_calls;
-int record_dxp(u64 from, u64 to, const CapturePath*, int captured, int) {
-    dxp_calls.push_back({from, to, captured});
-    return 1;
-}
-
 TEST_F(SearchDone, ThreePieceCaptureFramesItsEndsAndIsSentWhole) {
     // 32x3 over 28, 18 and 8.
     const Position root = squares({28, 18, 8, 10}, {32, 49});
@@ -44,20 +34,25 @@ TEST_F(SearchDone, ThreePieceCaptureFramesItsEndsAndIsSentWhole) {
     EXPECT_EQ(current_position, moves.moves[0]);
     EXPECT_EQ(side_to_move, BLACK);
 
-    dxp_calls.clear();
-    dxp_send_move_or_gameend_hook = record_dxp;
+    // In DamExchange play the move is played unframed and handed on whole
+    // for the peer; the frame's clearing follows the sending.
     record.highlights.clear();
     record.pauses.clear();
     set_game_start_position(root, WHITE);
     current_position = root;
     set_side_to_move(WHITE);
     gui_mode = DXP_MODE;
-    engine_answers(moves.moves[0]);
-    dxp_send_move_or_gameend_hook = nullptr;
-    ASSERT_EQ(dxp_calls.size(), 1u);
-    EXPECT_EQ(dxp_calls[0].captured, 3);
-    EXPECT_EQ(dxp_calls[0].from, square_mask(32));
-    EXPECT_EQ(dxp_calls[0].to, square_mask(3));
+    fake.result = moves.moves[0];
+    ASSERT_EQ(start_search(), START_SEARCH_OK);
+    ASSERT_TRUE(wait_for_result());
+    ASSERT_TRUE(take_search_result());
+    EXPECT_EQ(search_done(), SEARCH_DONE_SEND_MOVE);
+    EXPECT_EQ(played_move.captured, 3);
+    EXPECT_EQ(played_move.from, square_mask(32));
+    EXPECT_EQ(played_move.to, square_mask(3));
+    EXPECT_EQ(current_position, moves.moves[0]);
+    EXPECT_TRUE(record.highlights.empty());
+    carry_out(SEARCH_DONE_SEND_MOVE);
     EXPECT_EQ(record.highlights, (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_TRUE(record.pauses.empty());
 }

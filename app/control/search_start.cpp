@@ -1,16 +1,53 @@
-#include "app/control/engine_control.h"
+#include "app/control/search_start.h"
 
-#include "app/control/dxp_link.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
-#include "app/control/search_done.h"
-#include "app/control/search_thread.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 
 static int pieces_on_board() { return popcount64(current_position.black | current_position.white); }
+
+static bool budget_for_mode(u32 mode, SearchBudget& budget) {
+    switch (mode) {
+    case NORMAL_MODE:
+        engine_side.store(side_to_move);
+        if (settings.use_game_clock) {
+            budget = allocate_search_time(pieces_on_board());
+        } else {
+            budget = fixed_search_budget(settings.seconds_per_move, false);
+            budget.adapt_hashtable = 1;
+        }
+        return true;
+    case ANALYSIS_MODE:
+    case ANALYSIS_ALLSCORES_MODE:
+        budget = fixed_search_budget(settings.seconds_per_move, true);
+        budget.adapt_hashtable = 1;
+        return true;
+    case AUTOPLAY_MODE:
+    case ANALYZE_GAME_MODE:
+    case ANALYZE_PDN_MODE:
+    case ANALYZE_GAME_ALLSCORES_MODE:
+    case ANALYZE_PDN_ALLSCORES_MODE:
+        budget = fixed_search_budget(settings.seconds_per_move, false);
+        budget.adapt_hashtable = 1;
+        return true;
+    case DXP_MODE:
+        budget = allocate_search_time(pieces_on_board());
+        game_clock_control(CLOCK_START);
+        return true;
+    case TWO_PLAYERS_MODE:
+        ui_message_box("start_search() called in TWO_PLAYERS_MODE", "Error", MESSAGE_ERROR);
+        return false;
+    case SETUP_MODE:
+        ui_message_box("start_search() called in SETUP_MODE", "Error", MESSAGE_ERROR);
+        return false;
+    default:
+        ui_message_box("start_search() called and gui_mode is undefined", "Error", MESSAGE_ERROR);
+        return false;
+    }
+}
 
 int start_search() {
     ponder_search_running.store(0, std::memory_order_release);
@@ -20,56 +57,8 @@ int start_search() {
     if (!search_thread_exists()) return START_SEARCH_REFUSED;
 
     SearchBudget budget;
-    switch (gui_mode) {
-    case NORMAL_MODE:
-        engine_side.store(side_to_move);
-        if (settings.use_game_clock) {
-            budget = allocate_search_time(pieces_on_board());
-        } else {
-            budget = fixed_search_budget(settings.seconds_per_move, false);
-            budget.adapt_hashtable = 1;
-        }
-        break;
-    case ANALYSIS_MODE:
-    case ANALYSIS_ALLSCORES_MODE:
-        budget = fixed_search_budget(settings.seconds_per_move, true);
-        budget.adapt_hashtable = 1;
-        break;
-    case AUTOPLAY_MODE:
-    case ANALYZE_GAME_MODE:
-    case ANALYZE_PDN_MODE:
-    case ANALYZE_GAME_ALLSCORES_MODE:
-    case ANALYZE_PDN_ALLSCORES_MODE:
-        budget = fixed_search_budget(settings.seconds_per_move, false);
-        budget.adapt_hashtable = 1;
-        break;
-    case DXP_MODE:
-        budget = allocate_search_time(pieces_on_board());
-        game_clock_control(CLOCK_START);
-        break;
-    case TWO_PLAYERS_MODE:
-        ui_message_box("start_search() called in TWO_PLAYERS_MODE", "Error", MESSAGE_ERROR);
-        return START_SEARCH_REFUSED;
-    case SETUP_MODE:
-        ui_message_box("start_search() called in SETUP_MODE", "Error", MESSAGE_ERROR);
-        return START_SEARCH_REFUSED;
-    default:
-        ui_message_box("start_search() called and gui_mode is undefined", "Error", MESSAGE_ERROR);
-        return START_SEARCH_REFUSED;
-    }
-    search_budget = budget;
-
-    SearchRequest req{};
-    build_repetition_history(req.history);
-    search_root = current_position;
-    search_root_side = side_to_move;
-
-    req.root = search_root;
-    req.side = search_root_side;
-    req.flags = getmove_flags_for_mode(gui_mode, budget.seconds);
-    req.budget = budget;
-    req.hashtable_threads = settings.search_threads;
-    req.ponder = 0;
+    if (!budget_for_mode(gui_mode, budget)) return START_SEARCH_REFUSED;
+    SearchRequest req = build_search_request(current_position, side_to_move, budget, false);
     if (gui_mode == NORMAL_MODE) search_result_ready.store(0, std::memory_order_release);
     hand_over_search(req);
 
@@ -78,6 +67,18 @@ int start_search() {
         game_clock_control(CLOCK_START);
     }
     return START_SEARCH_OK;
+}
+
+SearchRequest build_search_request(const Position& root, Color side, const SearchBudget& budget, bool ponder) {
+    SearchRequest req{};
+    build_repetition_history(req.history);
+    req.root = root;
+    req.side = side;
+    req.flags = getmove_flags_for_mode(gui_mode, budget.seconds);
+    req.budget = budget;
+    req.hashtable_threads = settings.search_threads;
+    req.ponder = ponder ? 1 : 0;
+    return req;
 }
 
 void build_repetition_history(std::vector<RepetitionRecord>& out) {
@@ -95,26 +96,5 @@ void link_repetition_records(std::vector<RepetitionRecord>& records) {
     for (size_t k = 0; k < n; ++k) {
         records[k].older_count = (u32)(n - 1 - k);
         records[k].next = records[k].older_count > 0 ? &records[k + 1] : nullptr;
-    }
-}
-
-void poll_search() {
-    if (search_running.load(std::memory_order_acquire)) {
-        if (!ponder_search_running.load(std::memory_order_acquire)) {
-            char text[GETMOVE_TEXT_SIZE];
-            read_search_info_text(text, sizeof text);
-            ui_status_text(text);
-            dxp_send_search_info(1);
-        }
-        if (search_running.load(std::memory_order_acquire)) return;
-    }
-    if (search_result_ready.load(std::memory_order_acquire)) {
-        // A result for a start that a newer one replaced is never used.
-        if (!take_search_result()) {
-            search_result_ready.store(0, std::memory_order_release);
-            return;
-        }
-        if (!ponder_search_running.load(std::memory_order_acquire)) dxp_send_search_info(0);
-        search_done();
     }
 }

@@ -1,0 +1,77 @@
+// The settings handed to the engine: every option arrives, and only a change
+// that needs a new table or database asks the next search for it.
+#include "app/control/engine_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/options.h"
+
+namespace {
+
+struct EngineOptions : ::testing::Test {
+    void SetUp() override {
+        set_settings_environment(SettingsEnvironment{0, 0, nullptr, nullptr});
+        default_settings();
+        apply_engine_options(settings);
+        egdb_reinit = 0;
+        mtc_reinit = 0;
+    }
+};
+
+TEST_F(EngineOptions, EveryOptionReachesTheEngine) {
+    Settings s = settings;
+    s.search_threads = 4;
+    s.book_mode = BOOK_GOOD;
+    s.hashtable_mb = 64;
+    s.wld_enable = 1;
+    s.wld_parallel_init = 1;
+    s.wld_cache_mb = 300;
+    s.wld_maxpieces = 6;
+    s.wld_maxkings_8pcs = 2;
+    s.mtc_enable = 1;
+    snprintf(s.wld_dir, sizeof s.wld_dir, "%s", "C:\\db\\wld");
+    snprintf(s.mtc_dir, sizeof s.mtc_dir, "%s", "C:\\db\\mtc");
+    apply_engine_options(s);
+    EXPECT_EQ(search_threads, 4u);
+    EXPECT_EQ(book_mode, (u32)BOOK_GOOD);
+    EXPECT_EQ(hashtable_mb, 64u);
+    EXPECT_EQ(wld_enable, 1u);
+    EXPECT_EQ(wld_parallel_init, 1u);
+    EXPECT_EQ(wld_cache_mb, 300u);
+    EXPECT_EQ(wld_max_pieces, 6);
+    EXPECT_EQ(wld_max_kings_8pc, 2);
+    EXPECT_EQ(mtc_enable, 1u);
+    EXPECT_STREQ(wld_directory, "C:\\db\\wld");
+    EXPECT_STREQ(mtc_directory, "C:\\db\\mtc");
+}
+
+TEST_F(EngineOptions, OnlyTableAndDatabaseChangesAskForAReinitialisation) {
+    const struct {
+        const char* what;
+        void (*change)(Settings&);
+        u32 egdb, mtc;
+    } cases[] = {
+        {"nothing", [](Settings&) {}, 0, 0},
+        {"threads", [](Settings& s) { s.search_threads = s.search_threads % 8 + 1; }, 0, 0},
+        {"book", [](Settings& s) { s.book_mode = BOOK_OFF; }, 0, 0},
+        {"parallel init", [](Settings& s) { s.wld_parallel_init ^= 1; }, 0, 0},
+        {"hashtable", [](Settings& s) { s.hashtable_mb *= 2; }, 1, 0},
+        {"wld folder", [](Settings& s) { snprintf(s.wld_dir, sizeof s.wld_dir, "%s", "elsewhere"); }, 1, 0},
+        {"wld cache", [](Settings& s) { s.wld_cache_mb += 1; }, 1, 0},
+        {"wld pieces", [](Settings& s) { s.wld_maxpieces -= 1; }, 1, 0},
+        {"mtc enable", [](Settings& s) { s.mtc_enable ^= 1; }, 0, 1},
+        {"mtc folder", [](Settings& s) { snprintf(s.mtc_dir, sizeof s.mtc_dir, "%s", "elsewhere"); }, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Settings s = settings;
+        c.change(s);
+        apply_engine_options(s);
+        EXPECT_EQ(egdb_reinit, c.egdb) << c.what;
+        EXPECT_EQ(mtc_reinit, c.mtc) << c.what;
+    }
+}
+
+}  // namespace
