@@ -51,9 +51,13 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
     return 1;
 }
 
+int identify_egdb_folder(const char* directory, EgdbIdentity* found) {
+    return identify_egdb_with(directory, EgdbIdentifyRows{egdb_identify_table, 32}, egdb_own_identify_rows, found);
+}
+
 int identify_egdb(const char* directory, int* type, int* maxpieces) {
     EgdbIdentity id;
-    if (identify_egdb_with(directory, EgdbIdentifyRows{egdb_identify_table, 32}, egdb_own_identify_rows, &id)) return 1;
+    if (identify_egdb_folder(directory, &id)) return 1;
     *type = id.type;
     *maxpieces = id.pieces;
     return 0;

@@ -35,3 +35,10 @@ struct EgdbIdentity {
 // 1 when none matches.
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
                        EgdbIdentity* found);
+// Both tables, as the open and the engine use them.
+int identify_egdb_folder(const char* directory, EgdbIdentity* found);
+
+// The open of an identified folder (egdb_open without identifying it again).
+struct EgdbDriver;
+EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, int cache_mb, const char* directory,
+                                 void (*msg)(const char*));

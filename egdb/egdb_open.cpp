@@ -25,10 +25,15 @@ void egdb_parse_options(const char* options, int* maxpieces, int* maxkings_1side
 
 EgdbDriver* egdb_open(const char* options, int cache_mb, const char* directory, EgdbMessageFn msg) {
     EgdbIdentity id;
-    if (identify_egdb_with(directory, EgdbIdentifyRows{egdb_identify_table, 32}, egdb_own_identify_rows, &id)) {
+    if (identify_egdb_folder(directory, &id)) {
         if (msg) msg("No egdb found\n");
         return nullptr;
     }
+    return egdb_open_identified(id, options, cache_mb, directory, msg);
+}
+
+EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, int cache_mb, const char* directory,
+                                 EgdbMessageFn msg) {
     int maxpieces, maxkings;
     egdb_parse_options(options, &maxpieces, &maxkings);
     int limit = id.pieces;

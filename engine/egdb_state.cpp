@@ -1,21 +1,233 @@
 #include "engine/egdb_state.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/log.h"
+#include "egdb/egdb_identify.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
+#include "os/thread.h"
 
-EgdbInfo egdb_info = {nullptr, 0, 0, 0, 0, 0, 1000000, 0};
-i32 egdb_state = EGDB_UNINITIALIZED;
+EgdbInfo egdb_info = {nullptr, 0, 0, 0, 0, 0, 1000000, 0, false, {}};
+std::atomic<i32> egdb_state{EGDB_UNINITIALIZED};
 EgdbDriver* mtc_driver;
+EgdbDriver* wld_driver_loaded;
+EgdbDriver* mtc_driver_loaded;
+
+// Written by the initialisation beside the handles, copied at adoption, so
+// that no search thread reads a field the initialisation thread writes.
+static i32 wld_is_cpr1_loaded;
+
+static char egdb_log_name[LOG_FILE_NAME_SIZE];
+
+void set_egdb_log_file(const char* name) { snprintf(egdb_log_name, sizeof egdb_log_name, "%s", name ? name : ""); }
+
+void egdb_log_message(const char* text) {
+    if (!egdb_log_name[0] || !text) return;
+    FILE* f = fopen(egdb_log_name, "a");
+    if (!f) return;
+    fprintf(f, "%s", text);
+    fclose(f);
+}
+
+void clear_egdb_log() {
+    if (!egdb_log_name[0]) return;
+    FILE* f = fopen(egdb_log_name, "w");
+    if (f) fclose(f);
+}
+
+// What one initialisation works from: the options as they stood when it
+// began, so that a setter running meanwhile changes nothing under it.
+struct EgdbOptions {
+    u32 wld_enable;
+    char wld_directory[OPTION_PATH_SIZE];
+    u32 wld_cache_mb;
+    i32 wld_max_pieces;
+    i32 wld_max_kings_8pc;
+    u32 mtc_enable;
+    char mtc_directory[OPTION_PATH_SIZE];
+    i32 wld_maxpieces_in_use;  // the limit the MTC open gets
+};
+
+static EgdbOptions current_options() {
+    EgdbOptions o;
+    o.wld_enable = wld_enable;
+    memcpy(o.wld_directory, wld_directory, sizeof o.wld_directory);
+    o.wld_cache_mb = wld_cache_mb;
+    o.wld_max_pieces = wld_max_pieces;
+    o.wld_max_kings_8pc = wld_max_kings_8pc;
+    o.mtc_enable = mtc_enable;
+    memcpy(o.mtc_directory, mtc_directory, sizeof o.mtc_directory);
+    o.wld_maxpieces_in_use = egdb_info.maxpieces;
+    return o;
+}
+
+static void set_text(char* text, const char* s) {
+    if (text) snprintf(text, 2000, "%s", s);
+}
+
+static void log_printf_egdb(const char* format, const char* arg) {
+    char line[400];
+    snprintf(line, sizeof line, format, arg);
+    egdb_log_message(line);
+}
+
+// The MTC folder must hold an MTC database: a WLD folder given here is refused.
+static EgdbDriver* open_mtc(const char* directory, int maxpieces, char* text) {
+    char options[64];
+    snprintf(options, sizeof options, "%s = %d;", "maxpieces", maxpieces);
+    set_text(text, "Wait for MTC database init...");
+    EgdbIdentity id;
+    if (identify_egdb_folder(directory, &id) != 0 || id.type != EGDB_MTC) {
+        log_printf_egdb("No MTC database found in %s\n", directory);
+        return nullptr;
+    }
+    return egdb_open_identified(id, options, 1, directory, egdb_log_message);
+}
+
+static void init_from(const EgdbOptions& o, char* text) {
+    if (!o.wld_enable) return;
+    egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
+    char options[128] = "";
+    size_t n = 0;
+    if (o.wld_max_pieces > 0) n += snprintf(options + n, sizeof options - n, "%s = %d;", "maxpieces", o.wld_max_pieces);
+    if (o.wld_max_kings_8pc >= 0)
+        snprintf(options + n, sizeof options - n, "%s = %d;", "maxkings_1side_8pcs", o.wld_max_kings_8pc);
+    set_text(text, "Wait for WLD database init...");
+    EgdbIdentity id;
+    wld_driver_loaded = nullptr;
+    mtc_driver_loaded = nullptr;
+    if (identify_egdb_folder(o.wld_directory, &id) != 0 || id.type == EGDB_MTC) {
+        log_printf_egdb("WLD database init failed: no WLD database found in %s\n", o.wld_directory);
+        egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
+        return;
+    }
+    wld_is_cpr1_loaded = id.type == EGDB_WLD_CPR1 ? 1 : 0;
+    EgdbDriver* wld = egdb_open_identified(id, options, (int)o.wld_cache_mb, o.wld_directory, egdb_log_message);
+    if (!wld) {
+        log_printf_egdb("WLD database init failed: cannot open %s\n", o.wld_directory);
+        egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
+        return;
+    }
+    wld_driver_loaded = wld;
+    if (o.mtc_enable) mtc_driver_loaded = open_mtc(o.mtc_directory, o.wld_maxpieces_in_use, text);
+    egdb_state.store(EGDB_INIT_DONE, std::memory_order_release);
+}
+
+void init_egdb(char* text) {
+    EgdbOptions o = current_options();
+    init_from(o, text);
+}
+
+static OsThread init_thread;
+static bool init_thread_started;
+static EgdbOptions thread_options;
+
+static void egdb_init_thread(void*) {
+    char text[2000];
+    init_from(thread_options, text);
+}
+
+void egdb_wait_for_init() {
+    if (!init_thread_started) return;
+    os_thread_join(&init_thread);
+    init_thread_started = false;
+}
+
+static void adopt() {
+    egdb_info.driver = wld_driver_loaded;
+    egdb_info.is_cpr1 = wld_is_cpr1_loaded;
+    int mp = 0, m1 = 0, k9 = 0, k8 = 0;
+    if (wld_driver_loaded) wld_driver_loaded->egdb_get_pieces(wld_driver_loaded, &mp, &m1, &k9, &k8);
+    egdb_info.maxpieces = mp;
+    egdb_info.maxpieces_1side = m1;
+    egdb_info.maxkings_9pcs = k9;
+    egdb_info.maxkings_1side_8pcs = k8;
+    mtc_driver = mtc_driver_loaded;
+    egdb_state.store(EGDB_READY, std::memory_order_release);
+}
+
+static void close_databases() {
+    EgdbDriver* wld = egdb_info.driver ? egdb_info.driver : wld_driver_loaded;
+    if (wld) wld->egdb_close(wld);
+    egdb_info.driver = nullptr;
+    egdb_info.maxpieces = egdb_info.maxpieces_1side = egdb_info.maxkings_9pcs = egdb_info.maxkings_1side_8pcs = 0;
+    egdb_info.is_cpr1 = 0;
+    wld_driver_loaded = nullptr;
+    EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
+    if (mtc) mtc->egdb_close(mtc);
+    mtc_driver = nullptr;
+    mtc_driver_loaded = nullptr;
+}
 
 void egdb_update_state(char* info_text) {
-    if (egdb_state == EGDB_INITIALIZING) return;
+    i32 state = egdb_state.load(std::memory_order_acquire);
+    if (state == EGDB_INITIALIZING) return;
+    egdb_wait_for_init();  // it has finished: only its thread record is left
+    if (state == EGDB_INIT_DONE) adopt();
     if (egdb_reinit) {
         egdb_reinit = 0;
         mtc_reinit = 0;
         free_hashtable();
+        close_databases();
         alloc_hashtable();
-        egdb_state = wld_enable ? EGDB_UNINITIALIZED : EGDB_DISABLED;
+        egdb_state.store(EGDB_UNINITIALIZED, std::memory_order_release);
+        if (!wld_enable) {
+            egdb_state.store(EGDB_DISABLED, std::memory_order_release);
+            return;
+        }
+        clear_egdb_log();
+        if (wld_parallel_init) {
+            thread_options = current_options();
+            // Announced before the thread runs, so this search already counts
+            // one thread fewer and the next one cannot start a second thread.
+            egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
+            if (os_thread_create(&init_thread, egdb_init_thread, nullptr, 0) == OS_THREAD_OK) {
+                init_thread_started = true;
+                return;
+            }
+            egdb_log_message("Cannot start the database thread: initialising before the search\n");
+        }
+        init_egdb(info_text);
+        if (egdb_state.load(std::memory_order_acquire) == EGDB_INIT_DONE) adopt();
         return;
     }
-    if (mtc_reinit) mtc_reinit = 0;
+    if (mtc_reinit) {
+        mtc_reinit = 0;
+        EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
+        if (mtc) mtc->egdb_close(mtc);
+        mtc_driver = mtc_driver_loaded = nullptr;
+        if (mtc_enable) mtc_driver = mtc_driver_loaded = open_mtc(mtc_directory, egdb_info.maxpieces, info_text);
+    }
+}
+
+EgdbDriver* get_wld_driver() {
+    i32 state = egdb_state.load(std::memory_order_acquire);
+    return state == EGDB_INIT_DONE || state == EGDB_READY ? wld_driver_loaded : nullptr;
+}
+
+void init_egdb_info() {
+    egdb_info.driver = nullptr;
+    egdb_info.maxpieces = egdb_info.maxpieces_1side = egdb_info.maxkings_9pcs = egdb_info.maxkings_1side_8pcs = 0;
+    egdb_info.is_cpr1 = 0;
+    egdb_info.node_limit = 1000000;
+}
+
+const char* db_result_name(int result) {
+    switch (result) {
+    case EGDB_WIN: return "win";
+    case EGDB_LOSS: return "loss";
+    case EGDB_DRAW: return "draw";
+    default: return "unknown";
+    }
+}
+
+void print_egdb_stats() {
+    EgdbDriver* d = egdb_info.driver;
+    if (!d) return;
+    const EgdbStats* s = d->egdb_get_stats(d);
+    log_printf("lru cache hits %d, lru cache loads %d, autoload hits %d, valid returns %.1f%%, avg ht len %.2f\n",
+               (int)s->lru_cache_hits, (int)s->lru_cache_loads, (int)s->autoload_hits,
+               s->db_requests ? 100.0 * s->db_returns / s->db_requests : 0.0, (double)s->avg_ht_len);
 }

@@ -1,7 +1,11 @@
-// The engine's view of its endgame databases: the driver in use and its
-// limits, and the state update that getmove runs before every search (which
-// also reallocates the hashtable when an option asked for it).
+// The engine's view of its endgame databases: the WLD driver in use and its
+// limits, the MTC driver, the state machine that getmove runs before every
+// search (reallocating the hashtable and reopening the databases when an
+// option changed, in the search thread or on a thread of its own), and the
+// database log that every driver writes.
 #pragma once
+#include <atomic>
+
 #include "egdb/egdb_driver.h"
 
 enum EgdbState {
@@ -13,6 +17,11 @@ enum EgdbState {
     EGDB_INIT_FAILED = 5,
 };
 
+// The longest line the database-backed search follows: 65 plies, and the
+// captures it plays beyond them without a depth test (at most 8 in a row with
+// 9 pieces on the board).
+constexpr int EGDB_SEARCH_HISTORY = 65 + 8;
+
 struct EgdbInfo {
     EgdbDriver* driver;
     i32 maxpieces;
@@ -20,12 +29,35 @@ struct EgdbInfo {
     i32 maxkings_9pcs;
     i32 maxkings_1side_8pcs;
     i32 is_cpr1;
+    // The working context of the database-backed search.
     i32 node_limit;
     i32 node_count;
+    bool aborted;  // the node budget ran out: every node returns at once
+    Position history[EGDB_SEARCH_HISTORY];
 };
 
 extern EgdbInfo egdb_info;
-extern i32 egdb_state;  // an EgdbState
+// Stored with release after the handles it announces, read with acquire.
+extern std::atomic<i32> egdb_state;  // an EgdbState
 extern EgdbDriver* mtc_driver;
+extern EgdbDriver* wld_driver_loaded;
+extern EgdbDriver* mtc_driver_loaded;
 
 void egdb_update_state(char* info_text);
+void init_egdb(char* text);
+// The WLD driver that an initialisation opened, while the state says it is there.
+EgdbDriver* get_wld_driver();
+// Waits for a parallel initialisation that is still running.
+void egdb_wait_for_init();
+
+// The database log: its file name is set once at start-up; each message is
+// appended by an open-append-close of its own, dropped when no name is set or
+// the file cannot be opened.
+void set_egdb_log_file(const char* name);
+void egdb_log_message(const char* text);
+void clear_egdb_log();
+
+void init_egdb_info();
+const char* db_result_name(int result);
+// Appends the WLD driver's statistics to the program log.
+void print_egdb_stats();

@@ -306,21 +306,6 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
     return v;
 }
 
-// The databases choose the root move only when both the WLD and the MTC
-// database are open; the choice itself needs the database-backed search.
-int egdb_root_move(const Position* pos, i32 side, MoveList* moves, i32* best_move, i32* value, char* text) {
-    if (!egdb_info.driver || !mtc_driver || moves->count == 0) return 0;
-    int limit = egdb_info.maxpieces < 8 ? egdb_info.maxpieces : 8;
-    if (popcount64(pos->black | pos->white) > limit) return 0;
-    return 0;
-}
-
-int egdb_correct_best_move(i32 side, const Position* pos, MoveList* moves, i32 chosen, i32* new_move) {
-    if (!egdb_info.driver) return 0;
-    if (popcount64(pos->black | pos->white) > egdb_info.maxpieces) return 0;
-    return 0;
-}
-
 int capture_lines_diverge(const Position* p, i32 side, Position* first) {
     if (has_capture(*p, side)) {
         MoveList moves;

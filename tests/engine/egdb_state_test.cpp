@@ -1,45 +1,211 @@
+#include "engine/egdb_state.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/egdb_state.h"
+#include <thread>
+
+#include "egdb/egdb_cache.h"
+#include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
+#include "engine/parallel_search.h"
+#include "tests/engine/egdb_folders.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
-TEST(EgdbState, HashtableSizeChangeReallocatesWithDatabasesDisabled) {
-    char text[200] = "";
-    set_wld_enable(0);
-    set_hashtable_mb(2);
-    egdb_update_state(text);
-    EXPECT_EQ(egdb_reinit, 0u);
-    EXPECT_EQ(egdb_state, EGDB_DISABLED);
-    ASSERT_NE(hashtable, nullptr);
-    EXPECT_EQ(hash_entries, 2u << 17);
+class EgdbStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_popcount();
+        empty_wld_folder(wld);
+        empty_mtc_folder(mtc);
+        set_egdb_log_file(log.file("egdb.log").c_str());
+        put_file(log.file("egdb.log"), {'o', 'l', 'd', '\n'});
+        wld_parallel_init = 0;
+        set_wld_enable(1);
+        set_wld_directory(wld.path.c_str());
+        set_wld_cache_mb(10);
+        set_wld_max_pieces(-1);
+        set_wld_max_kings_8pc(-1);
+        set_mtc_enable(1);
+        set_mtc_directory(mtc.path.c_str());
+        set_hashtable_mb(2);
+        egdb_reinit = 1;
+    }
+    void TearDown() override {
+        egdb_wait_for_init();
+        char text[2000];
+        set_wld_enable(0);
+        egdb_reinit = 1;
+        egdb_update_state(text);  // closes what the test opened
+        set_egdb_log_file(nullptr);
+        wld_parallel_init = 0;
+    }
+    std::string log_text() const { return read_file(log.file("egdb.log")); }
+    EngineTempFolder wld, mtc, log;
+    char text[2000] = "";
+};
 
-    hash_store(HashKey{5, 77}, 10, 9, HASH_EXACT, 1);
-    egdb_update_state(text);  // nothing changed: the table and its entries stay
-    HashEntry copy;
-    EXPECT_NE(hashtable_probe_key(HashKey{5, 77}, copy), nullptr);
-
-    set_hashtable_mb(4);
+TEST_F(EgdbStateTest, InlineInitialisationOpensBothAndIsAdoptedAtOnce) {
     egdb_update_state(text);
-    EXPECT_EQ(hash_entries, 4u << 17);
-    EXPECT_EQ(hashtable_probe_key(HashKey{5, 77}, copy), nullptr);  // a new, empty table
-    EXPECT_EQ(egdb_state, EGDB_DISABLED);
+    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    ASSERT_NE(egdb_info.driver, nullptr);
+    EXPECT_EQ(get_wld_driver(), egdb_info.driver);
+    EXPECT_NE(mtc_driver, nullptr);
+    EXPECT_EQ(egdb_info.maxpieces, 4);
+    EXPECT_EQ(egdb_info.maxpieces_1side, 3);
+    EXPECT_EQ(egdb_info.is_cpr1, 0);
+    EXPECT_STREQ(text, "Wait for MTC database init...");
+    std::string l = log_text();
+    EXPECT_EQ(l.find("old"), std::string::npos);  // emptied before the initialisation
+    EXPECT_NE(l.find("index blocks: " + wld.path + "db4.idx"), std::string::npos) << l;
 }
 
-TEST(EgdbState, MtcChangeAloneLeavesTheHashtableAlone) {
-    char text[200] = "";
-    set_hashtable_mb(2);
+TEST_F(EgdbStateTest, OptionStringsReachTheDriver) {
+    struct Case {
+        i32 max_pieces, max_kings;
+        int limit, kings;
+    } cases[] = {{-1, -1, 4, -1}, {3, -1, 3, -1}, {6, 3, 4, 3}, {0, 0, 4, 0}};
+    for (const Case& c : cases) {
+        set_wld_max_pieces(c.max_pieces);
+        set_wld_max_kings_8pc(c.max_kings);
+        egdb_reinit = 1;
+        egdb_update_state(text);
+        ASSERT_NE(egdb_info.driver, nullptr);
+        EgdbCore* core = egdb_core_of(egdb_info.driver);
+        EXPECT_EQ(core->maxpieces, c.limit) << c.max_pieces;
+        EXPECT_EQ(core->maxkings_1side_8pcs, c.kings) << c.max_kings;
+    }
+}
+
+TEST_F(EgdbStateTest, FailedInitialisationsStopThereAndSaySo) {
+    struct Case {
+        const char* what;
+        bool mtc_as_wld;
+    } cases[] = {{"nothing in the folder", false}, {"an MTC folder given as WLD", true}};
+    for (const Case& c : cases) {
+        EngineTempFolder empty;
+        set_wld_directory(c.mtc_as_wld ? mtc.path.c_str() : empty.path.c_str());
+        egdb_reinit = 1;
+        egdb_update_state(text);
+        EXPECT_EQ(egdb_state.load(), EGDB_INIT_FAILED) << c.what;
+        EXPECT_EQ(egdb_info.driver, nullptr);
+        EXPECT_EQ(get_wld_driver(), nullptr);
+        EXPECT_EQ(mtc_driver, nullptr);  // the MTC database is not opened after a failure
+        EXPECT_NE(log_text().find("WLD database init failed"), std::string::npos) << log_text();
+        egdb_update_state(text);  // nothing to adopt next time either
+        EXPECT_EQ(egdb_state.load(), EGDB_INIT_FAILED);
+    }
+}
+
+TEST_F(EgdbStateTest, AWldFolderGivenAsMtcIsRefused) {
+    set_mtc_directory(wld.path.c_str());
     egdb_update_state(text);
+    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_NE(egdb_info.driver, nullptr);
+    EXPECT_EQ(mtc_driver, nullptr);
+    EXPECT_NE(log_text().find("No MTC database found in " + wld.path), std::string::npos) << log_text();
+}
+
+TEST_F(EgdbStateTest, MtcChangeAloneReopensOnlyTheMtcDatabase) {
+    egdb_update_state(text);
+    EgdbDriver* wld_before = egdb_info.driver;
     HashEntry* table = hashtable;
-    i32 state = egdb_state;
-    set_mtc_directory("D:\\mtc");
-    EXPECT_EQ(mtc_reinit, 1u);
+    EngineTempFolder other;
+    empty_mtc_folder(other);
+    set_mtc_directory(other.path.c_str());
+    EXPECT_EQ(egdb_reinit, 0u);
     egdb_update_state(text);
-    EXPECT_EQ(mtc_reinit, 0u);
+    EXPECT_EQ(egdb_info.driver, wld_before);
     EXPECT_EQ(hashtable, table);
-    EXPECT_EQ(egdb_state, state);
+    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    ASSERT_NE(mtc_driver, nullptr);
+    EXPECT_EQ(std::string(egdb_core_of(mtc_driver)->directory), other.path);
+    set_mtc_enable(0);
+    egdb_update_state(text);
+    EXPECT_EQ(mtc_driver, nullptr);
+}
+
+TEST_F(EgdbStateTest, DisabledWldLeavesEverythingClosed) {
+    egdb_update_state(text);
+    set_wld_enable(0);
+    set_hashtable_mb(4);
+    egdb_update_state(text);
+    EXPECT_EQ(egdb_state.load(), EGDB_DISABLED);
+    EXPECT_EQ(egdb_info.driver, nullptr);
+    EXPECT_EQ(mtc_driver, nullptr);
+    EXPECT_EQ(hash_entries, 4u << 17);
+}
+
+TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {
+    wld_parallel_init = 1;
+    egdb_update_state(text);
+    i32 s = egdb_state.load();
+    EXPECT_TRUE(s == EGDB_INITIALIZING || s == EGDB_INIT_DONE) << s;
+    EXPECT_EQ(egdb_info.driver, nullptr);  // this search runs without databases
+    egdb_wait_for_init();
+    EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
+    EXPECT_NE(get_wld_driver(), nullptr);
+    EXPECT_EQ(egdb_info.driver, nullptr);
+    egdb_update_state(text);
+    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_NE(egdb_info.driver, nullptr);
+    EXPECT_NE(mtc_driver, nullptr);
+}
+
+#ifndef _WIN32
+// The identification blocks on a named pipe until the test writes it, so the
+// initialisation is seen while it runs: searches go on without databases and
+// one thread fewer, an option change waits, and the search after the end
+// adopts the drivers, then carries out the change.
+TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
+    EngineTempFolder slow;
+    empty_wld_folder(slow);
+    std::string pipe = slow.file("db9-5040.idx");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    set_wld_directory(slow.path.c_str());
+    wld_parallel_init = 1;
+    egdb_update_state(text);
+    ASSERT_EQ(egdb_state.load(), EGDB_INITIALIZING);
+    init_search_threads();
+    search_threads = 4;
+    EXPECT_EQ(search_threads_wanted(), (max_threads < 4 ? max_threads : 4) - 1);
+    set_wld_cache_mb(11);  // changed while it runs: kept for later
+    egdb_update_state(text);
+    EXPECT_EQ(egdb_state.load(), EGDB_INITIALIZING);
+    EXPECT_EQ(egdb_reinit, 1u);
+    EXPECT_EQ(egdb_info.driver, nullptr);
+
+    std::vector<u8> bytes = forged_text(0xa6c3208e);  // row 1: run-length, 9 pieces
+    int fd = open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    close(fd);
+    egdb_wait_for_init();
+    EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
+    remove(pipe.c_str());  // the driver found no db9-5040.cpr: it never reads the index again
+    egdb_update_state(text);  // adopts, then re-initialises for the new cache size in parallel again
+    egdb_wait_for_init();
+    egdb_update_state(text);
+    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_EQ(egdb_reinit, 0u);
+    EXPECT_NE(egdb_info.driver, nullptr);
+    search_threads = 1;
+}
+#endif
+
+TEST(EgdbStateNames, ResultNames) {
+    EXPECT_STREQ(db_result_name(EGDB_WIN), "win");
+    EXPECT_STREQ(db_result_name(EGDB_LOSS), "loss");
+    EXPECT_STREQ(db_result_name(EGDB_DRAW), "draw");
+    EXPECT_STREQ(db_result_name(EGDB_WIN_OR_DRAW), "unknown");
+    EXPECT_STREQ(db_result_name(-2), "unknown");
 }
 
 }  // namespace

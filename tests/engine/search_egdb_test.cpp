@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(SearchEgdb, PieceAndKingLimitsGateTheProbe) {
-    EgdbInfo info{nullptr, 9, 5, 1, 2, 0, 0, 0};
+    EgdbInfo info{nullptr, 9, 5, 1, 2, 0, 0, 0, false, {}};
     // Nine pieces: at most one king in all.
     Position nine_one_king = from_squares({1, 2, 3, 4}, {}, {36, 37, 38, 39}, {50});
     Position nine_two_kings = from_squares({1, 2, 3}, {5}, {36, 37, 38, 39}, {50});
@@ -47,7 +47,7 @@ TEST_F(SearchEgdb, PieceAndKingLimitsGateTheProbe) {
 }
 
 TEST_F(SearchEgdb, CompressedKindNeedsNoCaptureForTheOtherSide) {
-    EgdbInfo cpr1{nullptr, 8, 5, 1, 2, 1, 0, 0};
+    EgdbInfo cpr1{nullptr, 8, 5, 1, 2, 1, 0, 0, false, {}};
     // Seven pieces, two kings; White (not to move) can take 27 from 32.
     Position capture = from_squares({27, 3}, {5}, {32, 40, 41}, {50});
     Position quiet = from_squares({12, 3}, {5}, {32, 40, 41}, {50});
@@ -121,7 +121,7 @@ TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
     EgdbDriver driver{};
     driver.egdb_lookup = always_draw;
-    egdb_info = EgdbInfo{&driver, 6, 5, 0, 0, 0, 0, 0};
+    egdb_info = EgdbInfo{&driver, 6, 5, 0, 0, 0, 0, 0, false, {}};
     Position p = from_squares({12}, {}, {40, 41}, {});  // no captures either way
     SearchNode n{p, BLACK, 0, nullptr};
     i32 best;
