@@ -1,0 +1,110 @@
+// egdb_compare: checks the database drivers against the solver: every
+// position of the stored slices up to --all pieces, and --sample random ones
+// of each larger slice, looked up through the run-length WLD and the MTC
+// driver (also colour-reversed) and compared with the solver's raw values.
+//
+//   egdb_compare --out DIR [--pieces N] [--all M] [--sample K]
+//
+// DIR is egdb_gen's output folder (raw, wld_database, mtc_database).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "egdb/egdb_driver.h"
+#include "egdb/egdb_index.h"
+#include "egdb/egdb_mtc.h"
+#include "egdb/egdb_raw.h"
+#include "egdb/egdb_rle.h"
+#include "egdb/mtc_write.h"
+
+static RawStore store;
+
+int main(int argc, char** argv) {
+    std::string out;
+    int pieces = 5, all = 4;
+    u64 sample = 200000;
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            out = argv[++i];
+        else if (!strcmp(argv[i], "--pieces") && i + 1 < argc)
+            pieces = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--all") && i + 1 < argc)
+            all = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--sample") && i + 1 < argc)
+            sample = strtoull(argv[++i], nullptr, 10);
+        else {
+            fprintf(stderr, "usage: egdb_compare --out DIR [--pieces N] [--all M] [--sample K]\n");
+            return 2;
+        }
+    }
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    if (raw_load(&store, (out + "/raw").c_str(), pieces, 1) != 0) {
+        fprintf(stderr, "cannot load the raw values of %d pieces from %s/raw\n", pieces, out.c_str());
+        return 1;
+    }
+    // Opened as their formats, whether or not the program knows their CRCs yet.
+    EgdbDriver* wld = rle_open(pieces, -1, 200, (out + "/wld_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+    EgdbDriver* mtc = mtc_open(pieces, 1, (out + "/mtc_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+    if (!wld) {
+        fprintf(stderr, "no WLD database in %s/wld_database\n", out.c_str());
+        return 1;
+    }
+    int mtc_pieces = 0, m1, k9, k8;
+    if (mtc) mtc->egdb_get_pieces(mtc, &mtc_pieces, &m1, &k9, &k8);
+    std::mt19937_64 rng(1);
+    u64 compared = 0, wld_wrong = 0, mtc_compared = 0, mtc_wrong = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int n = 2; n <= pieces; ++n) {
+        u64 n_compared = 0;
+        for (int bm = 0; bm <= 5; ++bm)
+            for (int bk = 0; bk <= 5; ++bk)
+                for (int wm = 0; wm <= 5; ++wm) {
+                    int wk = n - bm - bk - wm;
+                    if (wk < 0 || wk > 5 || !raw_material_stored(bm, bk, wm, wk)) continue;
+                    const u64 size = slice_size(bm, bk, wm, wk);
+                    for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color) {
+                        const bool every = n <= all;
+                        const u64 count = every ? size : (sample < size ? sample : size);
+                        for (u64 k = 0; k < count; ++k) {
+                            u64 i = every ? k : rng() % size;
+                            Position p, r;
+                            index_to_position(i, bm, bk, wm, wk, &p);
+                            const bool reversed = k % 16 == 0;
+                            if (reversed) reverse_position(&r, &p);
+                            const Position& q = reversed ? r : p;
+                            const int c = reversed ? color ^ 1 : color;
+                            int want = raw_lookup_wld(&store, &p, color);
+                            if (wld->egdb_lookup(wld, &q, c, 0) != want) {
+                                if (++wld_wrong <= 10)
+                                    fprintf(stderr, "WLD differs: %d%d%d%d side %d index %llu\n", bm, bk, wm, wk, color,
+                                            (unsigned long long)i);
+                            }
+                            ++compared;
+                            ++n_compared;
+                            if (!mtc || n > mtc_pieces) continue;
+                            int dtc = raw_lookup_dtc(&store, &p, color);
+                            int want_mtc = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
+                            if (mtc->egdb_lookup(mtc, &q, c, 0) != want_mtc) {
+                                if (++mtc_wrong <= 10)
+                                    fprintf(stderr, "MTC differs: %d%d%d%d side %d index %llu\n", bm, bk, wm, wk, color,
+                                            (unsigned long long)i);
+                            }
+                            ++mtc_compared;
+                        }
+                    }
+                }
+        printf("%d pieces: %llu positions compared (%s)\n", n, (unsigned long long)n_compared,
+               n <= all ? "all" : "sampled");
+        fflush(stdout);
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    printf("WLD: %llu compared, %llu differ; MTC (up to %d pieces): %llu compared, %llu differ; %.1f s\n",
+           (unsigned long long)compared, (unsigned long long)wld_wrong, mtc_pieces, (unsigned long long)mtc_compared,
+           (unsigned long long)mtc_wrong, secs);
+    return wld_wrong || mtc_wrong ? 1 : 0;
+}
