@@ -1,14 +1,75 @@
 // The identification rows and known CRC-32 values of the databases that our
-// generator writes (folders wld_database and mtc_database); regenerated with
-// the databases.
+// generator writes (folders wld_database and mtc_database). Written by
+// egdb_gen --tables; regenerated with the databases.
 #include "egdb/egdb_identify.h"
 
 static const EgdbIdentifyEntry own_rows[] = {
-    {0, "", 0, 0},  // placeholder until the generated databases land; pieces 0 never match
+    {0, "db5-3020.idx", 5, 0x1fe0888e},
+    {0, "db4.idx", 4, 0x1746646d},
+    {1, "db4.idx_mtc", 4, 0x1f4252df},
+    {0, "db3.idx", 3, 0xa06cf7df},
+    {1, "db3.idx_mtc", 3, 0xca603bee},
+    {0, "db2.idx", 2, 0x0271657d},
+    {1, "db2.idx_mtc", 2, 0x46c5a3af},
 };
-const EgdbIdentifyRows egdb_own_identify_rows = {own_rows, 0};
+const EgdbIdentifyRows egdb_own_identify_rows = {own_rows, 7};
 
 static const KnownCrc own_crcs[] = {
-    {"", 0, 0},
+    {"db2.cpr", 0x808da3b8, 0},
+    {"db2.cpr_mtc", 0x412280de, 0},
+    {"db2.idx", 0x0271657d, 0},
+    {"db2.idx_mtc", 0x46c5a3af, 0},
+    {"db3.cpr", 0x4a47a8e5, 0},
+    {"db3.cpr_mtc", 0xa35ceb34, 0},
+    {"db3.idx", 0xa06cf7df, 0},
+    {"db3.idx_mtc", 0xca603bee, 0},
+    {"db4.cpr", 0x10d23e59, 0},
+    {"db4.cpr_mtc", 0x22c4202c, 0},
+    {"db4.idx", 0x1746646d, 0},
+    {"db4.idx_mtc", 0x1f4252df, 0},
+    {"db5-0302.cpr", 0xb60bf1db, 0},
+    {"db5-0302.idx", 0x601b3ac2, 0},
+    {"db5-0311.cpr", 0xa8085ad5, 0},
+    {"db5-0311.idx", 0x6b8b4e1d, 0},
+    {"db5-0320.cpr", 0x0bf890fc, 0},
+    {"db5-0320.idx", 0xe4ac55c4, 0},
+    {"db5-0401.cpr", 0xba31343b, 0},
+    {"db5-0401.idx", 0xa35e106a, 0},
+    {"db5-0410.cpr", 0xc6528f81, 0},
+    {"db5-0410.idx", 0xa2a500b1, 0},
+    {"db5-1202.cpr", 0x71f0180b, 0},
+    {"db5-1202.idx", 0x4140b661, 0},
+    {"db5-1211.cpr", 0x94f02006, 0},
+    {"db5-1211.idx", 0xbbd28788, 0},
+    {"db5-1220.cpr", 0x89a95740, 0},
+    {"db5-1220.idx", 0x0fb6a45c, 0},
+    {"db5-1301.cpr", 0x2d81134c, 0},
+    {"db5-1301.idx", 0x6df8ef44, 0},
+    {"db5-1310.cpr", 0x1aa7d651, 0},
+    {"db5-1310.idx", 0x8fbaaca5, 0},
+    {"db5-2102.cpr", 0x4ceaae28, 0},
+    {"db5-2102.idx", 0xb3ed9d9c, 0},
+    {"db5-2111.cpr", 0xbb755154, 0},
+    {"db5-2111.idx", 0x89ef3bf6, 0},
+    {"db5-2120.cpr", 0xb2ab9aca, 0},
+    {"db5-2120.idx", 0xca459b6e, 0},
+    {"db5-2201.cpr", 0xaf81786f, 0},
+    {"db5-2201.idx", 0x63c18795, 0},
+    {"db5-2210.cpr", 0x7fd1f18a, 0},
+    {"db5-2210.idx", 0xeab36030, 0},
+    {"db5-3002.cpr", 0x00b2621c, 0},
+    {"db5-3002.idx", 0xe28217f6, 0},
+    {"db5-3011.cpr", 0x33450ba6, 0},
+    {"db5-3011.idx", 0x12e485ef, 0},
+    {"db5-3020.cpr", 0xc1149b74, 0},
+    {"db5-3020.idx", 0x1fe0888e, 0},
+    {"db5-3101.cpr", 0x0802f09d, 0},
+    {"db5-3101.idx", 0xfe9ed364, 0},
+    {"db5-3110.cpr", 0xb41f4b46, 0},
+    {"db5-3110.idx", 0x935ddf9b, 0},
+    {"db5-4001.cpr", 0x3bd0857a, 0},
+    {"db5-4001.idx", 0x76de3d6d, 0},
+    {"db5-4010.cpr", 0x713fe01c, 0},
+    {"db5-4010.idx", 0x123773ba, 0},
 };
-const EgdbKnownCrcs egdb_own_known_crcs = {own_crcs, 0};
+const EgdbKnownCrcs egdb_own_known_crcs = {own_crcs, 56};

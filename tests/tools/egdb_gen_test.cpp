@@ -6,6 +6,7 @@
 #include <string>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_identify.h"
 #include "tests/base/diagram.h"
 #include "tests/egdb/db_reader.h"
 #include "tools/egdb_gen/check.h"
@@ -104,9 +105,10 @@ TEST_F(EgdbGen, DatabaseFilesHoldEverySliceOnce) {
     ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files[0].name, "db2.idx");
     EXPECT_EQ(files[3].name, "db3.cpr");
-    u64 bytes;
-    EXPECT_EQ(crc32_of_file((out + "/db3.idx").c_str(), &bytes), files[2].crc);
-    EXPECT_EQ(bytes, files[2].bytes);
+    u32 crc;
+    ASSERT_EQ(file_crc_by_name((out + "/db3.idx").c_str(), &crc), 0);
+    EXPECT_EQ(crc, files[2].crc);
+    EXPECT_EQ(std::filesystem::file_size(out + "/db3.idx"), files[2].bytes);
     std::vector<TestRecord> records = parse_index(read_file(out + "/db3.idx"));
     int slices = 0;
     for (int bm = 0; bm <= 3; ++bm)
@@ -121,6 +123,24 @@ TEST_F(EgdbGen, DatabaseFilesHoldEverySliceOnce) {
             EXPECT_FALSE(records[i].bm == records[j].bm && records[i].bk == records[j].bk &&
                          records[i].wm == records[j].wm && records[i].wk == records[j].wk &&
                          records[i].side == records[j].side);
+}
+
+// The files of 2 and 3 pieces are those whose CRC-32 the program knows: a
+// change of the solver, the writers or the move generator that alters them
+// must come with new tables (egdb_gen --tables).
+TEST_F(EgdbGen, SmallFilesAreTheOnesTheProgramKnows) {
+    const std::string out = dir + "_files";
+    std::filesystem::create_directories(out);
+    std::vector<WrittenFile> files;
+    ASSERT_EQ(write_wld_database(dir.c_str(), out.c_str(), 3, &files), 0);
+    ASSERT_EQ(write_mtc_database(dir.c_str(), out.c_str(), 3, &files), 0);
+    ASSERT_EQ(files.size(), 8u);
+    for (const WrittenFile& f : files) {
+        const KnownCrc* row = find_file_crc(f.name.c_str(), egdb_own_known_crcs.rows, egdb_own_known_crcs.count);
+        ASSERT_NE(row, nullptr) << f.name;
+        EXPECT_EQ(row->crc, f.crc) << f.name;
+    }
+    std::filesystem::remove_all(out);
 }
 
 }  // namespace

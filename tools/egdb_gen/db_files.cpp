@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_file.h"
 #include "egdb/mtc_write.h"
 #include "egdb/rle_write.h"
 
@@ -37,31 +39,6 @@ std::vector<DbFileName> db_file_names(int max_pieces) {
     return out;
 }
 
-static u32 crc_table[256];
-
-static void init_crc_table() {
-    for (u32 i = 0; i < 256; ++i) {
-        u32 c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[i] = c;
-    }
-}
-
-u32 crc32_of_file(const char* path, u64* bytes) {
-    if (!crc_table[1]) init_crc_table();
-    FILE* f = fopen(path, "rb");
-    *bytes = 0;
-    if (!f) return 0;
-    u32 crc = 0xffffffffu;
-    static thread_local u8 buf[1 << 16];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) {
-        for (size_t i = 0; i < n; ++i) crc = crc_table[(crc ^ buf[i]) & 255] ^ (crc >> 8);
-        *bytes += n;
-    }
-    fclose(f);
-    return ~crc;
-}
-
 namespace {
 
 struct SliceValues {
@@ -85,7 +62,9 @@ void note_file(const char* dir, const char* name, const char* suffix, std::vecto
     snprintf(path, sizeof path, "%s/%s%s", dir, name, suffix);
     WrittenFile f;
     f.name = std::string(name) + suffix;
-    f.crc = crc32_of_file(path, &f.bytes);
+    std::error_code e;
+    f.bytes = std::filesystem::file_size(path, e);
+    if (file_crc_by_name(path, &f.crc)) f.crc = 0;
     files->push_back(f);
 }
 

@@ -30,8 +30,6 @@ struct WrittenFile {
 int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 
-u32 crc32_of_file(const char* path, u64* bytes);
-
 // The source file of our identification rows (one per piece count and
 // format, from the index file named for it) and of the known CRC-32 values.
 int write_own_tables(const char* path, const std::vector<WrittenFile>& wld, int wld_pieces,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_file.h"
 #include "engine/movegen.h"
 
 // A position's state while its material is solved: res is 0 while unknown,
@@ -203,6 +204,15 @@ int solve_material(RawStore* store, const char* raw_dir, int bm, int bk, int wm,
     m.size = slice_size(bm, bk, wm, wk);
     m.store = store;
     m.missing_dependency.store(false);
+    // The state takes 3 bytes a position; refuse rather than push the
+    // machine into swapping or the out-of-memory killer.
+    const u64 need_mb = (m.size * m.sides * 3) >> 20;
+    const int free_mb = egdb_available_ram_mb();
+    if (free_mb > 0 && need_mb > static_cast<u64>(free_mb) * 9 / 10) {
+        fprintf(stderr, "material %d%d%d%d needs %llu MB, %d MB are free\n", bm, bk, wm, wk,
+                (unsigned long long)need_mb, free_mb);
+        return 1;
+    }
     for (int s = 0; s < m.sides; ++s) {
         m.res[s].assign(m.size, 0);
         m.cnt[s].assign(m.size, 0);
