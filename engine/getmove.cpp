@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "engine/book.h"
 #include "engine/egdb_state.h"
 #include "engine/hashtable.h"
@@ -32,11 +33,11 @@ struct StatusWords {
 static StatusWords words;
 
 static void load_status_words() {
-    load_text(234, "value", words.value, sizeof words.value);
-    load_text(235, "depth", words.depth, sizeof words.depth);
-    load_text(236, "kN/s", words.knps, sizeof words.knps);
-    load_text(237, "pv", words.pv, sizeof words.pv);
-    load_text(238, "sec", words.sec, sizeof words.sec);
+    load_text(IDS_WORD_VALUE, "value", words.value, sizeof words.value);
+    load_text(IDS_WORD_DEPTH, "depth", words.depth, sizeof words.depth);
+    load_text(IDS_WORD_KNPS, "kN/s", words.knps, sizeof words.knps);
+    load_text(IDS_WORD_PV, "pv", words.pv, sizeof words.pv);
+    load_text(IDS_WORD_SEC, "sec", words.sec, sizeof words.sec);
 }
 
 static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
@@ -45,7 +46,7 @@ int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32
             i32* scored) {
     while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
     search_limits = *limits;
-    load_text(248, "Thinking...", text, GETMOVE_TEXT_SIZE);
+    load_text(IDS_THINKING, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
         set_text(text, "Illegal position");
@@ -197,7 +198,7 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
         return true;
     }
     if (moves->count == 0) {
-        load_text(247, "no moves", text, GETMOVE_TEXT_SIZE);
+        load_text(IDS_NO_MOVES, "no moves", text, GETMOVE_TEXT_SIZE);
         *result = *pos;
         *scored = 1;
         *value = side == BLACK ? -WIN_SCORE : WIN_SCORE;

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "engine/book.h"
 #include "engine/getmove.h"
 #include "engine/notation.h"
@@ -68,9 +69,9 @@ static std::string move_list_text(const Position& root, const RootMove* moves, i
 
 int search_root_allscores(Position* pos, i32 side, char* text, Position* result, i32* scored) {
     AllScoresWords words;
-    load_text(235, "depth", words.depth, sizeof words.depth);
-    load_text(238, "sec", words.sec, sizeof words.sec);
-    load_text(237, "pv", words.pv, sizeof words.pv);
+    load_text(IDS_WORD_DEPTH, "depth", words.depth, sizeof words.depth);
+    load_text(IDS_WORD_SEC, "sec", words.sec, sizeof words.sec);
+    load_text(IDS_WORD_PV, "pv", words.pv, sizeof words.pv);
     log_board(*pos);
     log_fen(*pos, side);
     set_egdb_probe_margin(*pos);

@@ -18,6 +18,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 
 i32 analysis_game_index;
 PdnNode* analysis_next_node;
@@ -196,16 +197,16 @@ void analyze_game_command(bool allscores) {
     if (game_history_length <= 1) {
         end_analysis();
         set_gui_mode(NORMAL_MODE);
-        show_info(222, "There are no moves in the current game.", 223, "Info");
+        show_info(IDS_NO_MOVES_IN_GAME, "There are no moves in the current game.", IDS_INFO, "Info");
         return;
     }
     if (settings.use_game_clock) {
-        show_info(224, "Select a fixed time per move for Analyze Game.", 225, "Settings Conflict");
+        show_info(IDS_ANALYZE_NEEDS_FIXED_TIME, "Select a fixed time per move for Analyze Game.", IDS_SETTINGS_CONFLICT, "Settings Conflict");
         return;
     }
     if (settings.time_menu_id == IDM_TIME_INFINITE) {
-        show_info(226, "Search time per move is set to Infinite.  Select a shorter time per move using the Time menu.",
-                  225, "Settings Conflict");
+        show_info(IDS_ANALYZE_TIME_INFINITE, "Search time per move is set to Infinite.  Select a shorter time per move using the Time menu.",
+                  IDS_SETTINGS_CONFLICT, "Settings Conflict");
         return;
     }
     // The current game is copied before the old list (and any analysis of it)
@@ -236,12 +237,12 @@ void analyze_pdn_command(bool allscores) {
     (void)std::filesystem::file_size(pdn_file_name, ec);
     char text[128];
     if (ec) {
-        load_text(227, "Cannot open PDN file.", text, sizeof text);
+        load_text(IDS_CANNOT_OPEN_PDN_FILE, "Cannot open PDN file.", text, sizeof text);
         ui_message_box(text, nullptr, MESSAGE_WARNING);
         return;
     }
     if (read_pdn_file(pdn_file_name, &pdn_games) != READ_PDN_OK) {
-        load_text(228, "Error parsing PDN file.", text, sizeof text);
+        load_text(IDS_ERROR_PARSING_PDN_FILE, "Error parsing PDN file.", text, sizeof text);
         ui_message_box(text, nullptr, MESSAGE_WARNING);
         return;
     }

@@ -13,6 +13,7 @@
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 
 static void clear_highlights() { ui_highlight_squares(0, 0); }
 
@@ -35,7 +36,7 @@ void new_game_command() {
     new_game();
     reset_adjudication();
     char text[64];
-    load_text(221, "New game", text, sizeof text);
+    load_text(IDS_NEW_GAME, "New game", text, sizeof text);
     ui_status_text(text);
     clear_highlights();
     ui_redraw_board();
@@ -111,8 +112,8 @@ void analysis_mode_command(bool allscores) {
     game_clock_control(CLOCK_RESET);
     if (settings.use_game_clock == 1) {
         char text[128], caption[64];
-        load_text(229, "Search time was changed from Game time to Infinite.", text, sizeof text);
-        load_text(223, "Info", caption, sizeof caption);
+        load_text(IDS_TIME_CHANGED_TO_INFINITE, "Search time was changed from Game time to Infinite.", text, sizeof text);
+        load_text(IDS_INFO, "Info", caption, sizeof caption);
         ui_message_box(text, caption, MESSAGE_PLAIN);
         set_time_per_move(IDM_TIME_INFINITE);
     }

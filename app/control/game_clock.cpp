@@ -9,6 +9,7 @@
 #include "app/hooks/ui_queries.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "os/clock.h"
 
 f64 clock_white_used;
@@ -138,7 +139,7 @@ void read_game_clock(ClockReading& out, bool engine_searching) {
 
 void format_clock_text(const ClockReading& r, char* buffer, int size) {
     char format[128];
-    load_text(211, "W %02d:%02d   B %02d:%02d\r\nmoves %d\r\n", format, sizeof format);
+    load_text(IDS_CLOCK_TEXT, "W %02d:%02d   B %02d:%02d\r\nmoves %d\r\n", format, sizeof format);
     int w = (int)r.white_seconds, b = (int)r.black_seconds;
     snprintf(buffer, (size_t)size, format, w / 60, w % 60, b / 60, b % 60, (int)r.moves_played);
 }

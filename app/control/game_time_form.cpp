@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 
 void format_control_minutes(f64 minutes, f64 whole_below, char* buffer, size_t size) {
@@ -51,7 +52,7 @@ int store_game_time(const char* moves_text, const char* minutes_text, const char
     settings.control_minutes = minutes;
     settings.control_moves = (u32)moves;
     settings.operator_seconds = (u32)operator_seconds;
-    set_time_per_move(TIME_MENU_GAME_CLOCK);
+    set_time_per_move(IDM_GAME_CLOCK);
     dialog_text_number(initial_text, &settings2.initial_seconds);
     dialog_text_number(increment_text, &settings2.increment_seconds);
     return GAME_TIME_STORED;

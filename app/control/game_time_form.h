@@ -4,9 +4,10 @@
 #include <cstddef>
 
 #include "base/board.h"
+#include "base/text_ids.h"
 
 constexpr int GAME_TIME_STORED = 0;
-constexpr int GAME_TIME_TOO_SHORT = 1;  // nothing stored; the caller shows string 187
+constexpr int GAME_TIME_TOO_SHORT = 1;  // nothing stored; the caller shows IDS_AVERAGE_TIME_TOO_SHORT
 
 // Below this average a time control is refused (seconds per move).
 constexpr f64 GAME_TIME_MIN_AVERAGE = 0.05;

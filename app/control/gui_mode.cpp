@@ -8,6 +8,7 @@
 #include "app/game/game_state.h"
 #include "app/hooks/ui_effects.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "engine/getmove.h"
 
 u32 gui_mode = NORMAL_MODE;
@@ -24,7 +25,7 @@ void set_gui_mode(u32 mode) {
     if (mode == SETUP_MODE) {
         restart_game_here();
         char text[128];
-        load_text(154, "Setup mode: use left mouse button for black pieces, right button for white.", text,
+        load_text(IDS_SETUP_MODE_HELP, "Setup mode: use left mouse button for black pieces, right button for white.", text,
                        sizeof text);
         ui_status_text(text);
     } else if (gui_mode == SETUP_MODE) {
@@ -79,13 +80,16 @@ void gui_mode_text(u32 mode, bool follower, char* buffer, size_t size) {
                                           "Analysis allscores", "Autoplay", "Setup",
                                           "Dxp Initiator", "Analyze game",  "Analyze PDN",
                                           "Analyze game allscores", "Analyze PDN allscores"};
-    static const u32 ids[] = {194, 195, 196, 197, 198, 199, 200, 202, 204, 203, 205};
+    static const u32 ids[] = {IDS_MODE_NORMAL,        IDS_MODE_TWO_PLAYERS,           IDS_MODE_ANALYSIS,
+                              IDS_MODE_ANALYSIS_ALLSCORES, IDS_MODE_AUTOPLAY,     IDS_MODE_SETUP,
+                              IDS_MODE_DXP_INITIATOR, IDS_MODE_ANALYZE_GAME,          IDS_MODE_ANALYZE_PDN,
+                              IDS_MODE_ANALYZE_GAME_ALLSCORES, IDS_MODE_ANALYZE_PDN_ALLSCORES};
     if (mode > ANALYZE_PDN_ALLSCORES_MODE) {
         snprintf(buffer, size, "Unknown");
         return;
     }
     if (mode == DXP_MODE && follower) {
-        load_text(201, "Dxp Follower", buffer, size);
+        load_text(IDS_MODE_DXP_FOLLOWER, "Dxp Follower", buffer, size);
         return;
     }
     load_text(ids[mode], english[mode], buffer, size);

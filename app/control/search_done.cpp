@@ -10,6 +10,7 @@
 #include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "engine/capture_path.h"
 #include "engine/egdb_state.h"
 
@@ -45,12 +46,12 @@ static SearchDoneAction autoplay_next() {
     MoveList list;
     if (generate_legal_moves(list) == 0) {
         set_gui_mode(NORMAL_MODE);
-        show_string(133, "Game over");
+        show_string(IDS_GAME_OVER, "Game over");
         return SEARCH_DONE_NOTHING;
     }
     if (engine_result == ADJUDICATION_DRAW && popcount64(current_position.black | current_position.white) <= 6) {
         set_gui_mode(NORMAL_MODE);
-        show_string(134, "Draw declared");
+        show_string(IDS_DRAW_DECLARED, "Draw declared");
         return SEARCH_DONE_NOTHING;
     }
     return SEARCH_DONE_NEXT_SEARCH;
@@ -61,7 +62,7 @@ static SearchDoneAction no_move_result() {
     engine_result = adjudicate_result(search_root, search_root_side, search_score, search_scored);
     const bool dxp = gui_mode == DXP_MODE;
     if (gui_mode == AUTOPLAY_MODE) set_gui_mode(NORMAL_MODE);
-    show_string(133, "Game over");
+    show_string(IDS_GAME_OVER, "Game over");
     return dxp ? SEARCH_DONE_SEND_GAME_END : SEARCH_DONE_NOTHING;
 }
 
@@ -69,7 +70,7 @@ SearchDoneAction search_done() {
     search_result_ready.store(0, std::memory_order_release);
     if (egdb_state == EGDB_INIT_FAILED && settings.wld_enable) {
         char text[512];
-        load_text(132,
+        load_text(IDS_EGDB_NOT_IN_USE,
                   "Velmora is not using an endgame database, but you have this Enabled in the Options Menu.  "
                   "If you were expecting an endgame db to be used, then you should check your settings under "
                   "the menu Options, Endgame db and hashtable. You may have the wrong \"Directory\" entered, or "

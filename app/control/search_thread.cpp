@@ -8,6 +8,7 @@
 #include "app/hooks/ui_queries.h"
 #include "app/res/resource.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "engine/hashtable.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
@@ -84,7 +85,7 @@ static void run_request(const SearchRequest& req) {
     link_repetition_history();
 
     char thinking[64];
-    load_text(248, "Thinking...", thinking, sizeof thinking);
+    load_text(IDS_THINKING, "Thinking...", thinking, sizeof thinking);
     snprintf(thread_text, sizeof thread_text, "%s", thinking);
     publish_search_info_text(thread_text);
 

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "base/text_ids.h"
+
 const ResultChoice result_choices[RESULT_CHOICE_COUNT] = {
-    {183, RESULT_WHITE_WIN},
-    {184, RESULT_BLACK_WIN},
-    {185, RESULT_DRAW},
-    {186, RESULT_NONE},
+    {IDS_RESULT_WHITE_WIN, RESULT_WHITE_WIN},
+    {IDS_RESULT_BLACK_WIN, RESULT_BLACK_WIN},
+    {IDS_RESULT_DRAW, RESULT_DRAW},
+    {IDS_RESULT_UNKNOWN, RESULT_NONE},
 };
 
 int result_choice_index(u32 result) {

@@ -15,6 +15,7 @@
 #include "app/hooks/ui_queries.h"
 #include "base/fen.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 
 char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;
@@ -155,7 +156,7 @@ int load_pdn_game() {
         return 1;
     }
     if (size > (std::uintmax_t)PDN_MAX_LOAD_BYTES) {
-        ui_message_box(string_text(182, "File is too big!").c_str(), nullptr, MESSAGE_WARNING);
+        ui_message_box(string_text(IDS_FILE_TOO_BIG, "File is too big!").c_str(), nullptr, MESSAGE_WARNING);
         return 1;
     }
     FILE* f = std::fopen(pdn_file_name, "rb");
@@ -252,13 +253,13 @@ std::string copy_position_text() {
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(text.c_str(), string_text(220, "Game to clipboard").c_str(), 0);
+    ui_message_box(text.c_str(), string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }
 
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(text.c_str(), string_text(219, "Position to clipboard").c_str(), 0);
+    ui_message_box(text.c_str(), string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "app/game/pdn_commands.h"
 #include "app/lang/languages.h"
+#include "base/text_ids.h"
 
 int select_game_list_count(const PdnOffsets& offsets) {
     return offsets.count > (u32)SELECT_GAME_MAX_GAMES ? SELECT_GAME_MAX_GAMES : (int)offsets.count;
@@ -19,7 +20,7 @@ int select_game_list_line(const char* text, const PdnOffsets& offsets, int index
 
 void select_game_status_text(int count, char* buffer, size_t size) {
     char games_read[100];
-    load_translated_string(246, games_read, sizeof games_read);
+    load_translated_string(IDS_GAMES_READ, games_read, sizeof games_read);
     snprintf(buffer, size, "%d %s", count, games_read);
 }
 

@@ -1,5 +1,7 @@
 #include "app/lang/builtin_strings.h"
 
+#include "base/text_ids.h"
+
 const BuiltinString builtin_strings[] = {
 #define VELMORA_STRING(id, text) {id, text},
 #include "app/res/strings.inc"

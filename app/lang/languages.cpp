@@ -5,11 +5,13 @@
 
 #include "app/lang/lng_file.h"
 #include "app/paths/paths.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 
 LanguageEntry language_table[LANGUAGE_COUNT] = {
-    {40117, "English", false, {}}, {40126, "Dutch", false, {}},     {40127, "French", false, {}},
-    {40129, "Italian", false, {}}, {40128, "Portugese", false, {}}, {40130, "Russian", false, {}},
+    {IDM_LANGUAGE_ENGLISH, "English", false, {}},   {IDM_LANGUAGE_DUTCH, "Dutch", false, {}},
+    {IDM_LANGUAGE_FRENCH, "French", false, {}},     {IDM_LANGUAGE_ITALIAN, "Italian", false, {}},
+    {IDM_LANGUAGE_PORTUGESE, "Portugese", false, {}}, {IDM_LANGUAGE_RUSSIAN, "Russian", false, {}},
 };
 
 static const BuiltinString* builtin_table;
@@ -44,7 +46,7 @@ int load_all_languages() {
 }
 
 void keep_available_language() {
-    if (!language_available(settings2.language_id)) settings2.language_id = LANGUAGE_ENGLISH;
+    if (!language_available(settings2.language_id)) settings2.language_id = IDM_LANGUAGE_ENGLISH;
 }
 
 static void drop_carriage_returns(std::string& text) {
@@ -228,7 +230,7 @@ bool dialog_texts_next(DialogTextCursor* cursor, DialogText* item) {
     return false;
 }
 
-static void menu_section(char (&out)[24]) { snprintf(out, sizeof out, "[Menu_%u]", MAIN_MENU_ID); }
+static void menu_section(char (&out)[24]) { snprintf(out, sizeof out, "[Menu_%u]", (unsigned)IDR_MAIN_MENU); }
 
 bool menu_translation_present() {
     const LanguageEntry* lang = current_language();

@@ -10,7 +10,6 @@
 #include "base/board.h"
 
 constexpr int LANGUAGE_COUNT = 6;
-constexpr u32 MAIN_MENU_ID = 102;
 
 struct LanguageEntry {
     u32 menu_id;       // the Language menu command

@@ -5,8 +5,10 @@
 #include "app/game/pdn_commands.h"
 #include "app/hooks/ui_effects.h"
 #include "app/hooks/ui_queries.h"
+#include "app/res/resource.h"
 #include "app/settings/crc32.h"
 #include "app/settings/settings_store.h"
+#include "base/text_ids.h"
 #include "engine/options.h"
 
 // The stored format is shared by every platform: pin every offset.
@@ -72,11 +74,23 @@ bool reset_layout_at_start = false;
 UserLogFont user_logfont;
 
 const TimeMenuRow time_menu_table[TIME_MENU_ROWS] = {
-    {40006, 138, 1},      {40007, 139, 2},      {40008, 140, 3},    {40009, 141, 5},
-    {40044, 142, 7},      {40010, 143, 10},     {40011, 144, 15},   {40012, 145, 20},
-    {40013, 146, 30},     {40014, 147, 60},     {40015, 148, 120},  {40017, 149, 300},
-    {40018, 150, 600},    {40019, 151, 1800},   {40020, 152, 3600}, {40021, 153, 1000000},
-    {TIME_MENU_GAME_CLOCK, 0, 0},
+    {IDM_TIME_1_SEC, IDS_TIME_1_SEC, 1},
+    {IDM_TIME_2_SEC, IDS_TIME_2_SEC, 2},
+    {IDM_TIME_3_SEC, IDS_TIME_3_SEC, 3},
+    {IDM_TIME_5_SEC, IDS_TIME_5_SEC, 5},
+    {IDM_TIME_7_SEC, IDS_TIME_7_SEC, 7},
+    {IDM_TIME_10_SEC, IDS_TIME_10_SEC, 10},
+    {IDM_TIME_15_SEC, IDS_TIME_15_SEC, 15},
+    {IDM_TIME_20_SEC, IDS_TIME_20_SEC, 20},
+    {IDM_TIME_30_SEC, IDS_TIME_30_SEC, 30},
+    {IDM_TIME_1_MIN, IDS_TIME_1_MIN, 60},
+    {IDM_TIME_2_MIN, IDS_TIME_2_MIN, 120},
+    {IDM_TIME_5_MIN, IDS_TIME_5_MIN, 300},
+    {IDM_TIME_10_MIN, IDS_TIME_10_MIN, 600},
+    {IDM_TIME_30_MIN, IDS_TIME_30_MIN, 1800},
+    {IDM_TIME_1_HOUR, IDS_TIME_1_HOUR, 3600},
+    {IDM_TIME_INFINITE, IDS_TIME_INFINITE, 1000000},
+    {IDM_GAME_CLOCK, 0, 0},
 };
 
 static SettingsEnvironment environment = {0, 0, nullptr, nullptr};
@@ -97,7 +111,7 @@ static Settings default_block() {
     Settings s;
     std::memset(&s, 0, sizeof s);
     s.checksum = SETTINGS_SIZE;
-    s.time_menu_id = 40008;
+    s.time_menu_id = IDM_TIME_3_SEC;
     s.seconds_per_move = 3.0;
     s.control_minutes = 7.0;
     s.control_moves = 90;
@@ -206,7 +220,7 @@ void default_settings() {
 void default_settings2() {
     std::memset(&settings2, 0, sizeof settings2);
     settings2.checksum = SETTINGS2_SIZE;
-    settings2.language_id = LANGUAGE_ENGLISH;
+    settings2.language_id = IDM_LANGUAGE_ENGLISH;
     settings2.match_repeat_count = 1;
     settings2.initial_seconds = 1.0;
     settings2.increment_seconds = 0.1;
@@ -308,6 +322,6 @@ void set_time_per_move(u32 command) {
     for (const TimeMenuRow& row : time_menu_table)
         if (row.command == command && row.seconds != 0) settings.seconds_per_move = row.seconds;
     settings.time_menu_id = command;
-    settings.use_game_clock = command == TIME_MENU_GAME_CLOCK ? 1 : 0;
+    settings.use_game_clock = command == IDM_GAME_CLOCK ? 1 : 0;
     ui_check_time_menu(command);
 }

@@ -75,8 +75,6 @@ struct Settings2 {
 
 constexpr u32 SETTINGS_SIZE = 832;
 constexpr u32 SETTINGS2_SIZE = 296;
-constexpr u32 LANGUAGE_ENGLISH = 40117;
-constexpr u32 TIME_MENU_GAME_CLOCK = 40080;
 constexpr f64 INFINITE_SECONDS_PER_MOVE = 1000000;  // the Time menu's "Infinite"
 constexpr int TIME_MENU_ROWS = 17;
 

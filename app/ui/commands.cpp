@@ -25,6 +25,7 @@
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
 #include "app/ui/window_hooks.h"
+#include "base/text_ids.h"
 
 static bool in_dxp() { return gui_mode == DXP_MODE; }
 
@@ -98,7 +99,7 @@ static void about_command() {
 
 static int pdn_save_dialog() {
     char title[128];
-    load_translated_string(239, title, sizeof title);
+    load_translated_string(IDS_SAVE_PDN_TITLE, title, sizeof title);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = main_window;
@@ -113,7 +114,7 @@ static int pdn_save_dialog() {
 
 static bool time_command(UINT id) {
     for (const TimeMenuRow& row : time_menu_table)
-        if (row.command == id && row.command != TIME_MENU_GAME_CLOCK) return true;
+        if (row.command == id && row.command != IDM_GAME_CLOCK) return true;
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "app/settings/settings.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/translate_dialog.h"
+#include "base/text_ids.h"
 
 // The moves and minutes belong to the game clock, the initial time and the
 // increment to incremental time; only the mode in use can be edited.
@@ -42,7 +43,7 @@ static void accept_game_time(HWND dialog) {
     EndDialog(dialog, 1);
     if (store_game_time(moves, minutes, operator_seconds, initial, increment) != GAME_TIME_STORED) {
         char text[200];
-        load_translated_string(187, text, sizeof text);
+        load_translated_string(IDS_AVERAGE_TIME_TOO_SHORT, text, sizeof text);
         MessageBoxA(nullptr, text, nullptr, MB_OK | MB_ICONWARNING);
     }
 }

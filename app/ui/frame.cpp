@@ -18,6 +18,7 @@
 #include "app/ui/board_window.h"
 #include "app/ui/commands.h"
 #include "app/ui/panes.h"
+#include "base/text_ids.h"
 #include "engine/egdb_state.h"
 #include "engine/getmove.h"
 #include "engine/notation.h"
@@ -82,15 +83,15 @@ static void string_of(u32 id, char* buffer, size_t size) { load_translated_strin
 const char* egdb_state_text(char* buffer, size_t size) {
     u32 id = 0;
     if (settings.wld_enable == 0) {
-        id = 188;
+        id = IDS_EGDB_OFF;
     } else {
         switch (egdb_state) {
-        case EGDB_UNINITIALIZED: id = 191; break;
-        case EGDB_INITIALIZING: id = 190; break;
+        case EGDB_UNINITIALIZED: id = IDS_EGDB_STATE_UNINITIALIZED; break;
+        case EGDB_INITIALIZING: id = IDS_EGDB_STATE_INITIALIZING; break;
         case EGDB_INIT_DONE:
-        case EGDB_READY: id = 189; break;
-        case EGDB_DISABLED: id = 192; break;
-        case EGDB_INIT_FAILED: id = 193; break;
+        case EGDB_READY: id = IDS_EGDB_STATE_READY; break;
+        case EGDB_DISABLED: id = IDS_EGDB_STATE_DISABLED; break;
+        case EGDB_INIT_FAILED: id = IDS_EGDB_STATE_INIT_FAILED; break;
         default: break;
         }
     }
@@ -120,12 +121,12 @@ static void rewrite_pane(PaneKind pane, const std::string& text) {
 
 static std::string status_pane_text() {
     char word[64], state[64], mode_word[64], mode[64], line[256];
-    string_of(206, word, sizeof word);
+    string_of(IDS_STATUS_EGDB, word, sizeof word);
     egdb_state_text(state, sizeof state);
     std::string text;
     snprintf(line, sizeof line, "%s: %s\r\n", word, state);
     text += line;
-    string_of(207, mode_word, sizeof mode_word);
+    string_of(IDS_STATUS_SEARCH_MODE, mode_word, sizeof mode_word);
     gui_mode_status_text(mode, sizeof mode);
     snprintf(line, sizeof line, "%s: %s\r\n", mode_word, mode);
     text += line;
@@ -137,13 +138,13 @@ static std::string ponder_pane_text() {
     char word[64], word2[64], move[MOVE_TEXT_SIZE], move2[MOVE_TEXT_SIZE], line[512];
     std::string text;
     if (search_running.load() && ponder_search_running.load()) {
-        string_of(208, word, sizeof word);
+        string_of(IDS_PONDERING_MOVE, word, sizeof word);
         snprintf(line, sizeof line, "%s %s\r\n", word,
                  move_text_from_positions(move, current_position, search_root));
         text = line;
     } else if (ponder_result_ready.load()) {
-        string_of(209, word, sizeof word);
-        string_of(210, word2, sizeof word2);
+        string_of(IDS_PONDER_MOVE, word, sizeof word);
+        string_of(IDS_PONDER_RESULT, word2, sizeof word2);
         snprintf(line, sizeof line, "%s %s\r\n%s %s\r\n", word,
                  move_text_from_positions(move, current_position, search_root), word2,
                  move_text_from_positions(move2, search_root, search_result));
@@ -196,13 +197,13 @@ static LRESULT tooltip_text(NMHDR* header) {
     u32 string_id = 0;
     switch (id) {
     case IDM_START_STOP:
-        string_id = search_running.load() && !ponder_search_running.load() ? 212 : 213;
+        string_id = search_running.load() && !ponder_search_running.load() ? IDS_TIP_STOP_SEARCHING : IDS_TIP_START_SEARCHING;
         break;
-    case IDM_BACK_TO_START: string_id = 214; break;
-    case IDM_BACK_ONE_MOVE: string_id = 215; break;
-    case IDM_FORWARD_ONE_MOVE: string_id = 216; break;
-    case IDM_FORWARD_TO_END: string_id = 217; break;
-    case IDM_SIDE_TO_MOVE: string_id = 218; break;
+    case IDM_BACK_TO_START: string_id = IDS_TIP_BACK_TO_START; break;
+    case IDM_BACK_ONE_MOVE: string_id = IDS_TIP_BACK_ONE_MOVE; break;
+    case IDM_FORWARD_ONE_MOVE: string_id = IDS_TIP_FORWARD_ONE_MOVE; break;
+    case IDM_FORWARD_TO_END: string_id = IDS_TIP_FORWARD_TO_END; break;
+    case IDM_SIDE_TO_MOVE: string_id = IDS_TIP_SIDE_TO_MOVE; break;
     default: return 0;
     }
     load_translated_string(string_id, tooltip_text_buffer, sizeof tooltip_text_buffer);

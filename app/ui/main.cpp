@@ -189,7 +189,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     update_save_on_exit_menu();
     update_language_menu();
     update_analyze_menu();
-    if (settings2.language_id != LANGUAGE_ENGLISH) PostMessageA(window, WM_COMMAND, settings2.language_id, 0);
+    if (settings2.language_id != IDM_LANGUAGE_ENGLISH) PostMessageA(window, WM_COMMAND, settings2.language_id, 0);
     HMENU menu = GetMenu(window);
     if (!ini_file_present) {
         DeleteMenu(menu, IDM_START_MATCH_AUTOCONNECT, MF_BYCOMMAND);

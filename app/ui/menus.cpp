@@ -11,6 +11,7 @@
 #include "app/ui/frame.h"
 #include "app/ui/panes.h"
 #include "base/log.h"
+#include "base/text_ids.h"
 #include "engine/options.h"
 
 struct MenuModeRow {
@@ -160,7 +161,7 @@ void translate_child_titles() {
     const struct {
         PaneKind pane;
         u32 string_id;
-    } rows[] = {{PANE_GAME, 241}, {PANE_STATUS, 242}, {PANE_PONDER, 243}, {PANE_DXP, 244}, {PANE_CLOCK, 245}};
+    } rows[] = {{PANE_GAME, IDS_PANE_GAME}, {PANE_STATUS, IDS_PANE_STATUS}, {PANE_PONDER, IDS_PANE_PONDER}, {PANE_DXP, IDS_PANE_DXP}, {PANE_CLOCK, IDS_PANE_CLOCK}};
     for (const auto& row : rows) {
         char title[100];
         load_translated_string(row.string_id, title, sizeof title);
@@ -200,7 +201,7 @@ static void write_submenu_template(HMENU menu, int* counter) {
 void write_menu_template() {
     HMENU menu = frame_menu();
     if (!menu) return;
-    log_printf("\n[Menu_%u]\n", MAIN_MENU_ID);
+    log_printf("\n[Menu_%u]\n", (unsigned)IDR_MAIN_MENU);
     int counter = 1;
     write_submenu_template(menu, &counter);
 }

@@ -23,6 +23,7 @@
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
+#include "base/text_ids.h"
 
 static UINT icon_of(int icon) {
     switch (icon) {
@@ -69,7 +70,7 @@ static int shell_open(const char* file_name) {
 
 int ui_pdn_open_dialog_win32() {
     char title[128];
-    load_translated_string(240, title, sizeof title);
+    load_translated_string(IDS_LOAD_PDN_TITLE, title, sizeof title);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = main_window;

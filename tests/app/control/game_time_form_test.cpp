@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/control/game_time_form.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(GameTimeForm, AcceptedControlBecomesTheGameClock) {
     EXPECT_DOUBLE_EQ(settings.control_minutes, 100);
     EXPECT_EQ(settings.operator_seconds, 2u);
     EXPECT_EQ(settings.use_game_clock, 1u);
-    EXPECT_EQ(settings.time_menu_id, TIME_MENU_GAME_CLOCK);
+    EXPECT_EQ(settings.time_menu_id, IDM_GAME_CLOCK);
     EXPECT_DOUBLE_EQ(settings2.initial_seconds, 30);
     EXPECT_DOUBLE_EQ(settings2.increment_seconds, 0.5);
 }

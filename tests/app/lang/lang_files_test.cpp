@@ -17,6 +17,7 @@
 #include "app/lang/languages.h"
 #include "app/lang/lng_file.h"
 #include "app/paths/paths.h"
+#include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "os/shell.h"
 
@@ -115,7 +116,7 @@ protected:
             e.text.clear();
         }
         register_builtin_strings(nullptr, 0);
-        settings2.language_id = LANGUAGE_ENGLISH;
+        settings2.language_id = IDM_LANGUAGE_ENGLISH;
         program_path[0] = 0;
     }
     const std::string& text() { return language_table[find_language_index(GetParam().menu_id)].text; }
