@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/text_ids.h"
 #include "engine/hashtable.h"
+#include "engine/parallel_search.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
 #include "os/event.h"
@@ -137,7 +138,7 @@ int create_search_thread() {
     has_pending = false;
     if (os_event_create(&search_start_event, false, false) != OS_EVENT_OK ||
         os_event_create(&search_idle_event, true, false) != OS_EVENT_OK ||
-        os_thread_create(&search_thread, search_thread_proc, nullptr, SEARCH_THREAD_STACK) != OS_THREAD_OK) {
+        os_thread_create(&search_thread, search_thread_proc, nullptr, SEARCH_THREAD_STACK_BYTES) != OS_THREAD_OK) {
         os_event_destroy(&search_start_event);
         os_event_destroy(&search_idle_event);
         ui_message_box("Cannot create search thread", "Error", MESSAGE_ERROR);

@@ -36,7 +36,6 @@ struct SearchResultRecord {
 };
 
 constexpr u32 IDLE_WAIT_MS = 10000;
-constexpr size_t SEARCH_THREAD_STACK = 64u << 20;
 
 extern u32 search_stop_flag;  // polled by the engine; only touched atomically
 
