@@ -1,5 +1,6 @@
 // Read-only files opened for shared reading and read at explicit 64-bit
-// offsets, so threads can read one handle without a shared file position.
+// offsets, so threads can read one handle without a shared file position; and
+// the rename that puts a finished file in place of an old one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,3 +23,8 @@ int os_file_size(const OsFile* file, uint64_t* size);
 // the file ends (0 at or past its end), or -1 on a read error.
 int64_t os_file_read_at(const OsFile* file, uint64_t offset, void* buffer, size_t count);
 void os_file_close(OsFile* file);
+
+// Renames `from` to `to`, replacing a file of that name in one step, so a
+// reader finds the old file or the new one and never a half-written one.
+// 0 on success.
+int os_file_replace(const char* from, const char* to);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "os/file.h"
 
@@ -57,3 +58,5 @@ void os_file_close(OsFile* file) {
     if (file->handle >= 0) close((int)file->handle);
     file->handle = -1;
 }
+
+int os_file_replace(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : 1; }

@@ -64,3 +64,7 @@ void os_file_close(OsFile* file) {
     if (file->handle != -1) CloseHandle(file_handle(file));
     file->handle = -1;
 }
+
+int os_file_replace(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : 1;
+}

@@ -1,0 +1,99 @@
+#include "dxp/listener.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "app/paths/paths.h"
+#include "base/log.h"
+#include "dxp/connection.h"
+#include "dxp/connection_internal.h"
+#include "os/clock.h"
+#include "os/event.h"
+#include "os/socket.h"
+
+static OsEvent listen_event;
+static std::thread listen_thread;
+static std::atomic<bool> stop_requested{false};
+
+static bool still_listening() {
+    return !stop_requested.load() && dxp_connection_state.load() == CONNECTION_LISTENING;
+}
+
+// Listens until a peer becomes the connection or the state changes. One
+// listening socket serves the whole time, so a peer is never refused between
+// two attempts; the state is looked at every 100 ms.
+static void listen_while_wanted() {
+    dxp_notify_event(DXP_EVENT_LISTENING);
+    bool connected = false;
+    {
+        std::lock_guard<std::mutex> hold(dxp_listen_mutex);
+        OsSocket listener = OS_NO_SOCKET;
+        bool bind_failure_logged = false;
+        while (still_listening() && !connected) {
+            if (!os_socket_is_open(&listener) && os_tcp_listen(dxp_port, &listener) != OS_SOCKET_OK) {
+                if (!bind_failure_logged) log_printf("DamExchange: cannot listen on port %u\n", (unsigned)dxp_port);
+                bind_failure_logged = true;
+                for (u32 t = 0; t < DXP_LISTEN_ATTEMPT_MS + DXP_LISTEN_PAUSE_MS && still_listening(); t += 100)
+                    os_sleep_ms(100);
+                continue;
+            }
+            OsSocket peer;
+            int r = os_tcp_accept(&listener, 100, &peer);
+            if (r == OS_SOCKET_OK)
+                connected = dxp_accept_connection(peer) == 0;
+            else if (r == OS_SOCKET_FAILED)
+                os_socket_close(&listener);
+        }
+        os_socket_close(&listener);
+    }
+    if (!connected) dxp_notify_event(DXP_EVENT_LISTEN_ENDED);
+}
+
+static void listen_thread_loop() {
+    while (!stop_requested.load()) {
+        os_event_wait(&listen_event, OS_WAIT_INFINITE);
+        if (stop_requested.load()) break;
+        switch (dxp_connection_state.load()) {
+        case CONNECTION_IDLE:
+            if (dxp_server_mode) {
+                u32 idle = CONNECTION_IDLE;
+                if (dxp_connection_state.compare_exchange_strong(idle, CONNECTION_LISTENING)) {
+                    dxp_notify_event(DXP_EVENT_STATE_CHANGED);
+                    os_event_set(&listen_event);
+                }
+            }
+            break;
+        case CONNECTION_LISTENING: listen_while_wanted(); break;
+        default: break;
+        }
+    }
+}
+
+int dxp_start_listen_thread() {
+    if (listen_thread.joinable()) return 0;
+    if (!listen_event.impl && os_event_create(&listen_event, false, false) != OS_EVENT_OK) return 1;
+    stop_requested.store(false);
+    try {
+        listen_thread = std::thread(listen_thread_loop);
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
+void dxp_stop_listen_thread() {
+    if (!listen_thread.joinable()) return;
+    stop_requested.store(true);
+    os_event_set(&listen_event);
+    listen_thread.join();
+}
+
+void dxp_wake_listen_thread() {
+    if (listen_event.impl) os_event_set(&listen_event);
+}
+
+void dxp_start_listening() {
+    dxp_connection_state.store(CONNECTION_LISTENING);
+    dxp_wake_listen_thread();
+}

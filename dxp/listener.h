@@ -1,0 +1,16 @@
+// The connection thread: it sleeps until woken, then, while the state is
+// CONNECTION_LISTENING, listens for a peer in attempts of a second; in server
+// mode it starts listening by itself when woken in CONNECTION_IDLE. It tells
+// the GUI thread what happened through the notify function, never by writing
+// a window.
+#pragma once
+#include "base/board.h"
+
+// 0, or 1 when the thread could not be started.
+int dxp_start_listen_thread();
+// Tests only: ends the thread.
+void dxp_stop_listen_thread();
+// Sets the thread's event.
+void dxp_wake_listen_thread();
+// "Wait for DXP connection", and server mode after a lost connection.
+void dxp_start_listening();

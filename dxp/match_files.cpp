@@ -1,0 +1,86 @@
+#include "dxp/match_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/paths/paths.h"
+#include "dxp/number_text.h"
+#include "os/file.h"
+
+static void data_file_name(char* out, size_t size, const char* base, const char* extension) {
+    snprintf(out, size, "%s%s%s%s", program_data_path, base, instance_suffix, extension);
+}
+
+void match_games_file_name(char* out, size_t size) { data_file_name(out, size, "dxpgames", ".pdn"); }
+
+void match_stats_file_name(char* out, size_t size) { data_file_name(out, size, "dxpstats", ".txt"); }
+
+void match_game_event(char* out, size_t size, bool follower, u32 game_number, const char* ballot_name) {
+    if (follower)
+        snprintf(out, size, "Game %u", game_number);
+    else
+        snprintf(out, size, "Game %u, opening %s", game_number, ballot_name);
+}
+
+int append_match_game(const char* file, bool new_match, const char* pdn_text) {
+    if (new_match) {
+        char backup[PATH_NAME_SIZE + 8];
+        snprintf(backup, sizeof backup, "%s.bak", file);
+        if (file_exists(file)) os_file_replace(file, backup);
+    }
+    FILE* f = fopen(file, new_match ? "w" : "a");
+    if (!f) return 1;
+    fputs(pdn_text, f);
+    return fclose(f) == 0 ? 0 : 1;
+}
+
+int write_match_stats_file(const char* file, const char* engine, const char* opponent, const MatchStats& s) {
+    char temporary[PATH_NAME_SIZE + 8];
+    snprintf(temporary, sizeof temporary, "%s.tmp", file);
+    FILE* f = fopen(temporary, "w");
+    if (!f) return 1;
+    // Whole numbers only: no locale changes how they are written.
+    int written = fprintf(f, "%s vs %s:  %u wins, %u losses, %u draws, %u unknowns\n", engine, opponent, s.wins,
+                          s.losses, s.draws, s.unknowns);
+    bool ok = fclose(f) == 0 && written > 0;
+    if (!ok || os_file_replace(temporary, file) != 0) {
+        remove(temporary);
+        return 1;
+    }
+    return 0;
+}
+
+// " %u wins" and so on: blanks, the number, one blank, the word.
+static bool read_count(const char** p, const char* word, u32* value) {
+    while (**p == ' ' || **p == '\t') ++*p;
+    if (!parse_u32(p, value)) return false;
+    if (**p != ' ') return false;
+    ++*p;
+    size_t n = strlen(word);
+    if (strncmp(*p, word, n) != 0) return false;
+    *p += n;
+    return true;
+}
+
+u32 read_match_stats(const char* file, u32* wins, u32* losses, u32* draws, u32* unknowns) {
+    FILE* f = fopen(file, "rb");
+    if (!f) return 0;
+    char text[1024];
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = 0;
+    const char* p = strchr(text, ':');
+    if (!p) return 0;
+    ++p;
+    u32 w, l, d, u;
+    if (!read_count(&p, "wins,", &w) || !read_count(&p, "losses,", &l) || !read_count(&p, "draws,", &d) ||
+        !read_count(&p, "unknowns", &u))
+        return 0;
+    u64 total = (u64)w + l + d + u;
+    if (total > 0xFFFFFFFFull) return 0;
+    *wins = w;
+    *losses = l;
+    *draws = d;
+    *unknowns = u;
+    return (u32)total;
+}

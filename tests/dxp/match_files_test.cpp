@@ -1,0 +1,111 @@
+#include "dxp/match_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/paths/paths.h"
+#include "os/shell.h"
+
+namespace {
+
+std::string read_file(const std::string& name) {
+    std::ifstream in(name);  // text mode: the program writes text files
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary);
+    out << text;
+}
+
+struct MatchFiles : testing::Test {
+    std::string folder;
+    std::string stats, games;
+    void SetUp() override {
+        folder = testing::TempDir() + "match_files_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::remove((folder + "dxpstats.txt").c_str());
+        ASSERT_EQ(os_create_folder(folder.c_str()), 0);
+        snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
+        instance_suffix[0] = 0;
+        char name[PATH_NAME_SIZE];
+        match_stats_file_name(name, sizeof name);
+        stats = name;
+        match_games_file_name(name, sizeof name);
+        games = name;
+    }
+    void TearDown() override { program_data_path[0] = 0; }
+};
+
+}  // namespace
+
+TEST_F(MatchFiles, NamesFollowTheDataFolderAndInstance) {
+    EXPECT_EQ(stats, folder + "dxpstats.txt");
+    EXPECT_EQ(games, folder + "dxpgames.pdn");
+    snprintf(instance_suffix, sizeof instance_suffix, "[1]");
+    char name[PATH_NAME_SIZE];
+    match_games_file_name(name, sizeof name);
+    EXPECT_EQ(std::string(name), folder + "dxpgames[1].pdn");
+    instance_suffix[0] = 0;
+}
+
+TEST_F(MatchFiles, StatisticsLineRoundTrips) {
+    MatchStats s{6, 0, 3, 2, 1, 0};
+    ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", s), 0);
+    EXPECT_EQ(read_file(stats), "Velmora 1.60b vs Other:  3 wins, 1 losses, 2 draws, 0 unknowns\n");
+    EXPECT_FALSE(std::ifstream(stats + ".tmp").good()) << "the temporary file is gone";
+    u32 w = 9, l = 9, d = 9, u = 9;
+    EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 6u);
+    EXPECT_EQ(w, 3u);
+    EXPECT_EQ(l, 1u);
+    EXPECT_EQ(d, 2u);
+    EXPECT_EQ(u, 0u);
+    // Rewritten, not appended.
+    ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", MatchStats{7, 0, 4, 2, 1, 0}), 0);
+    EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 7u);
+}
+
+TEST_F(MatchFiles, ADamagedStatisticsFileRecordsNoGame) {
+    const char* damaged[] = {
+        "Velmora 1.60b vs Other  3 wins, 1 losses, 2 draws, 0 unknowns\n",  // no colon
+        "Velmora 1.60b vs Other:  3 wins, 1 losses, 2 draws\n",             // three numbers
+        "Velmora 1.60b vs Other:  3 wins, -1 losses, 2 draws, 0 unknowns\n",
+        "Velmora 1.60b vs Other:  3 wins, 1 losses, 2.5 draws, 0 unknowns\n",
+        "Velmora 1.60b vs Other:  3 wins, 1 losses, 99999999999 draws, 0 unknowns\n",
+        "Velmora 1.60b vs Other:  3 wins, x losses, 2 draws, 0 unknowns\n",
+        "",
+    };
+    for (const char* text : damaged) {
+        write_file(stats, text);
+        u32 w = 5, l = 5, d = 5, u = 5;
+        EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 0u) << text;
+        EXPECT_EQ(w + l + d + u, 20u) << "nothing of a damaged file is used: " << text;
+    }
+    std::remove(stats.c_str());
+    u32 w, l, d, u;
+    EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 0u) << "a missing file";
+}
+
+TEST_F(MatchFiles, ANewMatchStartsTheGamesFileAndKeepsTheOldOneAside) {
+    ASSERT_EQ(append_match_game(games.c_str(), true, "[Event \"Game 1\"]\n"), 0);
+    ASSERT_EQ(append_match_game(games.c_str(), false, "[Event \"Game 2\"]\n"), 0);
+    EXPECT_EQ(read_file(games), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
+    ASSERT_EQ(append_match_game(games.c_str(), true, "[Event \"Game 1\"]\n"), 0);
+    EXPECT_EQ(read_file(games), "[Event \"Game 1\"]\n");
+    EXPECT_EQ(read_file(games + ".bak"), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
+    EXPECT_EQ(append_match_game((folder + "no/such/folder.pdn").c_str(), false, "x"), 1);
+}
+
+TEST_F(MatchFiles, EventTagsNameTheGameAndOnTheInitiatorsSideTheOpening) {
+    char tag[128];
+    match_game_event(tag, sizeof tag, true, 7, "32-28 19-23");
+    EXPECT_STREQ(tag, "Game 7");
+    match_game_event(tag, sizeof tag, false, 7, "32-28 19-23");
+    EXPECT_STREQ(tag, "Game 7, opening 32-28 19-23");
+}
