@@ -12,8 +12,42 @@
 #include <thread>
 
 #include "base/fen.h"
+#include "egdb/egdb_driver.h"
 #include "tools/egdb_gen/check.h"
 #include "tools/egdb_gen/solver.h"
+
+// Results known from endgame theory (4 to 5 pieces; the unit tests hold
+// smaller ones): three kings do not beat a king on the long diagonal, four do.
+struct KnownResult {
+    int black_kings[4], white_king;
+    Color side;
+    int value;
+};
+static const KnownResult known_results[] = {
+    {{1, 2, 3, 0}, 46, BLACK, EGDB_DRAW},
+    {{1, 2, 3, 0}, 46, WHITE, EGDB_DRAW},
+    {{1, 2, 3, 4}, 46, BLACK, EGDB_WIN},
+    {{1, 2, 3, 4}, 46, WHITE, EGDB_LOSS},
+};
+
+static int check_known_results(const RawStore* store, int pieces) {
+    int wrong = 0;
+    for (const KnownResult& k : known_results) {
+        Position p{0, 0, 0};
+        int n = 1;
+        for (int sq : k.black_kings)
+            if (sq) p.black |= square_mask(sq), ++n;
+        if (n > pieces) continue;
+        p.white = square_mask(k.white_king);
+        p.kings = p.black | p.white;
+        const int v = raw_lookup_wld(store, &p, k.side);
+        char fen[200];
+        print_fen(p, k.side, fen, sizeof fen);
+        printf("known result %s: %d, expected %d%s\n", fen, v, k.value, v == k.value ? "" : "  WRONG");
+        wrong += v != k.value;
+    }
+    return wrong;
+}
 
 int main(int argc, char** argv) {
     int pieces = 5, distances = 5;
@@ -72,6 +106,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    wrong += check_known_results(&store, pieces);
     printf("%llu positions, %llu wrong, in %.1f s\n", (unsigned long long)positions, (unsigned long long)wrong,
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return wrong ? 1 : 0;
