@@ -66,7 +66,10 @@ int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32
 }
 
 int search_threads_wanted() {
-    int wanted = (int)search_threads < max_threads ? (int)search_threads : max_threads;
+    // Read once at the start of a search: a count the GUI stores meanwhile
+    // takes effect with the next one.
+    const int setting = (int)__atomic_load_n(&search_threads, __ATOMIC_RELAXED);
+    int wanted = setting < max_threads ? setting : max_threads;
     if (egdb_state == EGDB_INITIALIZING) --wanted;
     return wanted < 1 ? 1 : wanted;
 }

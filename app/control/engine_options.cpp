@@ -3,7 +3,8 @@
 #include "engine/options.h"
 
 void apply_engine_options(const Settings& s) {
-    search_threads = s.search_threads;
+    // The running search read its count at its start; the next one reads this.
+    __atomic_store_n(&search_threads, s.search_threads, __ATOMIC_RELAXED);
     set_wld_max_pieces(s.wld_maxpieces);
     set_wld_max_kings_8pc(s.wld_maxkings_8pcs);
     set_hashtable_mb(s.hashtable_mb);

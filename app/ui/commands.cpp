@@ -134,6 +134,8 @@ void frame_command(UINT id) {
         break;
     case IDM_PDN_HEADER: show_game_info_dialog(main_window); break;
     case IDM_GAME_CLOCK: show_game_time_dialog(main_window); break;
+    case IDM_EGDB_OPTIONS: show_egdb_options_dialog(main_window); break;
+    case IDM_PARALLEL_SEARCH: show_parallel_search_dialog(main_window); break;
     case IDM_ANALYZE_GAME: analyze_game_command(false); break;
     case IDM_ANALYZE_GAME_ALLSCORES: analyze_game_command(true); break;
     case IDM_ANALYZE_PDN: analyze_pdn_command(false); break;

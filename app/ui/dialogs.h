@@ -14,6 +14,16 @@ int show_game_info_dialog(HWND owner);
 // select_game_choice; -1 for none or Cancel.
 int show_select_game_dialog(HWND owner, const char* text, const PdnOffsets& offsets);
 
+// Endgame db and Hashtable Options and Parallel Search Control: they store
+// into the settings and hand the options to the engine on OK; 1 however they end.
+int show_egdb_options_dialog(HWND owner);
+int show_parallel_search_dialog(HWND owner);
+// 1 and the chosen folder (at least 260 characters) in folder, 0 on Cancel.
+int browse_for_folder(const char* title, char* folder);
+INT_PTR CALLBACK egdb_hashtable_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK parallel_search_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK verify_db_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
 INT_PTR CALLBACK game_time_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK game_info_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 // lparam of WM_INITDIALOG: the SelectGameSource to list.

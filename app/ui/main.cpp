@@ -28,6 +28,7 @@
 #include "app/ui/window_hooks.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "engine/egdb_state.h"
 #include "engine/engine_init.h"
 #include "os/memory.h"
 #include "os/shell.h"
@@ -150,6 +151,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
 
     init_paths_and_titles();
     set_log_file(log_file_name);
+    set_egdb_log_file(egdb_log_name);
     ini_file_present = ini_file_exists() ? 1 : 0;
 
     if (!register_frame_class()) return startup_failure("Window Registration Failed!");

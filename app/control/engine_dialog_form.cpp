@@ -1,0 +1,149 @@
+#include "app/control/engine_dialog_form.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/control/engine_options.h"
+#include "app/control/game_time_form.h"
+#include "app/control/search_flags.h"
+#include "base/text.h"
+#include "engine/egdb_state.h"
+#include "engine/options.h"
+
+static const i32 maxpieces_values[MAXPIECES_ENTRIES] = {-1, 9, 8, 7, 6, 5, 4, 3, 2};
+static const i32 maxkings_values[MAXKINGS_ENTRIES] = {-1, 4, 3, 2, 1, 0};
+
+u32 hash_size_of_entry(int entry) { return 16u << entry; }
+i32 maxpieces_of_entry(int entry) { return maxpieces_values[entry]; }
+i32 maxkings_of_entry(int entry) { return maxkings_values[entry]; }
+u32 threads_of_entry(int entry) { return (u32)(THREAD_ENTRIES - entry); }
+
+int hash_size_entry(u32 mb) {
+    for (int i = 0; i < HASH_SIZE_ENTRIES; ++i)
+        if (hash_size_of_entry(i) == mb) return i;
+    return -1;
+}
+int maxpieces_entry(i32 pieces) {
+    for (int i = 0; i < MAXPIECES_ENTRIES; ++i)
+        if (maxpieces_values[i] == pieces) return i;
+    return -1;
+}
+int maxkings_entry(i32 kings) {
+    for (int i = 0; i < MAXKINGS_ENTRIES; ++i)
+        if (maxkings_values[i] == kings) return i;
+    return -1;
+}
+int threads_entry(u32 threads) {
+    for (int i = 0; i < THREAD_ENTRIES; ++i)
+        if (threads_of_entry(i) == threads) return i;
+    return -1;
+}
+
+static void limit_text(i32 value, char* text, size_t size) {
+    if (value < 0)
+        load_text(168, "No limit", text, size);
+    else
+        snprintf(text, size, "%d", value);
+}
+void maxpieces_entry_text(int entry, char* text, size_t size) { limit_text(maxpieces_values[entry], text, size); }
+void maxkings_entry_text(int entry, char* text, size_t size) { limit_text(maxkings_values[entry], text, size); }
+
+static bool check_folder(const char* folder, bool want_mtc, char* text, size_t size, char* caption,
+                         size_t caption_size) {
+    int type = -1, pieces = 0;
+    bool found = identify_egdb(folder, &type, &pieces) == 0 && (type == EGDB_MTC) == want_mtc;
+    char format[200];
+    if (found)
+        load_text(want_mtc ? 177 : 172, want_mtc ? "MTC database found with %d pieces." : "WLD database found with %d pieces.",
+                  format, sizeof format);
+    else
+        load_text(want_mtc ? 176 : 171, want_mtc ? "No MTC database found in '%s'" : "No WLD database found in '%s'",
+                  format, sizeof format);
+    if (found)
+        snprintf(text, size, format, pieces);
+    else
+        snprintf(text, size, format, folder);
+    load_text(want_mtc ? 178 : 173, want_mtc ? "MTC Endgame Database Check" : "WLD Endgame Database Check", caption,
+              caption_size);
+    return found;
+}
+
+bool check_wld_folder(const char* folder, char* text, size_t size, char* caption, size_t caption_size) {
+    return check_folder(folder, false, text, size, caption, caption_size);
+}
+bool check_mtc_folder(const char* folder, char* text, size_t size, char* caption, size_t caption_size) {
+    return check_folder(folder, true, text, size, caption, caption_size);
+}
+
+bool verify_files_allowed() {
+    return get_wld_driver() != nullptr && search_running.load(std::memory_order_acquire) == 0 && !verify_db_running();
+}
+
+static void copy_folder(char* out, const char* in) {
+    snprintf(out, 260, "%.259s", in);
+}
+
+void store_egdb_options(const EgdbOptionsForm& f, Settings& s) {
+    if (f.maxpieces_entry >= 0) s.wld_maxpieces = maxpieces_of_entry(f.maxpieces_entry);
+    if (f.maxkings_entry >= 0) s.wld_maxkings_8pcs = maxkings_of_entry(f.maxkings_entry);
+    if (f.init_entry >= 0) s.wld_parallel_init = (u32)f.init_entry;
+    if (f.hash_entry >= 0) s.hashtable_mb = hash_size_of_entry(f.hash_entry);
+    s.wld_enable = f.wld_enable ? 1 : 0;
+    copy_folder(s.wld_dir, f.wld_dir);
+    s.wld_cache_mb = (u32)dialog_text_int(f.cache_text);
+    s.mtc_enable = f.mtc_enable ? 1 : 0;
+    copy_folder(s.mtc_dir, f.mtc_dir);
+    apply_engine_options(s);
+}
+
+void store_search_threads(int entry, Settings& s) {
+    if (entry < 0) return;
+    s.search_threads = threads_of_entry(entry);
+    apply_engine_options(s);
+}
+
+void verify_text_for_window(const char* text, char* out, size_t size) {
+    size_t n = 0;
+    const size_t limit = size < 512 ? size : 512;
+    for (const char* p = text; *p && n + 1 < limit; ++p) {
+        if (*p == '\n') {
+            if (n + 2 >= limit) break;
+            out[n++] = '\r';
+        }
+        out[n++] = *p;
+    }
+    out[n] = 0;
+}
+
+int verify_abort;
+static std::thread verify_thread;
+static std::atomic<bool> verify_active{false};
+
+bool verify_db_running() { return verify_active.load(std::memory_order_acquire); }
+
+bool verify_db_start(void (*done)(void* arg), void* arg) {
+    verify_db_stop();
+    EgdbDriver* d = get_wld_driver();
+    if (!d) return false;
+    __atomic_store_n(&verify_abort, 0, __ATOMIC_RELAXED);
+    verify_active.store(true, std::memory_order_release);
+    verify_thread = std::thread([d, done, arg] {
+        VerifyMessages m;
+        load_text(230, "CRC failed", m.failed, sizeof m.failed);
+        load_text(233, "OK", m.ok, sizeof m.ok);
+        load_text(231, "errors", m.errors, sizeof m.errors);
+        load_text(232, "No errors", m.no_errors, sizeof m.no_errors);
+        d->egdb_verify(d, egdb_log_message, &verify_abort, &m);
+        verify_active.store(false, std::memory_order_release);
+        if (done) done(arg);
+    });
+    return true;
+}
+
+void verify_db_stop() {
+    if (!verify_thread.joinable()) return;
+    __atomic_store_n(&verify_abort, 1, __ATOMIC_RELAXED);
+    verify_thread.join();
+}
