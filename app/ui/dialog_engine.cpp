@@ -85,6 +85,7 @@ INT_PTR CALLBACK verify_db_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPA
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wparam) == IDOK) {
+                verify_db_stop();  // it has ended: only its thread is left to join
                 EndDialog(dialog, 1);
                 return TRUE;
             }
