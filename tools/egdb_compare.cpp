@@ -3,7 +3,10 @@
 // of each larger slice, looked up through the run-length WLD and the MTC
 // driver (also colour-reversed) and compared with the solver's raw values.
 //
-//   egdb_compare --out DIR [--pieces N] [--all M] [--sample K]
+//   egdb_compare --out DIR [--pieces N] [--all M] [--sample K] [--won FILE COUNT]
+//
+// --won writes COUNT random quiet positions of N pieces that the solver calls
+// won for the side to move, one FEN line each, for conversion matches.
 //
 // DIR is egdb_gen's output folder (raw, wld_database, mtc_database).
 #include <chrono>
@@ -13,7 +16,9 @@
 #include <random>
 #include <string>
 
+#include "base/fen.h"
 #include "egdb/egdb_driver.h"
+#include "engine/movegen.h"
 #include "egdb/egdb_index.h"
 #include "egdb/egdb_mtc.h"
 #include "egdb/egdb_raw.h"
@@ -22,9 +27,35 @@
 
 static RawStore store;
 
+static int write_won_positions(const char* path, int count, int pieces) {
+    FILE* f = fopen(path, "w");
+    if (!f) return 1;
+    std::mt19937_64 rng(2);
+    int written = 0;
+    while (written < count) {
+        int m[4] = {0, 0, 0, 0};
+        for (int k = 0; k < pieces; ++k) ++m[rng() % 4];
+        if (!raw_material_stored(m[0], m[1], m[2], m[3])) continue;
+        int color = (int)(rng() % raw_material_sides(m[0], m[1], m[2], m[3]));
+        Position p;
+        index_to_position(rng() % slice_size(m[0], m[1], m[2], m[3]), m[0], m[1], m[2], m[3], &p);
+        if (has_capture(p, (Color)color) || has_capture(p, (Color)(color ^ 1))) continue;
+        if (raw_lookup_wld(&store, &p, color) != EGDB_WIN) continue;
+        char fen[FEN_TEXT_SIZE];
+        print_fen(p, (Color)color, fen, sizeof fen);
+        fprintf(f, "%s\n", fen);
+        ++written;
+    }
+    fclose(f);
+    printf("%d won positions of %d pieces written to %s\n", written, pieces, path);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::string out;
     int pieces = 5, all = 4;
+    std::string won_file;
+    int won_count = 0;
     u64 sample = 200000;
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--out") && i + 1 < argc)
@@ -35,6 +66,10 @@ int main(int argc, char** argv) {
             all = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--sample") && i + 1 < argc)
             sample = strtoull(argv[++i], nullptr, 10);
+        else if (!strcmp(argv[i], "--won") && i + 2 < argc) {
+            won_file = argv[++i];
+            won_count = atoi(argv[++i]);
+        }
         else {
             fprintf(stderr, "usage: egdb_compare --out DIR [--pieces N] [--all M] [--sample K]\n");
             return 2;
@@ -47,6 +82,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot load the raw values of %d pieces from %s/raw\n", pieces, out.c_str());
         return 1;
     }
+    if (!won_file.empty()) return write_won_positions(won_file.c_str(), won_count, pieces);
     // Opened as their formats, whether or not the program knows their CRCs yet.
     EgdbDriver* wld = rle_open(pieces, -1, 200, (out + "/wld_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
     EgdbDriver* mtc = mtc_open(pieces, 1, (out + "/mtc_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});

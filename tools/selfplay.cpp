@@ -3,6 +3,10 @@
 //          [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]
 //          [--threads N] [--a-threads N] [--b-threads N]
 //          [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]
+//          [--wld DIR] [--mtc DIR] [--egdb-cache MB] [--a-egdb 0|1] [--b-egdb 0|1]
+//
+// --wld (and --mtc) open the endgame databases in every worker; --a-egdb and
+// --b-egdb say which side uses them (both by default once --wld is given).
 // A match between engine configurations A and B. Games run in parallel worker
 // processes (the engine's state is per process); each start position is
 // played with both colours. Start positions are the 81 two-move openings
@@ -28,6 +32,7 @@
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
 #include "engine/book.h"
+#include "engine/egdb_state.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
@@ -58,6 +63,7 @@ struct EngineConfig {
     u32 hash_mb = 16;
     int threads = 1;  // search threads; a worker searches for one side at a time
     u32 book = BOOK_OFF;  // opening book use, as book_mode
+    bool egdb = true;     // uses the databases that --wld opened
     std::unique_ptr<WeightsImage> image;
 };
 
@@ -68,6 +74,8 @@ struct Options {
     std::string openings;
     std::string pdn = "build/selfplay.pdn";
     std::string book_file = "data/Velmora.odb";
+    std::string wld, mtc;  // database folders; none when empty
+    u32 egdb_cache_mb = 512;
     EngineConfig config[2];  // A, B
     bool worker = false;
 };
@@ -98,7 +106,8 @@ static int usage() {
             "                [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]\n"
             "                [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]\n"
             "                [--threads N] [--a-threads N] [--b-threads N]\n"
-            "                [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]\n");
+            "                [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]\n"
+            "                [--wld DIR] [--mtc DIR] [--egdb-cache MB] [--a-egdb 0|1] [--b-egdb 0|1]\n");
     return 2;
 }
 
@@ -135,6 +144,14 @@ static bool parse_args(int argc, char** argv) {
             opts.config[c].book = (u32)atoi(v);
         else if (c < 0 && !strcmp(key, "book-file"))
             opts.book_file = v;
+        else if (c < 0 && !strcmp(key, "wld"))
+            opts.wld = v;
+        else if (c < 0 && !strcmp(key, "mtc"))
+            opts.mtc = v;
+        else if (c < 0 && !strcmp(key, "egdb-cache"))
+            opts.egdb_cache_mb = (u32)atoi(v);
+        else if (c >= 0 && !strcmp(key, "egdb"))
+            opts.config[c].egdb = atoi(v) != 0;
         else if (c >= 0 && !strcmp(key, "weights"))
             opts.config[c].weights = v;
         else if (c >= 0 && !strcmp(key, "time"))
@@ -156,6 +173,8 @@ static bool parse_args(int argc, char** argv) {
         if (c.threads > most_threads) most_threads = c.threads;
     }
     if (opts.games < 1 || opts.max_plies < 2) return false;
+    // A hashtable change reopens the databases, which the sides share.
+    if (!opts.wld.empty() && opts.config[0].hash_mb != opts.config[1].hash_mb) return false;
     if (opts.workers < 1) {
         // A worker searches for one side at a time: with helper threads it
         // needs as many cores as the larger configuration uses.
@@ -221,8 +240,45 @@ static bool load_openings() {
 static int loaded_config = -1;
 static SearchLimits cfg_limits;  // of the configuration activated last
 
+// The databases are opened once per worker; a side without them searches as
+// if none were open, so the two sides do not reopen them at every move.
+static EgdbInfo opened_egdb;
+static EgdbDriver* opened_mtc;
+
+static bool open_databases() {
+    if (opts.wld.empty()) return true;
+    set_hashtable_mb(opts.config[0].hash_mb);
+    set_wld_enable(1);
+    set_wld_directory(opts.wld.c_str());
+    set_wld_cache_mb(opts.egdb_cache_mb);
+    set_mtc_enable(opts.mtc.empty() ? 0 : 1);
+    set_mtc_directory(opts.mtc.c_str());
+    wld_parallel_init = 0;
+    static char text[GETMOVE_TEXT_SIZE];
+    egdb_update_state(text);
+    if (!egdb_info.driver) {
+        fprintf(stderr, "selfplay: cannot open the WLD database in %s\n", opts.wld.c_str());
+        return false;
+    }
+    opened_egdb = egdb_info;
+    opened_mtc = mtc_driver;
+    return true;
+}
+
+static void use_databases(bool use) {
+    if (!opened_egdb.driver) return;
+    EgdbInfo& e = egdb_info;
+    e.driver = use ? opened_egdb.driver : nullptr;
+    e.maxpieces = use ? opened_egdb.maxpieces : 0;
+    e.maxpieces_1side = use ? opened_egdb.maxpieces_1side : 0;
+    e.maxkings_9pcs = use ? opened_egdb.maxkings_9pcs : 0;
+    e.maxkings_1side_8pcs = use ? opened_egdb.maxkings_1side_8pcs : 0;
+    mtc_driver = use ? opened_mtc : nullptr;
+}
+
 static void activate(int c) {
     EngineConfig& cfg = opts.config[c];
+    use_databases(cfg.egdb);
     if (loaded_config != c) {
         memcpy(&weights, cfg.image.get(), sizeof(WeightsImage));
         loaded_config = c;
@@ -540,11 +596,11 @@ int main(int argc, char** argv) {
     init_popcount();
     init_search_threads();
     if (opts.worker) {
-        if (!load_engine_configs()) return 1;
+        if (!load_engine_configs() || !open_databases()) return 1;
         return worker_main();
     }
 #ifdef _WIN32
-    if (!load_engine_configs()) return 1;
+    if (!load_engine_configs() || !open_databases()) return 1;
 #endif
     FILE* pdn = fopen(opts.pdn.c_str(), "w");
     if (!pdn) {
