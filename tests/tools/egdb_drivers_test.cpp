@@ -5,42 +5,74 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "egdb/egdb_mtc.h"
 #include "egdb/egdb_rle.h"
 #include "egdb/mtc_write.h"
+#include "engine/egdb_state.h"
+#include "engine/eval.h"
+#include "engine/getmove.h"
+#include "engine/hashtable.h"
+#include "engine/movegen.h"
+#include "engine/options.h"
+#include "engine/parallel_search.h"
+#include "engine/repetition.h"
+#include "engine/search.h"
+#include "engine/search_egdb.h"
+#include "engine/search_job.h"
+#include "engine/weights.h"
 #include "tools/egdb_gen/db_files.h"
 #include "tools/egdb_gen/solver.h"
 
 namespace {
 
-TEST(EgdbDrivers, ReadBackEverySolvedPositionOfThreePieces) {
-    init_popcount();
-    init_binomial_table();
-    init_slice_offset_table();
-    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/egdb_drivers_test" + std::to_string(getpid());
-    const std::string raw = dir + "/raw", wld_dir = dir + "/wld", mtc_dir = dir + "/mtc";
-    for (const std::string& d : {raw, wld_dir, mtc_dir}) std::filesystem::create_directories(d);
-    static RawStore store;
-    for (int n = 2; n <= 3; ++n) {
-        int materials[64][4];
-        const int count = solve_order(n, materials, 64);
-        for (int k = 0; k < count; ++k) {
-            SolveStats s;
-            const int* m = materials[k];
-            ASSERT_EQ(solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], 4, 1, &s), 0);
+// 2 and 3 pieces solved, written and opened once for the suite.
+class EgdbDrivers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        init_popcount();
+        init_binomial_table();
+        init_slice_offset_table();
+        const std::string raw = dir + "/raw", wld_dir = dir + "/wld", mtc_dir = dir + "/mtc";
+        for (const std::string& d : {raw, wld_dir, mtc_dir}) std::filesystem::create_directories(d);
+        for (int n = 2; n <= 3; ++n) {
+            int materials[64][4];
+            const int count = solve_order(n, materials, 64);
+            for (int k = 0; k < count; ++k) {
+                SolveStats s;
+                const int* m = materials[k];
+                ASSERT_EQ(solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], 4, 1, &s), 0);
+            }
         }
+        ASSERT_EQ(raw_load(&store, raw.c_str(), 3, 1), 0);
+        std::vector<WrittenFile> files;
+        ASSERT_EQ(write_wld_database(raw.c_str(), wld_dir.c_str(), 3, &files), 0);
+        ASSERT_EQ(write_mtc_database(raw.c_str(), mtc_dir.c_str(), 3, &files), 0);
+        wld = rle_open(3, -1, 10, wld_dir.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+        mtc = mtc_open(3, 1, mtc_dir.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+        ASSERT_NE(wld, nullptr);
+        ASSERT_NE(mtc, nullptr);
     }
-    ASSERT_EQ(raw_load(&store, raw.c_str(), 3, 1), 0);
-    std::vector<WrittenFile> files;
-    ASSERT_EQ(write_wld_database(raw.c_str(), wld_dir.c_str(), 3, &files), 0);
-    ASSERT_EQ(write_mtc_database(raw.c_str(), mtc_dir.c_str(), 3, &files), 0);
-    EgdbDriver* wld = rle_open(3, -1, 10, wld_dir.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
-    EgdbDriver* mtc = mtc_open(3, 1, mtc_dir.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
-    ASSERT_NE(wld, nullptr);
-    ASSERT_NE(mtc, nullptr);
+    static void TearDownTestSuite() {
+        if (wld) wld->egdb_close(wld);
+        if (mtc) mtc->egdb_close(mtc);
+        std::filesystem::remove_all(dir);
+    }
+    static RawStore store;
+    static std::string dir;
+    static EgdbDriver* wld;
+    static EgdbDriver* mtc;
+};
+RawStore EgdbDrivers::store;
+std::string EgdbDrivers::dir = std::string(VELMORA_BINARY_DIR) + "/egdb_drivers_test" + std::to_string(getpid());
+EgdbDriver* EgdbDrivers::wld;
+EgdbDriver* EgdbDrivers::mtc;
+
+TEST_F(EgdbDrivers, ReadBackEverySolvedPositionOfThreePieces) {
     u64 compared = 0;
     for (int n = 2; n <= 3; ++n)
         for (int bm = 0; bm <= n; ++bm)
@@ -63,9 +95,53 @@ TEST(EgdbDrivers, ReadBackEverySolvedPositionOfThreePieces) {
                         }
                 }
     EXPECT_EQ(compared, 8845u + 806300u);
-    wld->egdb_close(wld);
-    mtc->egdb_close(mtc);
-    std::filesystem::remove_all(dir);
+}
+
+// getmove on won and lost positions of three pieces: the databases choose
+// the move, a won position stays won, and the value is the database win of
+// the side that wins (from Black's point of view), never a draw score.
+TEST_F(EgdbDrivers, GetmovePlaysTheDatabasesRootMove) {
+    init_search_threads();
+    ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
+    set_hashtable_mb(8);
+    char text[GETMOVE_TEXT_SIZE];
+    egdb_update_state(text);
+    EgdbInfo saved = egdb_info;
+    egdb_info.driver = wld;
+    wld->egdb_get_pieces(wld, &egdb_info.maxpieces, &egdb_info.maxpieces_1side, &egdb_info.maxkings_9pcs,
+                         &egdb_info.maxkings_1side_8pcs);
+    mtc_driver = mtc;
+    std::mt19937_64 rng(3);
+    int won = 0, chosen = 0;
+    static SearchJob job;
+    for (int n = 0; n < 3000 && won < 40; ++n) {
+        int m[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 3; ++k) ++m[rng() % 4];
+        if (!raw_material_stored(m[0], m[1], m[2], m[3])) continue;
+        const Color side = (Color)(rng() % raw_material_sides(m[0], m[1], m[2], m[3]));
+        Position p;
+        index_to_position(rng() % slice_size(m[0], m[1], m[2], m[3]), m[0], m[1], m[2], m[3], &p);
+        if (has_capture(p, side) || has_capture(p, side ^ 1) || raw_lookup_wld(&store, &p, (int)side) != EGDB_WIN)
+            continue;
+        ++won;
+        job.root = p;
+        job.side = side;
+        repetition_history = {RepetitionRecord{p, side, 0, nullptr}};
+        link_repetition_history();
+        job.limits = depth_limits(4, 0, GETMOVE_NO_LOG);
+        ASSERT_EQ(run_search_job(job), 0);
+        EXPECT_EQ(raw_lookup_wld(&store, &job.result, (int)(side ^ 1)), EGDB_LOSS) << job.text;
+        if (!strchr(job.text, '(')) continue;
+        ++chosen;
+        EvalRecord er;
+        eval_record_from_position(p, er);
+        EXPECT_EQ(job.value, side == BLACK ? db_win_score_black(er) : db_win_score_white(er)) << job.text;
+        EXPECT_EQ(job.scored, 1);
+    }
+    EXPECT_GE(won, 20);
+    EXPECT_GE(chosen, won / 2);
+    egdb_info = saved;
+    mtc_driver = nullptr;
 }
 
 }  // namespace
