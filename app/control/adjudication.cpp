@@ -17,6 +17,9 @@ static u32 white_wins(Color engine) { return engine == WHITE ? ADJUDICATION_ENGI
 
 static bool move_limit_reached() {
     if (settings2.match_incremental_time) return clock_moves_played >= 130;
+    // A control of no moves (a DamExchange request may ask for one) has no
+    // move limit.
+    if (settings.control_moves == 0) return false;
     return (i64)clock_moves_played >= (i64)settings.control_moves - 1;
 }
 

@@ -114,6 +114,11 @@ void clock_engine_moved() {
     clock_interval_start = now;
 }
 
+void set_clock_moves_played(u32 moves) {
+    std::lock_guard<std::mutex> g(clock_lock);
+    clock_moves_played = moves;
+}
+
 f64 engine_time_used() {
     std::lock_guard<std::mutex> g(clock_lock);
     return used_of(engine_side.load());

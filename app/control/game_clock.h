@@ -52,6 +52,8 @@ void note_engine_search_start(u32 now);
 void restart_engine_interval(u32 now);
 // After the engine's move was played: one move more, the opponent's time runs.
 void clock_engine_moved();
+// A take-back sets the moves the clock has counted.
+void set_clock_moves_played(u32 moves);
 f64 engine_time_used();
 f64 engine_seconds_since_search_start(u32 now);
 void read_game_clock(ClockReading& out, bool engine_searching);

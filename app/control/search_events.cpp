@@ -1,7 +1,7 @@
 #include "app/control/search_events.h"
 
 #include "app/control/analysis.h"
-#include "app/control/dxp_link.h"
+#include "app/control/dxp_flow.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/pondering.h"

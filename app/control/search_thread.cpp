@@ -40,6 +40,12 @@ static std::mutex text_lock;
 static char shared_text[GETMOVE_TEXT_SIZE];
 // Written by the engine on the search thread only.
 static char thread_text[GETMOVE_TEXT_SIZE];
+// The line of the search's last finished iteration. The engine counts an
+// iteration as finished before it writes that iteration's line, so a line
+// written while the count changes is one; the search thread alone tracks it.
+static char shared_iteration_text[GETMOVE_TEXT_SIZE];
+static bool inside_getmove;
+static i32 iterations_seen;
 
 static OsEvent search_start_event;
 static OsEvent search_idle_event;
@@ -53,11 +59,20 @@ void publish_search_info_text(const char* text) {
     if (text != thread_text) return;
     std::lock_guard<std::mutex> g(text_lock);
     snprintf(shared_text, sizeof shared_text, "%s", text);
+    if (inside_getmove && last_search_depth != iterations_seen) {
+        iterations_seen = last_search_depth;
+        snprintf(shared_iteration_text, sizeof shared_iteration_text, "%s", text);
+    }
 }
 
 void read_search_info_text(char* buffer, size_t size) {
     std::lock_guard<std::mutex> g(text_lock);
     snprintf(buffer, size, "%s", shared_text);
+}
+
+void read_iteration_text(char* buffer, size_t size) {
+    std::lock_guard<std::mutex> g(text_lock);
+    snprintf(buffer, size, "%s", shared_iteration_text);
 }
 
 // Takes the pending request, or false when there is none (the thread is idle
@@ -88,6 +103,11 @@ static void run_request(const SearchRequest& req) {
     char thinking[64];
     load_text(IDS_THINKING, "Thinking...", thinking, sizeof thinking);
     snprintf(thread_text, sizeof thread_text, "%s", thinking);
+    {
+        std::lock_guard<std::mutex> g(text_lock);
+        shared_iteration_text[0] = 0;
+        iterations_seen = 0;
+    }
     publish_search_info_text(thread_text);
 
     Position root = req.root;
@@ -95,7 +115,9 @@ static void run_request(const SearchRequest& req) {
     i32 scored = 0;
     const SearchLimits limits{req.budget.mintime, req.budget.maxtime, req.budget.hardtime, 0, 0, req.flags,
                               publish_search_info_text};
+    inside_getmove = true;
     i32 score = search_getmove(&root, (i32)req.side, &limits, thread_text, &search_stop_flag, &result, &scored);
+    inside_getmove = false;
 
     f64 seconds = engine_seconds_since_search_start(ui_now_ms());
     charge_engine_time(seconds);

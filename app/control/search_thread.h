@@ -74,6 +74,9 @@ bool search_thread_idle();
 
 // Copies the latest status line, never half-written.
 void read_search_info_text(char* buffer, size_t size);
+// Copies the line of the running (or last) search's latest finished
+// iteration; empty until one has finished.
+void read_iteration_text(char* buffer, size_t size);
 // The search thread's engine calls this after every rewrite of its line.
 void publish_search_info_text(const char* text);
 

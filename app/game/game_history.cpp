@@ -62,6 +62,8 @@ int move_in_game_history(u32 n) {
     return 0;
 }
 
+void cut_game_history_after_current() { game_history_length = game_history_current; }
+
 static void append_coloured(GameWindowText& out, const char* text, bool current) {
     int start = (int)out.text.size();
     out.text += text;

@@ -52,5 +52,7 @@ void set_game_start_position(const Position& position, Color side);
 int addto_game_history(const Position& position, Color side, u32 setup);
 // Returns 1 and changes nothing when n is outside the game.
 int move_in_game_history(u32 n);
+// The entries after the current one are dropped (a take-back).
+void cut_game_history_after_current();
 void build_game_window_text(GameWindowText& out);
 void update_game_window();

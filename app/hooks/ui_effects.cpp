@@ -62,3 +62,19 @@ int ui_shell_open(const char* file_name) { return ui_effects.shell_open ? ui_eff
 void ui_pause_ms(u32 ms) {
     if (ui_effects.pause_ms) ui_effects.pause_ms(ms);
 }
+
+void ui_dxp_pane_text(const char* text, bool received) {
+    if (ui_effects.dxp_pane_text) ui_effects.dxp_pane_text(text, received);
+}
+
+void ui_dxp_pane_trim() {
+    if (ui_effects.dxp_pane_trim) ui_effects.dxp_pane_trim();
+}
+
+void ui_dxp_menu_changed() {
+    if (ui_effects.dxp_menu_changed) ui_effects.dxp_menu_changed();
+}
+
+void ui_title_changed() {
+    if (ui_effects.title_changed) ui_effects.title_changed();
+}

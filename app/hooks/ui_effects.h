@@ -35,7 +35,20 @@ struct UiEffects {
     // The waits of the GUI thread that keep the framed squares visible (a real
     // sleep unless replaced).
     void (*pause_ms)(u32 ms);
+    // A line for the DamExchange pane: what the peer sent (shown in the
+    // received colour) or what this side sent and says.
+    void (*dxp_pane_text)(const char* text, bool received);
+    // The DamExchange pane keeps only its last DXP_PANE_KEEP characters once
+    // it holds more than DXP_PANE_LIMIT.
+    void (*dxp_pane_trim)();
+    // The DamExchange menu items follow the connection state and the mode.
+    void (*dxp_menu_changed)();
+    // The frame's title: the match score in DamExchange play.
+    void (*title_changed)();
 };
+
+constexpr int DXP_PANE_LIMIT = 15000;
+constexpr int DXP_PANE_KEEP = 1500;
 
 extern UiEffects ui_effects;
 
@@ -52,3 +65,7 @@ void ui_check_time_menu(u32 selected_command);
 void ui_update_clock_menu(bool running);
 int ui_shell_open(const char* file_name);
 void ui_pause_ms(u32 ms);
+void ui_dxp_pane_text(const char* text, bool received);
+void ui_dxp_pane_trim();
+void ui_dxp_menu_changed();
+void ui_title_changed();

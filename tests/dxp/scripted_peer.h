@@ -66,10 +66,14 @@ inline bool peer_receive(ScriptedPeer& p, std::string* line, uint32_t timeout_ms
         }
         if (p.ended) return false;
         uint32_t waited = os_tick_ms() - start;
-        if (waited >= timeout_ms) return false;
-        int ready = os_socket_wait_readable(&p.sock, timeout_ms - waited);
+        uint32_t left = waited >= timeout_ms ? 0 : timeout_ms - waited;
+        int ready = os_socket_wait_readable(&p.sock, left);
         if (ready < 0) p.ended = true;
-        if (ready <= 0) continue;
+        if (ready < 0) continue;
+        if (ready == 0) {
+            if (left == 0) return false;
+            continue;
+        }
         char chunk[512];
         int64_t n = os_socket_recv(&p.sock, chunk, sizeof chunk);
         if (n <= 0) {

@@ -15,7 +15,7 @@
 #include "app/control/adjudication.h"
 #include "app/control/analysis.h"
 #include "app/control/control_commands.h"
-#include "app/control/dxp_link.h"
+#include "app/control/dxp_flow.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/pondering.h"
@@ -77,6 +77,9 @@ struct FakeEngine {
     i32 score = 0;
     i32 scored = 1;
     std::string line = "value 0";
+    // Lines of finished iterations the engine writes first, each followed by
+    // a line of the next iteration's search that is not one.
+    std::vector<std::string> iteration_lines;
     std::thread::id gui_thread_id;
 };
 
@@ -91,6 +94,13 @@ inline int fake_getmove(Position* pos, i32 side, const SearchLimits* limits, cha
     if (call.on_search_thread) call.history = repetition_history;
     e.calls.push_back(call);
     e.changed.notify_all();
+    for (size_t k = 0; k < e.iteration_lines.size(); ++k) {
+        last_search_depth = (i32)k + 1;
+        snprintf(text, GETMOVE_TEXT_SIZE, "%s", e.iteration_lines[k].c_str());
+        if (limits->text_written) limits->text_written(text);
+        snprintf(text, GETMOVE_TEXT_SIZE, "aspiration %zu", k);
+        if (limits->text_written) limits->text_written(text);
+    }
     if (e.hold && call.on_search_thread) {
         int seen = e.releases;
         while (e.releases == seen && !(e.honour_stop && std::atomic_ref<u32>(*stop).load() != 0))

@@ -1,0 +1,155 @@
+// DamExchange play against a scripted peer over loopback: the engine control
+// fixture with the fake engine, the connection's events taken by a loop that
+// plays the GUI thread, the pane recorded, and the match files in a folder of
+// the test's own.
+#pragma once
+#include <fstream>
+#include <sstream>
+
+#include "app/control/dxp_flow.h"
+#include "app/control/dxp_match.h"
+#include "app/paths/paths.h"
+#include "control_fixture.h"
+#include "dxp/event_queue.h"
+#include "dxp/listener.h"
+#include "os/shell.h"
+#include "tests/dxp/scripted_peer.h"
+
+namespace control_test {
+
+inline std::vector<std::string>* pane_lines = nullptr;
+
+inline void pane_hook(const char* text, bool received) {
+    std::string t = text;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    pane_lines->push_back((received ? "< " : "> ") + t);
+}
+
+inline std::string read_text_file(const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct DxpFixture : ControlFixture {
+    ScriptedPeer peer;
+    std::vector<std::string> pane;
+    std::string folder;
+    int menu_updates = 0;
+    int trims = 0;
+
+    void SetUp() override {
+        ControlFixture::SetUp();
+        pane_lines = &pane;
+        ui_effects.dxp_pane_text = pane_hook;
+        ui_effects.dxp_pane_trim = [] {};
+        dxp_queue_clear();
+        dxp_set_notify(dxp_queue_notify);
+        dxp_connection_state.store(CONNECTION_IDLE);
+        match_stats = MatchStats{};
+        dxp_game_phase = DXP_NO_GAME;
+        opponent_name[0] = 0;
+        dxp_server_mode = 0;
+        snprintf(engine_name, sizeof engine_name, "Velmora 1.60b");
+        snprintf(settings.dxp_host, sizeof settings.dxp_host, "127.0.0.1");
+        folder = testing::TempDir() + "dxp_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        ASSERT_EQ(os_create_folder(folder.c_str()), 0);
+        snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
+        instance_suffix[0] = 0;
+        std::remove(games_file().c_str());
+        std::remove(stats_file().c_str());
+    }
+
+    void TearDown() override {
+        terminate_connection_command();
+        dxp_stop_listen_thread();
+        peer_close(peer);
+        dxp_set_notify(nullptr);
+        dxp_port = DXP_PORT;
+        program_data_path[0] = 0;
+        pane_lines = nullptr;
+        ControlFixture::TearDown();
+    }
+
+    std::string games_file() const { return folder + "dxpgames.pdn"; }
+    std::string stats_file() const { return folder + "dxpstats.txt"; }
+
+    // This side connects to the peer, which listens.
+    void connect_to_peer() {
+        dxp_port = peer_listen(peer);
+        ASSERT_NE(dxp_port, 0);
+        ASSERT_EQ(connect_to_dxp_host(), 0);
+        ASSERT_TRUE(peer_accept(peer, WAIT_LIMIT_MS));
+    }
+
+    // One turn of the GUI thread's loop: an event, then the timer's poll.
+    void pump_once(u32 wait_ms = 2) {
+        DxpEvent e;
+        if (dxp_queue_wait(&e, wait_ms)) dxp_handle_event(e.kind, e.generation);
+        poll_search();
+    }
+
+    // The program's loop runs until the peer receives a message other than
+    // chat; its line, or "<none>".
+    std::string next_from_program(u32 timeout_ms = WAIT_LIMIT_MS) {
+        u32 start = os_tick_ms();
+        std::string line;
+        while (os_tick_ms() - start < timeout_ms) {
+            pump_once();
+            while (peer_receive(peer, &line, 0)) {
+                if (line.empty() || line[0] != 'C') return line;
+            }
+            if (peer.ended) return "<closed>";
+        }
+        return "<none>";
+    }
+
+    // Lets the program handle what came, for a while.
+    void pump_for(u32 ms) {
+        u32 start = os_tick_ms();
+        while (os_tick_ms() - start < ms) pump_once();
+    }
+
+    bool pane_has(const std::string& text) const {
+        for (const std::string& l : pane)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    // The peer's move: the legal move `index` of the board's position, as a
+    // move message with its captured squares (in reverse order when asked).
+    std::string peer_move(int index = 0, bool reverse_captures = false) {
+        MoveList list;
+        CapturePath paths[MAX_MOVES];
+        int n = gen_captures_with_paths(current_position, list, side_to_move, paths);
+        int jumps = n ? paths[0].steps : 0;
+        if (!n) n = gen_noncaptures(current_position, list, side_to_move);
+        EXPECT_LT(index, n);
+        u64 from, to;
+        move_from_to_bits(jumps, index, side_to_move, current_position, list, paths, from, to);
+        DxpMessage m;
+        dxp_move_message(from, to, jumps ? &paths[index] : nullptr, jumps, side_to_move, &m);
+        if (reverse_captures)
+            for (int i = 0; i < jumps / 2; ++i) std::swap(m.move.captured[i], m.move.captured[jumps - 1 - i]);
+        char text[DXP_TEXT_SIZE];
+        dxp_encode_message(&m, text);
+        return text;
+    }
+};
+
+// The request of a game from the standard start, this side playing `colour`.
+inline std::string request(char follower_colour, const char* control = "005090") {
+    std::string name = "Peer";
+    name.resize(32, ' ');
+    return std::string("R01") + name + follower_colour + control + "A";
+}
+
+inline std::string request_position(char follower_colour, char side, const std::string& squares,
+                                    const char* control = "005090") {
+    std::string name = "Peer";
+    name.resize(32, ' ');
+    return std::string("R01") + name + follower_colour + control + "B" + side + squares;
+}
+
+}  // namespace control_test

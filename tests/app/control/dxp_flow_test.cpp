@@ -1,0 +1,320 @@
+// DamExchange games against a scripted peer over loopback, this side the
+// follower: requests, moves both ways, take-backs, game ends from either side.
+#include "dxp_fixture.h"
+
+using namespace control_test;
+
+namespace {
+
+struct DxpFollower : DxpFixture {};
+
+// What a message line says, for the expectations.
+char letter(const std::string& line) { return line.empty() ? 0 : line[0]; }
+
+TEST_F(DxpFollower, PlaysAGameFromTheStandardStartAndRecordsThePeersGameEnd) {
+    connect_to_peer();
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_ESTABLISHED);
+    ASSERT_TRUE(peer_send(peer, request('W', "007090")));
+    std::string accept = next_from_program();
+    EXPECT_EQ(accept.substr(0, 34), "AVelmora 1.60b                   0");
+    EXPECT_EQ(gui_mode, DXP_MODE);
+    EXPECT_EQ(settings.control_moves, 90u);
+    EXPECT_DOUBLE_EQ(settings.control_minutes, 7);
+    EXPECT_EQ(settings.operator_seconds, 0u);
+    EXPECT_EQ(settings2.increment_mode, 0);
+    EXPECT_EQ(settings.time_menu_id, (u32)IDM_GAME_CLOCK);
+    EXPECT_TRUE(match_stats.follower);
+    // This side plays White and moves at once; the engine's first move.
+    std::string first = next_from_program();
+    ASSERT_EQ(letter(first), 'M') << first;
+    EXPECT_EQ(side_to_move, BLACK);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(peer_send(peer, peer_move()));
+        ASSERT_EQ(letter(next_from_program()), 'M');
+    }
+    EXPECT_EQ(game_history_length, 8u);
+    ASSERT_TRUE(peer_send(peer, "E10"));  // the peer resigns
+    EXPECT_EQ(next_from_program(), "E00");
+    EXPECT_EQ(match_stats.games_played, 1u);
+    EXPECT_EQ(match_stats.wins, 1u);
+    std::string games = read_text_file(games_file());
+    EXPECT_NE(games.find("[Event \"Game 1\"]"), std::string::npos);
+    EXPECT_NE(games.find("[White \"Velmora 1.60b\"]"), std::string::npos);
+    EXPECT_NE(games.find("[Black \"Peer\"]"), std::string::npos);
+    EXPECT_NE(games.find("[Result \"2-0\"]"), std::string::npos);
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  1 wins, 0 losses, 0 draws, 0 unknowns\n");
+    EXPECT_TRUE(pane_has("< R01Peer"));
+    EXPECT_TRUE(pane_has("> AVelmora"));
+    char title[256];
+    dxp_title_text(title, sizeof title);
+    EXPECT_STREQ(title, "Velmora 1.60b vs Peer:  1 wins, 0 losses, 0 draws, 0 unknowns");
+}
+
+TEST_F(DxpFollower, APositionRequestSetsTheBoardAndWhoMoves) {
+    connect_to_peer();
+    // Black to move, this side Black: the engine moves at once.
+    std::string board(50, 'e');
+    board[18] = 'z';  // 19
+    board[2] = 'Z';   // 3
+    board[31] = 'w';  // 32
+    board[44] = 'W';  // 45
+    ASSERT_TRUE(peer_send(peer, request_position('Z', 'Z', board)));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    EXPECT_EQ(game_history[0].position, squares({19, 3}, {32, 45}, {3, 45}));
+    EXPECT_EQ(game_history[0].side, BLACK);
+    EXPECT_EQ(engine_side.load(), BLACK);
+    EXPECT_EQ(letter(next_from_program()), 'M');
+}
+
+TEST_F(DxpFollower, AFischerRequestSetsIncrementalTime) {
+    connect_to_peer();
+    std::string name = "Peer";
+    name.resize(32, ' ');
+    ASSERT_TRUE(peer_send(peer, std::string("F01") + name + "Z60.0002.0000A"));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    EXPECT_EQ(settings2.increment_mode, 1);
+    EXPECT_EQ(settings2.match_incremental_time, 1);
+    EXPECT_DOUBLE_EQ(settings2.initial_seconds, 60);
+    EXPECT_DOUBLE_EQ(settings2.increment_seconds, 2);
+    // This side is Black: it waits for White's move.
+    EXPECT_EQ(engine_calls(), 0u);
+    ASSERT_TRUE(peer_send(peer, peer_move()));
+    EXPECT_EQ(letter(next_from_program()), 'M');
+}
+
+TEST_F(DxpFollower, ACaptureWithItsSquaresInAnotherOrderIsPlayed) {
+    connect_to_peer();
+    // White (the peer) takes 27 and 17 from 32; this side is Black.
+    std::string squares(50, 'e');
+    squares[31] = 'w';
+    squares[26] = 'z';
+    squares[16] = 'z';
+    squares[4] = 'z';
+    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', squares)));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_EQ(peer_move(0, true), "M00003212021727");
+    ASSERT_TRUE(peer_send(peer, "M00003212021727"));
+    ASSERT_EQ(letter(next_from_program()), 'M');
+    EXPECT_EQ(game_history[1].position.white, square_mask(12));
+    EXPECT_EQ(game_history[1].position.black, square_mask(5));
+}
+
+TEST_F(DxpFollower, CapturedSquaresThatFitNoCaptureStillPlayTheOneOfThoseSquares) {
+    connect_to_peer();
+    std::string squares(50, 'e');
+    squares[31] = 'w';
+    squares[26] = 'z';
+    squares[16] = 'z';
+    squares[4] = 'z';
+    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', squares)));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(peer_send(peer, "M00003212022718"));
+    ASSERT_EQ(letter(next_from_program()), 'M');
+    EXPECT_EQ(game_history[1].position.white, square_mask(12));
+    EXPECT_TRUE(pane_has("captured pieces differ"));
+    EXPECT_TRUE(record.messages.empty()) << "no box for the peer's input";
+}
+
+TEST_F(DxpFollower, AMoveThatNamesNoLegalMoveEndsTheGameAsUnknown) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(peer_send(peer, "M0000332700"));
+    EXPECT_EQ(next_from_program(), "E00");
+    EXPECT_TRUE(pane_has("cannot match from and to squares of received move"));
+    EXPECT_TRUE(record.messages.empty());
+    EXPECT_EQ(match_stats.unknowns, 1u);
+    EXPECT_NE(read_text_file(games_file()).find("[Result \"*\"]"), std::string::npos);
+    ASSERT_TRUE(peer_send(peer, "E00"));
+    pump_for(200);
+    EXPECT_EQ(match_stats.games_played, 1u);
+}
+
+TEST_F(DxpFollower, ThisSidesGameEndIsCountedOnceWhenAnswered) {
+    connect_to_peer();
+    // The engine sees a win: it plays its move and claims the game.
+    fake.score = -3999;  // White wins, and this side is White
+    ASSERT_TRUE(peer_send(peer, request('W')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    EXPECT_EQ(next_from_program(), "E30");
+    EXPECT_EQ(match_stats.wins, 1u);
+    EXPECT_EQ(match_stats.games_played, 0u) << "counted when the answer comes";
+    EXPECT_EQ(game_history_length, 2u) << "the ending move is recorded, not sent";
+    ASSERT_TRUE(peer_send(peer, "E00"));
+    pump_for(200);
+    EXPECT_EQ(match_stats.games_played, 1u);
+    // A second game end counts nothing more and is said.
+    ASSERT_TRUE(peer_send(peer, "E00"));
+    pump_for(200);
+    EXPECT_EQ(match_stats.games_played, 1u);
+    EXPECT_EQ(match_stats.wins, 1u);
+    EXPECT_TRUE(pane_has("a game end with no game in progress is ignored"));
+}
+
+TEST_F(DxpFollower, GameEndsOfEveryReasonFromThePeer) {
+    struct Case {
+        const char* end;
+        char colour;
+        u32 MatchStats::*counter;
+        const char* result;
+    } cases[] = {
+        {"E00", 'W', &MatchStats::unknowns, "*"}, {"E10", 'Z', &MatchStats::wins, "0-2"},
+        {"E20", 'W', &MatchStats::draws, "1-1"},  {"E30", 'W', &MatchStats::losses, "0-2"},
+        {"E30", 'Z', &MatchStats::losses, "2-0"},
+    };
+    connect_to_peer();
+    u32 games = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(peer_send(peer, request(c.colour)));
+        ASSERT_EQ(letter(next_from_program()), 'A');
+        if (c.colour == 'W') {
+            ASSERT_EQ(letter(next_from_program()), 'M');
+        }
+        const u32 before = match_stats.*c.counter;
+        // A game end in the engine's own turn is honoured too.
+        ASSERT_TRUE(peer_send(peer, c.end));
+        EXPECT_EQ(next_from_program(), "E00") << c.end;
+        EXPECT_EQ(match_stats.*c.counter, before + 1) << c.end << c.colour;
+        EXPECT_EQ(match_stats.games_played, ++games);
+        std::string file = read_text_file(games_file());
+        size_t last = file.rfind("[Result \"");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(file.substr(last, 10 + strlen(c.result)), std::string("[Result \"") + c.result + "\"") << c.end;
+    }
+    EXPECT_EQ(read_text_file(games_file()).find("[Event \"Game 5\"]") != std::string::npos, true);
+}
+
+TEST_F(DxpFollower, TheMoveLimitEndsTheGameAsUnknown) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('W', "005002")));  // 2 moves in 5 minutes
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_EQ(letter(next_from_program()), 'M');
+    ASSERT_TRUE(peer_send(peer, peer_move()));
+    EXPECT_EQ(next_from_program(), "E00") << "the second move reaches the limit";
+    EXPECT_EQ(match_stats.unknowns, 1u);
+    EXPECT_NE(read_text_file(games_file()).find("[Result \"*\"]"), std::string::npos);
+}
+
+TEST_F(DxpFollower, AControlOfNoMovesHasNoMoveLimit) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('W', "005000")));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    EXPECT_EQ(settings.control_moves, 0u);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(letter(next_from_program()), 'M') << i;
+        EngineCall call = last_call();
+        EXPECT_GT(call.hardtime, 0.005) << "the five minutes are spread over the expected moves";
+        EXPECT_LT(call.hardtime, 300);
+        ASSERT_TRUE(peer_send(peer, peer_move()));
+    }
+    EXPECT_EQ(match_stats.unknowns, 0u);
+}
+
+TEST_F(DxpFollower, ImpossibleRequestsAreRefusedAndAnotherIsPlayed) {
+    connect_to_peer();
+    std::string kings(50, 'e');
+    for (int i = 0; i < 50; ++i) kings[(size_t)i] = i < 25 ? 'Z' : 'W';
+    ASSERT_TRUE(peer_send(peer, request_position('W', 'W', kings)));
+    std::string refusal = next_from_program();
+    EXPECT_EQ(refusal.substr(33, 1), "2") << refusal;
+    EXPECT_NE(gui_mode, DXP_MODE);
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    std::string accept = next_from_program();
+    EXPECT_EQ(accept.substr(33, 1), "0");
+    EXPECT_EQ(gui_mode, DXP_MODE);
+}
+
+TEST_F(DxpFollower, TakeBacksOfMovesInTheGameAreAcceptedOthersRefused) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(peer_send(peer, peer_move()));
+        ASSERT_EQ(letter(next_from_program()), 'M');
+    }
+    ASSERT_EQ(game_history_length, 7u);
+    for (const char* refused : {"B000W", "B999W", "B000Z"}) {
+        ASSERT_TRUE(peer_send(peer, refused));
+        EXPECT_EQ(next_from_program(), "K2") << refused;
+    }
+    EXPECT_EQ(game_history_length, 7u);
+    // Back to move 2 with White (the peer) to move: entry 3.
+    ASSERT_TRUE(peer_send(peer, "B002W"));
+    EXPECT_EQ(next_from_program(), "K0");
+    EXPECT_EQ(game_history_current, 3u);
+    EXPECT_EQ(game_history_length, 3u);
+    EXPECT_EQ(side_to_move, WHITE);
+    EXPECT_EQ(clock_moves_played, 1u);
+    ASSERT_TRUE(peer_send(peer, peer_move()));
+    EXPECT_EQ(letter(next_from_program()), 'M');
+}
+
+TEST_F(DxpFollower, MovesOutOfTurnAndStrayMessagesAreIgnoredAndSaid) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, "M0000322800"));
+    ASSERT_TRUE(peer_send(peer, "AOther                           0"));
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    pump_for(300);
+    EXPECT_TRUE(pane_has("a move with no game in progress is ignored"));
+    EXPECT_TRUE(pane_has("an accept without a request outstanding is ignored"));
+    EXPECT_TRUE(pane_has("a game end with no game in progress is ignored"));
+    EXPECT_EQ(match_stats.games_played, 0u);
+    ASSERT_TRUE(peer_send(peer, request('W')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_EQ(letter(next_from_program()), 'M');
+    const Position before = current_position;
+    ASSERT_TRUE(peer_send(peer, "C chat is shown"));
+    ASSERT_TRUE(peer_send(peer, peer_move()));
+    ASSERT_EQ(letter(next_from_program()), 'M');
+    // Now it is the peer's move again; a second move of the engine's side is
+    // out of turn only when the engine is to move.
+    fake.hold = true;
+    ASSERT_TRUE(peer_send(peer, peer_move()));
+    for (int i = 0; i < 1000 && engine_calls() < 3; ++i) pump_once();
+    ASSERT_EQ(engine_calls(), 3u);
+    const Position during = current_position;
+    ASSERT_TRUE(peer_send(peer, "M0000353000"));
+    pump_for(200);
+    EXPECT_TRUE(pane_has("a move out of turn is ignored"));
+    EXPECT_EQ(current_position, during);
+    EXPECT_FALSE(current_position == before);
+    EXPECT_TRUE(pane_has("< C chat is shown"));
+    EXPECT_TRUE(record.messages.empty());
+    release_engine();
+}
+
+TEST_F(DxpFollower, ALastGameEndBeforeTheCloseIsStillRecorded) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    peer_close(peer);
+    pump_for(500);
+    EXPECT_EQ(match_stats.draws, 1u);
+    EXPECT_EQ(match_stats.games_played, 1u);
+    EXPECT_EQ(gui_mode, NORMAL_MODE);
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
+    EXPECT_TRUE(pane_has("Connection lost"));
+    EXPECT_FALSE(dxp_connected());
+}
+
+TEST_F(DxpFollower, ServerModeSendsFinishedIterationLinesWhateverTheirLanguage) {
+    dxp_server_mode = 1;
+    connect_to_peer();
+    // The engine writes its lines in another language; each finished
+    // iteration (counted before its line) goes to the peer.
+    fake.hold = true;
+    fake.iteration_lines = {"waarde=5 diepte 1", "waarde=7 diepte 2", "waarde=12 diepte 3"};
+    ASSERT_TRUE(peer_send(peer, request('W')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(wait_for_calls(1));
+    fake_now += 1000;
+    pump_for(100);
+    std::string chat;
+    ASSERT_TRUE(peer_receive(peer, &chat, 2000));
+    EXPECT_EQ(chat, "Cwaarde=12 diepte 3");
+    release_engine();
+    dxp_server_mode = 0;
+}
+
+}  // namespace
