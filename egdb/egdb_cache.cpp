@@ -492,7 +492,7 @@ static void preload(EgdbCore* core) {
             ++used;
         }
     }
-    double secs = (double)(os_tick_ms64() - t0) / 1000.0;
+    double secs = egdb_seconds(t0, os_tick_ms64());
     egdb_message(core, "Read %d buffers in %.0f sec, %.3f msec/buffer\n", core->cache_buffer_count, secs,
                  core->cache_buffer_count ? secs * 1000.0 / core->cache_buffer_count : 0.0);
 }

@@ -38,6 +38,9 @@ bool egdb_join_path(char* out, const char* a, const char* b, const char* c = "",
 // included), 0 when a read fails.
 int read_file_blocks(const OsFile* file, u64 offset, void* buffer, u64 count, int granularity);
 
+// Seconds between two readings of the millisecond clock.
+inline double egdb_seconds(u64 start_ms, u64 end_ms) { return (double)(end_ms - start_ms) / 1000.0; }
+
 // The available physical memory in MiB.
 int egdb_available_ram_mb();
 

@@ -75,6 +75,17 @@ int mtc_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int
     return egdb_core_get_pieces(egdb_core_of(driver), maxpieces, maxpieces_1side);
 }
 
+const u32* mtc_pair_run_lengths() {
+    static u32* table = [] {
+        init_decompress_tables();
+        u32* t = new u32[65536];
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) t[a << 8 | b] = mtc_run_lengths[a] + mtc_run_lengths[b];
+        return t;
+    }();
+    return table;
+}
+
 const KnownCrc mtc_crc_table[1] = {{"", 0, 0}};
 
 int mtc_verify(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {

@@ -13,5 +13,9 @@ int mtc_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessa
 // The distance of byte b, or MTC_UNKNOWN for a run byte.
 int mtc_byte_value(u8 b);
 
+// The positions that two consecutive bytes cover, for every pair
+// (first byte << 8 | second), built on the first call.
+const u32* mtc_pair_run_lengths();
+
 // The known CRCs of released MTC folders: a row that no file matches.
 extern const KnownCrc mtc_crc_table[1];

@@ -47,6 +47,14 @@ TEST(MtcBytes, RunsAndDistances) {
     }
 }
 
+TEST(MtcBytes, PairRunLengths) {
+    const u32* pairs = mtc_pair_run_lengths();
+    EXPECT_EQ(pairs[84 << 8 | 94], 800001u);
+    EXPECT_EQ(pairs[0 << 8 | 49], 51u);
+    EXPECT_EQ(pairs[255 << 8 | 255], 2u);
+    EXPECT_EQ(egdb_seconds(1000, 3500), 2.5);
+}
+
 // A subslice that starts in the third unit of its block and spans four
 // blocks: every position answers, scanned forwards or from the block's end.
 TEST_F(MtcTest, EveryPositionAnswersItsDistance) {
