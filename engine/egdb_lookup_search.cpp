@@ -96,6 +96,12 @@ int egdb_search_wld(EgdbInfo* info, const Position* pos, int color, int ply, int
 }
 
 int egdb_lookup_with_search(EgdbInfo* info, const Position* pos, int color, int max_depth) {
+    int settled;
+    return egdb_lookup_with_search_depth(info, pos, color, max_depth, &settled);
+}
+
+int egdb_lookup_with_search_depth(EgdbInfo* info, const Position* pos, int color, int max_depth, int* settled) {
+    *settled = 0;
     info->node_count = 0;
     info->aborted = false;
     int r = EGDB_UNKNOWN;
@@ -107,7 +113,10 @@ int egdb_lookup_with_search(EgdbInfo* info, const Position* pos, int color, int 
             printf("lookup max node count exceeded (not an error): %s\n", fen);
             return EGDB_UNKNOWN;
         }
-        if (r == EGDB_WIN || r == EGDB_LOSS || r == EGDB_DRAW) return r;
+        if (r == EGDB_WIN || r == EGDB_LOSS || r == EGDB_DRAW) {
+            *settled = d + 1;
+            return r;
+        }
     }
     return r;
 }

@@ -18,6 +18,10 @@ int wld_cutoff(int v, int bound);
 // The WLD value of the position, or 0 when the search did not settle it or
 // ran out of nodes; max_depth of at most 65 (the history's plies).
 int egdb_lookup_with_search(EgdbInfo* info, const Position* pos, int color, int max_depth);
+// The same, and the depth limit at which it settled (0 when it did not): the
+// depth d of the first call egdb_lookup_with_search(..., d) of d = 2, 3, ...
+// that would settle, found without searching the shallower depths again.
+int egdb_lookup_with_search_depth(EgdbInfo* info, const Position* pos, int color, int max_depth, int* settled);
 int egdb_search_wld(EgdbInfo* info, const Position* pos, int color, int ply, int max_ply, int bound, int cut);
 bool egdb_excludes_opp_captures(const EgdbInfo* info, const Position* pos);
 bool lookup_search_repetition(const Position* history, const Position* pos, int ply);

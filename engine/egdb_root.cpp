@@ -56,11 +56,12 @@ int egdb_root_move(const Position* pos, i32 side, MoveList* moves, i32* best_mov
     int m0 = mtc_of(pos, side);
     if (m0 == MTC_UNKNOWN) return 0;
     egdb_info.node_limit = 1000000;
-    int r = EGDB_UNKNOWN, d = 2;
-    for (; d <= 65; ++d) {
-        r = egdb_lookup_with_search(&egdb_info, pos, side, d);
-        if (settled(r)) break;
-    }
+    // The search is deterministic: the first of the calls with depth limits
+    // 2, 3, ..., 65 that settles gives what one call with 65 gives, and a call
+    // that runs out of nodes is followed only by calls that run out sooner.
+    // One call spares the repeated shallow searches (up to 64 budgets).
+    int d = 0;
+    int r = egdb_lookup_with_search_depth(&egdb_info, pos, side, 65, &d);
     if (!settled(r)) return 0;
     text[0] = 0;
     if (r == EGDB_DRAW) return 0;
@@ -72,11 +73,9 @@ int egdb_root_move(const Position* pos, i32 side, MoveList* moves, i32* best_mov
         EgdbRootMove& e = entries[i];
         e = EgdbRootMove{(u16)i, 0, EGDB_UNKNOWN, (u16)(is_irreversible_step(*pos, moves->moves[i]) ? 1 : 0)};
         const Position* child = &moves->moves[i];
-        int w = EGDB_UNKNOWN;
-        for (int dd = d; dd <= last_depth; ++dd) {
-            w = egdb_lookup_with_search(&egdb_info, child, side ^ 1, dd);
-            if (won ? settled(w) : w == EGDB_WIN) break;
-        }
+        // One call for the deepening from d to last_depth, as at the root: a
+        // value settled at a shallower depth comes back at every deeper one.
+        int w = egdb_lookup_with_search(&egdb_info, child, side ^ 1, last_depth);
         e.wld = (u16)(w < 0 ? EGDB_UNKNOWN : w);
         if (won) {
             if (!settled(w)) return 0;

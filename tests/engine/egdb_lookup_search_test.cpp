@@ -77,6 +77,41 @@ TEST_F(LookupSearch, ASideWithoutMovesLoses) {
     EXPECT_EQ(egdb_search_wld(&info, &p, WHITE, 0, 4, EGDB_LOSS, EGDB_WIN), EGDB_LOSS);
 }
 
+// One call with the deepest limit gives what the deepening calls 2, 3, ...
+// give, and the limit of the first that settles, also when the budget ends.
+TEST_F(LookupSearch, OneDeepCallEqualsTheDeepeningCalls) {
+    struct Case {
+        Position pos;
+        Color side;
+        bool knows_nothing;
+        int node_limit;
+    } cases[] = {
+        {from_squares({12, 13}, {}, {40}, {}), BLACK, false, 1000000},
+        {from_squares({28, 10}, {}, {33, 45}, {}), BLACK, false, 1000000},
+        {from_squares({1, 2, 3}, {22}, {48, 49}, {35}), BLACK, true, 3000},
+        {from_squares({1}, {46, 47, 48, 49, 50}, {6}, {}), WHITE, true, 1000000},
+    };
+    for (const Case& c : cases) {
+        driver.egdb_lookup = c.knows_nothing ? knows_nothing : by_material;
+        info.is_cpr1 = c.knows_nothing ? 1 : 0;
+        info.node_limit = c.node_limit;
+        testing::internal::CaptureStdout();
+        int loop_r = EGDB_UNKNOWN, loop_d = 0;
+        for (int d = 2; d <= 12; ++d) {
+            loop_r = egdb_lookup_with_search(&info, &c.pos, c.side, d);
+            if (loop_r == EGDB_WIN || loop_r == EGDB_LOSS || loop_r == EGDB_DRAW) {
+                loop_d = d;
+                break;
+            }
+        }
+        int settled = -1;
+        int r = egdb_lookup_with_search_depth(&info, &c.pos, c.side, 12, &settled);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, loop_r);
+        EXPECT_EQ(settled, loop_d);
+    }
+}
+
 TEST(LookupSearchRepetition, SameMenAndPositionFourPliesBack) {
     Position h[8];
     Position a = from_squares({1}, {20}, {50}, {30});
