@@ -96,7 +96,7 @@ static void init_from(const EgdbOptions& o, char* text) {
         snprintf(options + n, sizeof options - n, "%s = %d;", "maxkings_1side_8pcs", o.wld_max_kings_8pc);
     set_text(text, "Wait for WLD database init...");
     EgdbIdentity id;
-    wld_driver_loaded = nullptr;
+    __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
     mtc_driver_loaded = nullptr;
     if (identify_egdb_folder(o.wld_directory, &id) != 0 || id.type == EGDB_MTC) {
         log_printf_egdb("WLD database init failed: no WLD database found in %s\n", o.wld_directory);
@@ -110,7 +110,7 @@ static void init_from(const EgdbOptions& o, char* text) {
         egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
         return;
     }
-    wld_driver_loaded = wld;
+    __atomic_store_n(&wld_driver_loaded, wld, __ATOMIC_RELAXED);
     if (o.mtc_enable) mtc_driver_loaded = open_mtc(o.mtc_directory, o.wld_maxpieces_in_use, text);
     egdb_state.store(EGDB_INIT_DONE, std::memory_order_release);
 }
@@ -154,7 +154,7 @@ static void close_databases() {
     egdb_info.driver = nullptr;
     egdb_info.maxpieces = egdb_info.maxpieces_1side = egdb_info.maxkings_9pcs = egdb_info.maxkings_1side_8pcs = 0;
     egdb_info.is_cpr1 = 0;
-    wld_driver_loaded = nullptr;
+    __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
     EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
     if (mtc) mtc->egdb_close(mtc);
     mtc_driver = nullptr;
@@ -204,7 +204,10 @@ void egdb_update_state(char* info_text) {
 
 EgdbDriver* get_wld_driver() {
     i32 state = egdb_state.load(std::memory_order_acquire);
-    return state == EGDB_INIT_DONE || state == EGDB_READY ? wld_driver_loaded : nullptr;
+    // The GUI thread asks while a search may be closing the driver; the
+    // Verify button also waits for no search to run.
+    return state == EGDB_INIT_DONE || state == EGDB_READY ? __atomic_load_n(&wld_driver_loaded, __ATOMIC_RELAXED)
+                                                           : nullptr;
 }
 
 void init_egdb_info() {
