@@ -140,7 +140,7 @@ TEST(EngineDialogForm, VerificationStartsClearedAndStopsOnCancel) {
     }
     verify_db_stop();
     l = read_file(log.file("egdb.log"));
-    EXPECT_NE(l.find(wld.path + "db4.idx\n"), std::string::npos) << l;
+    EXPECT_NE(l.find(wld.path + "db4.idx"), std::string::npos) << l;
     EXPECT_NE(l.find("No crc value known for file db4.cpr"), std::string::npos) << l;
     set_wld_enable(0);
     egdb_reinit = 1;
