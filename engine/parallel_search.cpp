@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "os/clock.h"
 #include "os/cpu.h"
@@ -21,6 +22,11 @@ static int helpers_created = -1;  // -1 until the first start-up
 
 // How long start-up waits for a new helper to report itself parked.
 constexpr u32 PARK_WAIT_MS = 10000;
+// An idle thread that has found no work in this many spins yields the
+// processor at each further look: on a machine with more runnable threads
+// than cores, the threads that search get the cores. With cores to spare a
+// yield returns at once, so a split is still joined within microseconds.
+constexpr u32 SPINS_BEFORE_YIELD = 1000;
 
 static inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -237,6 +243,7 @@ void thread_idle_loop(i32 t, SplitPoint* sp) {
             store_release(&tb.work_assigned, (u8)0);
             search_split_point(load_acquire(&tb.split_point), t);
             store_release(&tb.available, (u8)1);
+            spins = 0;
         }
         if (sp && load_acquire(&sp->working) == 0) {
             // With two threads the other one may recruit this master at any
@@ -249,10 +256,15 @@ void thread_idle_loop(i32 t, SplitPoint* sp) {
             if (!pending) return;
             continue;
         }
+        if (spins < SPINS_BEFORE_YIELD) {
+            ++spins;
+            cpu_relax();
+            continue;
+        }
         // The helper may search on for long: the hard time limit is still
         // watched while thread 0 waits for it.
-        if (t == 0 && sp && (++spins & 1023) == 0) search_check_hard_time();
-        cpu_relax();
+        if (t == 0 && sp) search_check_hard_time();
+        std::this_thread::yield();
     }
 }
 
