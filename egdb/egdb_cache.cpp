@@ -12,7 +12,7 @@
 
 static const u64 MIB = 1u << 20;
 
-void egdb_message(EgdbCore* core, const char* format, ...) {
+void egdb_message(const EgdbCore* core, const char* format, ...) {
     if (!core->msg) return;
     char text[600];
     va_list args;
@@ -22,7 +22,7 @@ void egdb_message(EgdbCore* core, const char* format, ...) {
     core->msg(text);
 }
 
-static u64 round16(u64 n) { return (n + 15) / 16 * 16; }
+u64 egdb_round16(u64 n) { return (n + 15) / 16 * 16; }
 
 // ---- names and index files ----
 
@@ -78,19 +78,24 @@ static int single_value(int c) {
     }
 }
 
-// Comment lines after a head; "haspartials" marks a six-valued subslice.
-static void skip_comments(FILE* fp, EgdbSubslice* s) {
+static int haspartials_comment(EgdbSubslice* s, const char* text) {
+    if (strstr(text, "haspartials")) s->haspartials = 1;
+    return 0;
+}
+
+int egdb_read_comments(const EgdbCore* core, FILE* fp, EgdbSubslice* s) {
+    int (*comment)(EgdbSubslice*, const char*) = core->format->comment ? core->format->comment : haspartials_comment;
     for (;;) {
         int c;
         do c = fgetc(fp);
         while (c != EOF && isspace(c));
         if (c != '#') {
             if (c != EOF) ungetc(c, fp);
-            return;
+            return 0;
         }
         char rest[120];
-        if (!fgets(rest, sizeof rest, fp)) return;
-        if (strstr(rest, "haspartials")) s->haspartials = 1;
+        if (!fgets(rest, sizeof rest, fp)) return 0;
+        if (comment(s, rest)) return 1;
         // A comment longer than the buffer: the rest of its line is skipped too.
         if (!strchr(rest, '\n'))
             while ((c = fgetc(fp)) != EOF && c != '\n') {
@@ -113,6 +118,34 @@ static bool read_block_indices(FILE* fp, int first_unit, std::vector<u32>& out) 
         }
     }
     return true;
+}
+
+// The head "unit/start" in quarters of a block, comment lines, and the first
+// position of every later quarter, of which those that begin a block are kept.
+static int read_unit_record(EgdbCore* core, FILE* fp, EgdbSubslice* s, const char* index_path) {
+    const int unit = core->format->block_size / 4;
+    long long u, start;
+    // A head with fewer than two numbers has no values of its own: refused.
+    if (fscanf(fp, "%lld/%lld", &u, &start) < 2 || u < 0 || u / 4 > 0x7fffffffLL || start < 0 || start >= unit) {
+        egdb_message(core, "Bad line in %s\n", index_path);
+        return 1;
+    }
+    s->first_block = (i32)(u / 4);
+    s->start_byte = (i32)((u % 4) * unit + start);
+    std::vector<u32> indices;
+    if (egdb_read_comments(core, fp, s) || !read_block_indices(fp, (int)(u % 4), indices)) {
+        egdb_message(core, "Bad line in %s\n", index_path);
+        return 1;
+    }
+    s->indices = (u32*)malloc(indices.size() * sizeof(u32));
+    if (!s->indices) {
+        egdb_message(core, "std::malloc error for indices array!\n");
+        return 1;
+    }
+    memcpy(s->indices, indices.data(), indices.size() * sizeof(u32));
+    s->block_count = (i32)indices.size();
+    core->index_memory += egdb_round16(indices.size() * sizeof(u32));
+    return 0;
 }
 
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
@@ -152,9 +185,7 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
         return 1;
     }
     f->present = 1;
-    const int unit = fm->block_size / 4;
     EgdbSubslice* last = nullptr;
-    std::vector<u32> indices;
     int result = 0;
     for (;;) {
         int bm, bk, wm, wk, number;
@@ -210,19 +241,14 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
             continue;
         }
         ungetc(c, fp);
-        long long u, start;
-        // A head with fewer than two numbers has no values of its own: refused.
-        if (fscanf(fp, "%lld/%lld", &u, &start) < 2 || u < 0 || u / 4 > 0x7fffffffLL || start < 0 ||
-            start >= unit) {
-            egdb_message(core, "Bad line in %s\n", index_path);
-            result = 1;
+        s->value = EGDB_STORED;
+        s->file = f;
+        int r = fm->read_record ? fm->read_record(core, fp, s, index_path) : read_unit_record(core, fp, s, index_path);
+        if (r) {
+            result = r;
             break;
         }
-        s->value = EGDB_STORED;
-        s->first_block = (i32)(u / 4);
-        s->start_byte = (i32)((u % 4) * unit + start);
         s->first_subblock = (u8)(s->start_byte / EGDB_SUBBLOCK_SIZE % 256);
-        s->file = f;
         s->prev = last;
         if (last) {
             last->next = s;
@@ -231,21 +257,6 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
             f->first_stored = s;
         }
         last = s;
-        skip_comments(fp, s);
-        if (!read_block_indices(fp, (int)(u % 4), indices)) {
-            egdb_message(core, "Bad line in %s\n", index_path);
-            result = 1;
-            break;
-        }
-        s->indices = (u32*)malloc(indices.size() * sizeof(u32));
-        if (!s->indices) {
-            egdb_message(core, "std::malloc error for indices array!\n");
-            result = 1;
-            break;
-        }
-        memcpy(s->indices, indices.data(), indices.size() * sizeof(u32));
-        s->block_count = (i32)indices.size();
-        core->index_memory += round16(indices.size() * sizeof(u32));
     }
     fclose(fp);
     if (result) return result;
@@ -281,10 +292,12 @@ void egdb_build_autoload_list(EgdbCore* core) {
                     int nb = bm + bk, nw = n - nb, wm = nw - wk;
                     if (nb < 1 || nw < 1 || nw > nb || nb > 5 || wm < 0) continue;
                     if (nb == nw && wk > bk) continue;
-                    const EgdbSliceEntry& e = core->slices[egdb_slice_number(bm, bk, wm, wk, 0)];
-                    if (!e.subslices || !e.subslices[0].file || !e.subslices[0].file->present) continue;
+                    const EgdbSliceEntry* e = &core->slices[egdb_slice_number(bm, bk, wm, wk, 0)];
+                    if (!e->subslices && core->format->autoload_either_side)
+                        e = &core->slices[egdb_slice_number(bm, bk, wm, wk, 1)];
+                    if (!e->subslices || !e->subslices[0].file || !e->subslices[0].file->present) continue;
                     if (core->autoload_count < EGDB_MAX_FILES)
-                        core->autoload_list[core->autoload_count++] = e.subslices[0].file;
+                        core->autoload_list[core->autoload_count++] = e->subslices[0].file;
                 }
             }
 }
@@ -335,10 +348,12 @@ static int build_autoload_subindices(EgdbCore* core, EgdbSubslice* s, u64* bytes
     s->autoload_slots = (u32)slots;
     *bytes += slots * sizeof(u32);
     for (u64 j = 0; j < slots; ++j) s->autoload_subindices[j] = j <= s->first_subblock ? 0 : 0xFFFFFFFFu;
-    const u32* len = core->format->byte_lengths(s);
-    const u64 base = (u64)s->first_block * core->format->block_size;
+    const int bs = core->format->block_size;
+    const u64 base = (u64)s->first_block * bs;
+    const u32* len = core->format->byte_lengths(s, 0);
     u32 running = 0;
     for (u64 p = (u64)s->start_byte; base + p < f->image_bytes; ++p) {
+        if (p % bs == 0) len = core->format->byte_lengths(s, (int)(p / bs));
         if (p % EGDB_SUBBLOCK_SIZE == 0) {
             if (p / EGDB_SUBBLOCK_SIZE >= slots) break;
             s->autoload_subindices[p / EGDB_SUBBLOCK_SIZE] = running;
@@ -370,7 +385,10 @@ static int load_whole_file(EgdbCore* core, EgdbFile* f, const char* path) {
         EgdbSliceEntry& se = core->slices[e];
         for (int q = 0; q < se.count; ++q) {
             EgdbSubslice* s = &se.subslices[q];
-            if (s->file == f && s->value == EGDB_STORED && build_autoload_subindices(core, s, &taken)) return 1;
+            if (s->file != f || s->value != EGDB_STORED) continue;
+            int r = core->format->build_autoload_subindices ? core->format->build_autoload_subindices(core, s, &taken)
+                                                            : build_autoload_subindices(core, s, &taken);
+            if (r) return 1;
         }
     }
     core->index_memory += taken;
@@ -393,6 +411,7 @@ static int open_block_files(EgdbCore* core) {
             if (load_whole_file(core, f, path)) return 1;
             continue;
         }
+        if (core->format->hashed_cache) continue;
         f->cache_bufferi = (i32*)malloc(((size_t)f->block_count + 1) * sizeof(i32));
         if (!f->cache_bufferi) {
             egdb_message(core, "Cannot allocate memory for cache_bufferi array\n");
@@ -429,15 +448,109 @@ int egdb_cache_buffer_count(u64 n, int cache_mb, u64 index_memory, int min_buffe
 
 // ---- the block cache ----
 
+u32 egdb_block_hash(u32 bucket_count, u32 file_row, u32 block) {
+    u32 key = (file_row << 23) | block;
+    u32 h = (key << 15) + ~key;
+    h ^= h >> 12;
+    h *= 5;
+    h ^= h >> 4;
+    h *= 2057;
+    h ^= h >> 16;
+    return h % bucket_count;
+}
+
+static u32 file_row(const EgdbCore* core, const EgdbFile* f) { return (u32)(f - core->files); }
+
+// The control block that holds a file's block, or -1; *bucket receives the
+// block's chain in the hashed cache.
+static int cache_find(const EgdbCore* core, const EgdbFile* f, int block, u32* bucket) {
+    if (!core->format->hashed_cache) return f->cache_bufferi[block];
+    const u32 row = file_row(core, f);
+    *bucket = egdb_block_hash((u32)core->bucket_count, row, (u32)block);
+    for (const EgdbHashEntry* e = core->buckets[*bucket]; e; e = e->next)
+        if (e->block == block && e->file_row == row) return e->ccb;
+    return -1;
+}
+
+// The control block forgets its block: its map entry, or its hash entry,
+// which goes back to the unused ones.
+static void cache_unmap(EgdbCore* core, EgdbCcb* ccb) {
+    if (ccb->block < 0) return;
+    if (!core->format->hashed_cache) {
+        ccb->file->cache_bufferi[ccb->block] = -1;
+    } else if (EgdbHashEntry* e = ccb->entry) {
+        if (e->prev) e->prev->next = e->next;
+        else core->buckets[ccb->bucket] = e->next;
+        if (e->next) e->next->prev = e->prev;
+        e->prev = nullptr;
+        e->next = core->free_entries;
+        core->free_entries = e;
+        ccb->entry = nullptr;
+        ccb->bucket = -1;
+    }
+    ccb->block = -1;
+}
+
+static void cache_map(EgdbCore* core, int index, EgdbFile* f, int block, u32 bucket) {
+    EgdbCcb* ccb = &core->ccbs[index];
+    ccb->block = block;
+    ccb->file = f;
+    if (!core->format->hashed_cache) {
+        f->cache_bufferi[block] = index;
+        return;
+    }
+    EgdbHashEntry* e = core->free_entries;
+    core->free_entries = e->next;
+    e->file_row = (u16)file_row(core, f);
+    e->block = block;
+    e->ccb = index;
+    e->prev = nullptr;
+    e->next = core->buckets[bucket];
+    if (e->next) e->next->prev = e;
+    core->buckets[bucket] = e;
+    ccb->entry = e;
+    ccb->bucket = (i32)bucket;
+}
+
+float egdb_avg_hash_chain(const EgdbCore* core) {
+    u64 entries = 0, chains = 0;
+    for (int b = 0; b < core->bucket_count; ++b) {
+        u64 n = 0;
+        for (const EgdbHashEntry* e = core->buckets[b]; e; e = e->next) ++n;
+        entries += n;
+        chains += n > 0;
+    }
+    return chains ? (float)entries / (float)chains : 0.0f;
+}
+
+static int build_hashtable(EgdbCore* core, u64 buckets) {
+    core->bucket_count = (i32)(buckets < 1 ? 1 : buckets > 0x7fffffff ? 0x7fffffff : buckets);
+    core->buckets = (EgdbHashEntry**)calloc((size_t)core->bucket_count, sizeof(EgdbHashEntry*));
+    core->hash_entries = (EgdbHashEntry*)calloc((size_t)core->cache_buffer_count, sizeof(EgdbHashEntry));
+    if (!core->buckets || !core->hash_entries) {
+        egdb_message(core, "Cannot allocate memory for cache hashtable\n");
+        return 1;
+    }
+    for (int i = 0; i < core->cache_buffer_count; ++i) {
+        core->hash_entries[i].ccb = -1;
+        core->hash_entries[i].next = i + 1 < core->cache_buffer_count ? &core->hash_entries[i + 1] : nullptr;
+    }
+    core->free_entries = &core->hash_entries[0];
+    return 0;
+}
+
 static int build_cache(EgdbCore* core, int cache_mb) {
     const EgdbFormat* fm = core->format;
     int n = egdb_count_blocks(core);
     if (n < 1) return 0;
     bool minimum;
-    int count = egdb_cache_buffer_count((u64)n, cache_mb, core->index_memory, fm->min_buffers,
-                                        (u64)fm->block_size + sizeof(EgdbCcb), &minimum);
+    const u64 cost = fm->buffer_cost ? fm->buffer_cost : (u64)fm->block_size + sizeof(EgdbCcb);
+    int count = egdb_cache_buffer_count((u64)n, cache_mb, core->index_memory, fm->min_buffers, cost, &minimum);
     if (minimum) egdb_message(core, "Allocating the minimum %d cache buffers\n", count);
     if (count < 1) return 0;
+    // One and a half chains per buffer the budget allows, even when fewer
+    // blocks need caching.
+    u64 budget_buffers = minimum ? (u64)count : ((u64)cache_mb * MIB - core->index_memory) / cost;
     core->ccbs = (EgdbCcb*)calloc((size_t)count, sizeof(EgdbCcb));
     if (!core->ccbs) {
         egdb_message(core, "Cannot allocate memory for ccbs\n");
@@ -448,6 +561,7 @@ static int build_cache(EgdbCore* core, int cache_mb) {
         core->ccbs[i].next = i + 1 < count ? i + 1 : 0;
         core->ccbs[i].prev = i > 0 ? i - 1 : count - 1;
         core->ccbs[i].block = -1;
+        core->ccbs[i].bucket = -1;
     }
     core->lru_head = 0;
     egdb_message(core, "Allocating %d cache buffers of size %d\n", count, fm->block_size);
@@ -460,6 +574,7 @@ static int build_cache(EgdbCore* core, int cache_mb) {
         }
         for (int i = 0; i < in_group; ++i) core->ccbs[g + i].buffer = mem + (size_t)i * fm->block_size;
     }
+    if (fm->hashed_cache && build_hashtable(core, budget_buffers * 3 / 2)) return 1;
     return 0;
 }
 
@@ -474,18 +589,21 @@ static EgdbSubslice* subslice_for_block(EgdbSubslice** cursor, int block) {
     return nullptr;
 }
 
-static void preload(EgdbCore* core) {
+// Fills the buffers with the first blocks of the files in autoload order;
+// returns the seconds it took.
+static double preload(EgdbCore* core) {
     int used = 0;
     u64 t0 = os_tick_ms64();
     int rows = core->format->autoload ? core->autoload_count : core->file_count;
     for (int r = 0; r < rows && used < core->cache_buffer_count; ++r) {
         EgdbFile* f = core->format->autoload ? core->autoload_list[r] : &core->files[r];
-        if (!f->present || f->autoload || !file_in_limit(core, *f) || !f->cache_bufferi)
-            continue;
+        if (!f->present || f->autoload || !file_in_limit(core, *f) || !os_file_is_open(&f->handle)) continue;
+        if (!core->format->hashed_cache && !f->cache_bufferi) continue;
         egdb_message(core, "preload %s\n", f->name);
         EgdbSubslice* cursor = f->first_stored;
         for (int b = 0; b < f->block_count && used < core->cache_buffer_count; ++b) {
-            if (f->cache_bufferi[b] != -1) continue;
+            u32 bucket = 0;
+            if (cache_find(core, f, b, &bucket) != -1) continue;
             EgdbSubslice* s = subslice_for_block(&cursor, b);
             if (!s) continue;
             egdb_load_block(core, s, b);
@@ -495,6 +613,7 @@ static void preload(EgdbCore* core) {
     double secs = egdb_seconds(t0, os_tick_ms64());
     egdb_message(core, "Read %d buffers in %.0f sec, %.3f msec/buffer\n", core->cache_buffer_count, secs,
                  core->cache_buffer_count ? secs * 1000.0 / core->cache_buffer_count : 0.0);
+    return secs;
 }
 
 EgdbCcb* egdb_load_block(EgdbCore* core, EgdbSubslice* s, int block) {
@@ -502,8 +621,7 @@ EgdbCcb* egdb_load_block(EgdbCore* core, EgdbSubslice* s, int block) {
     const int index = core->lru_head;
     EgdbCcb* ccb = &core->ccbs[index];
     egdb_count(&core->stats.lru_cache_loads);
-    if (ccb->block >= 0) ccb->file->cache_bufferi[ccb->block] = -1;
-    ccb->block = -1;
+    cache_unmap(core, ccb);
     EgdbFile* f = s->file;
     int64_t n = os_file_read_at(&f->handle, (u64)block * bs, ccb->buffer, (size_t)bs);
     if (n < 0) {
@@ -513,11 +631,12 @@ EgdbCcb* egdb_load_block(EgdbCore* core, EgdbSubslice* s, int block) {
         return nullptr;
     }
     if (n < bs) memset(ccb->buffer + n, 0, (size_t)(bs - n));
-    ccb->block = block;
+    u32 bucket = 0;
+    if (core->format->hashed_cache) bucket = egdb_block_hash((u32)core->bucket_count, file_row(core, f), (u32)block);
+    cache_map(core, index, f, block, bucket);
     ccb->subslice = s;
-    ccb->file = f;
-    f->cache_bufferi[block] = index;
-    if (core->format->subblocks) egdb_compute_subindices(core, s, ccb);
+    if (core->format->compute_subindices) core->format->compute_subindices(core, s, ccb);
+    else if (core->format->subblocks) egdb_compute_subindices(core, s, ccb);
     core->lru_head = ccb->next;
     return ccb;
 }
@@ -541,18 +660,23 @@ EgdbCcb* egdb_lru_touch(EgdbCore* core, int i) {
     return &c[i];
 }
 
+EgdbSubslice* egdb_first_in_block(EgdbSubslice* s, int block) {
+    EgdbSubslice* p = s;
+    while (p->first_block == block && p->start_byte != 0 && p->prev) p = p->prev;
+    return p;
+}
+
 void egdb_compute_subindices(const EgdbCore* core, EgdbSubslice* s, EgdbCcb* ccb) {
     const int b = ccb->block;
     const int bs = core->format->block_size;
-    EgdbSubslice* p = s;
-    while (p->first_block == b && p->start_byte != 0 && p->prev) p = p->prev;
+    EgdbSubslice* p = egdb_first_in_block(s, b);
     for (EgdbSubslice* q = p; q && (q == p || q->first_block == b); q = q->next) {
         int k = b - q->first_block;
         if (k < 0 || k >= q->block_count) break;
         int pos = k > 0 ? 0 : q->start_byte;
         u32 running = k > 0 ? q->indices[k] : 0;
         int last_fill = k < q->block_count - 1 ? EGDB_SUBBLOCKS - 1 : q->last_subblock;
-        const u32* len = core->format->byte_lengths(q);
+        const u32* len = core->format->byte_lengths(q, k);
         for (; pos < bs; ++pos) {
             if (pos % EGDB_SUBBLOCK_SIZE == 0) {
                 if (pos / EGDB_SUBBLOCK_SIZE > last_fill) break;
@@ -598,6 +722,9 @@ EgdbLocation egdb_locate(EgdbCore* core, const Position* pos, int color, int max
     u64 q = index >> 31;
     if (!e.subslices || q >= (u64)e.count) {
         egdb_count(&core->stats.db_not_present);
+        if (!e.subslices && core->format->other_side_unknown &&
+            core->slices[egdb_slice_number(bm, bk, wm, wk, color ^ 1)].subslices)
+            return EgdbLocation{nullptr, 0, EGDB_UNKNOWN};
         return EgdbLocation{nullptr, 0, unavailable};
     }
     return EgdbLocation{&e.subslices[q], (u32)(index & 0x7fffffffu), 0};
@@ -606,6 +733,7 @@ EgdbLocation egdb_locate(EgdbCore* core, const Position* pos, int color, int max
 EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int conditional, int unknown) {
     EgdbScan scan{};
     EgdbFile* f = s->file;
+    const int bs = core->format->block_size;
     if (f->image) {
         egdb_count(&core->stats.autoload_hits);
         if (s->first_block + egdb_find_index(0, s->block_count, s->indices, i) >= f->block_count) {
@@ -619,21 +747,25 @@ EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int condit
             return scan;
         }
         scan.bytes = f->image + off;
-        scan.start = j == s->first_subblock ? s->start_byte - j * EGDB_SUBBLOCK_SIZE : 0;
+        scan.from_start = j == s->first_subblock;
+        scan.start = scan.from_start ? s->start_byte - j * EGDB_SUBBLOCK_SIZE : 0;
         scan.end = EGDB_SUBBLOCK_SIZE;
+        scan.block_end = bs - (int)(off % (u64)bs);
         scan.running = s->autoload_subindices[j];
+        if (s->autoload_states) scan.state = s->autoload_states[j];
         scan.block_in_subslice = j / EGDB_SUBBLOCKS;
         return scan;
     }
     int k = egdb_find_index(0, s->block_count, s->indices, i);
     int block = s->first_block + k;
-    if (block >= f->block_count || !f->cache_bufferi || !core->ccbs) {
+    if (block >= f->block_count || !core->ccbs || (!core->format->hashed_cache && !f->cache_bufferi)) {
         scan.status = unknown;
         return scan;
     }
     SpinLock* lock = core->format->lock;
     if (lock) spin_lock(lock);
-    int index = f->cache_bufferi[block];
+    u32 bucket = 0;
+    int index = cache_find(core, f, block, &bucket);
     EgdbCcb* ccb;
     if (index < 0) {
         if (conditional) {
@@ -659,13 +791,16 @@ EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int condit
         j = first;
         scan.running = 0;
         scan.start = s->start_byte - j * EGDB_SUBBLOCK_SIZE;
+        scan.from_start = true;
     } else {
         j = egdb_find_index(k == 0 ? first + 1 : 0, hi, ccb->first_indices, i);
         scan.running = ccb->first_indices[j];
+        scan.state = ccb->states[j];
         scan.start = 0;
     }
     scan.bytes = ccb->buffer + j * EGDB_SUBBLOCK_SIZE;
     scan.end = EGDB_SUBBLOCK_SIZE;
+    scan.block_end = bs - j * EGDB_SUBBLOCK_SIZE;
     scan.block_in_subslice = k;
     return scan;
 }
@@ -708,6 +843,50 @@ int egdb_verify_files(EgdbCore* core, const int* abort_flag) {
     return flag;
 }
 
+static void report(EgdbMessageFn msg_fn, const char* format, const char* a, const char* b = "") {
+    if (!msg_fn) return;
+    char text[EGDB_PATH_SIZE + 2 * VERIFY_TEXT_SIZE];
+    snprintf(text, sizeof text, format, a, b);
+    msg_fn(text);
+}
+
+int egdb_verify_report(EgdbCore* core, EgdbMessageFn msg_fn, const int* abort_flag, const VerifyMessages* msgs) {
+    static const VerifyMessages english = {"CRC failed", "OK", "errors", "No errors"};
+    if (!msgs) msgs = &english;
+    const EgdbFormat* fm = core->format;
+    int failures = 0, checked = 0;
+    for (int r = 0; r < core->file_count; ++r) {
+        const EgdbFile& f = core->files[r];
+        if (!file_in_limit(core, f)) continue;
+        const char* suffixes[2] = {fm->index_suffix, fm->block_suffix};
+        for (int k = 0; k < 2; ++k) {
+            char name[40], path[EGDB_PATH_SIZE];
+            snprintf(name, sizeof name, "%s%s", f.name, suffixes[k]);
+            const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count);
+            FILE* fp = known && egdb_join_path(path, core->directory, name) ? fopen(path, "rb") : nullptr;
+            if (!fp) {
+                if (k == 0) break;  // an index not checked passes its block file over too
+                continue;
+            }
+            report(msg_fn, "%s  ", path);
+            u32 crc = file_crc32(fp, abort_flag);
+            fclose(fp);
+            ++checked;
+            bool ok = crc == known->crc;
+            failures += !ok;
+            report(msg_fn, "%s\n", ok ? msgs->ok : msgs->failed);
+        }
+    }
+    if (failures > 0 || checked == 0) {
+        char count[16];
+        snprintf(count, sizeof count, "%d", failures);
+        report(msg_fn, "%s %s\n", count, msgs->errors);
+        return checked ? failures : -1;
+    }
+    report(msg_fn, "%s\n", msgs->no_errors);
+    return 0;
+}
+
 // ---- limits, statistics, open and close ----
 
 int egdb_core_get_pieces(EgdbCore* core, int* maxpieces, int* maxpieces_1side) {
@@ -745,6 +924,7 @@ int egdb_core_init(EgdbCore* core, const EgdbFormat* format, int maxpieces, int 
         egdb_message(core, "Database folder name too long: %s\n", directory);
         return 1;
     }
+    const u64 t0 = os_tick_ms64();
     egdb_message(core, "Available RAM: %dmb\n", egdb_available_ram_mb());
     init_binomial_table();
     init_slice_offset_table();
@@ -759,13 +939,20 @@ int egdb_core_init(EgdbCore* core, const EgdbFormat* format, int maxpieces, int 
         if (!file_in_limit(core, core->files[i])) break;
         if (int r = egdb_parse_index_file(core, &core->files[i])) return r;
     }
+    const u64 t1 = os_tick_ms64();
+    if (format->timing) egdb_message(core, "Reading index files took %.0f secs\n", egdb_seconds(t0, t1));
     if (format->autoload) mark_autoload(core, cache_mb);
     if (int r = open_block_files(core)) return r;
     egdb_message(core, "Allocated %dkb for indexing\n", (int)((core->index_memory - core->permanent_memory) / 1024));
     if (format->autoload)
         egdb_message(core, "Allocated %dkb for permanent slice caches\n", (int)(core->permanent_memory / 1024));
+    if (format->timing) egdb_message(core, "Autoload took %.0f secs\n", egdb_seconds(t1, os_tick_ms64()));
     if (int r = build_cache(core, cache_mb)) return r;
-    if (core->cache_buffer_count > 0) preload(core);
+    if (core->cache_buffer_count > 0) {
+        preload(core);
+        if (format->timing)
+            egdb_message(core, "Egdb init took %.0f sec total\n", egdb_seconds(t0, os_tick_ms64()));
+    }
     egdb_message(core, "Available RAM: %dmb\n", egdb_available_ram_mb());
     return 0;
 }
@@ -781,6 +968,12 @@ void egdb_core_free(EgdbCore* core) {
         free(core->ccbs);
         core->ccbs = nullptr;
     }
+    free(core->buckets);
+    free(core->hash_entries);
+    core->buckets = nullptr;
+    core->hash_entries = nullptr;
+    core->free_entries = nullptr;
+    core->bucket_count = 0;
     for (int i = 0; i < core->file_count; ++i) {
         EgdbFile& f = core->files[i];
         if (f.image) os_free_pages(f.image, (size_t)f.image_bytes);
@@ -794,8 +987,13 @@ void egdb_core_free(EgdbCore* core) {
         for (int e = 0; e < EGDB_SLICES; ++e) {
             EgdbSliceEntry& se = core->slices[e];
             for (int q = 0; q < se.count; ++q) {
-                free(se.subslices[q].indices);
-                free(se.subslices[q].autoload_subindices);
+                EgdbSubslice& s = se.subslices[q];
+                free(s.indices);
+                free(s.catalogidx);
+                free(s.vmap);
+                free(s.start_values);
+                free(s.autoload_subindices);
+                free(s.autoload_states);
             }
             free(se.subslices);
         }

@@ -3,7 +3,10 @@
 // held whole in memory within a budget, the block cache with its
 // least-recently-used ring of control blocks, the initialisation that builds
 // them, the lookup up to the bytes of one sub-block, verification and close.
-// A driver gives its file format as an EgdbFormat.
+// A driver gives its file format as an EgdbFormat: its names and limits, the
+// grammar of its index records, how many positions each byte covers, and
+// whether cached blocks are found through a block map per file or through a
+// hashtable of (file, block).
 #pragma once
 #include "base/spinlock.h"
 #include "egdb/egdb_driver.h"
@@ -41,7 +44,19 @@ struct EgdbSubslice {
     i32 block_count;
     i32 first_block;
     u32* indices;  // per block: the first position whose data begin in it
+    // Catalog-coded: per block, its token catalog and its value map.
+    u8* catalogidx;
+    u8* vmap;
+    // Value-mapped: the token table of the whole subslice and the result of
+    // each value class.
+    u8 table;
+    u8 values[6];
+    // Prefix-coded: the decoder state at the start byte, and per block the
+    // state at its first bit (partner value * 16 + first-run value).
+    u8 first_value, partner_value;
+    u8* start_values;
     u32* autoload_subindices;
+    u16* autoload_states;  // prefix-coded: the decoder state per sub-block
     u32 autoload_slots;
     EgdbFile* file;
     EgdbSubslice* next;  // stored subslices of one file, in index order
@@ -53,6 +68,8 @@ struct EgdbSliceEntry {
     i32 count;
 };
 
+struct EgdbHashEntry;
+
 struct EgdbCcb {
     i32 next, prev;
     i32 block;  // -1: none
@@ -60,6 +77,18 @@ struct EgdbCcb {
     EgdbFile* file;
     u8* buffer;
     u32 first_indices[EGDB_SUBBLOCKS];
+    u16 states[EGDB_SUBBLOCKS];  // prefix-coded: the decoder state at each checkpoint
+    EgdbHashEntry* entry;        // hashed cache: the entry of the block held
+    i32 bucket;
+};
+
+// A block of the hashed cache: which file row and block a control block holds.
+struct EgdbHashEntry {
+    u16 file_row;
+    i32 block;
+    i32 ccb;
+    EgdbHashEntry* prev;
+    EgdbHashEntry* next;
 };
 
 struct EgdbCore;
@@ -80,8 +109,35 @@ struct EgdbFormat {
     bool report_empty_index;     // "index blocks" line also for an index without stored records
     int min_buffers;
     SpinLock* lock;  // guards the block cache; null when only one thread looks up
-    // Positions covered by each byte of a subslice's data.
-    const u32* (*byte_lengths)(const EgdbSubslice* s);
+    // Positions covered by each byte of a subslice's data in its block k.
+    const u32* (*byte_lengths)(const EgdbSubslice* s, int k);
+
+    // The data of a stored record from the first digit after its BASE line
+    // on: first block, start byte, block count, indices and the format's own
+    // tables. 0, or non-zero after its message. Null: a head "unit/start" in
+    // quarters of a block and one number per quarter after the first.
+    int (*read_record)(EgdbCore* core, FILE* fp, EgdbSubslice* s, const char* index_path) = nullptr;
+    // A comment line of a record (the text after "#"): 0, or 1 when it makes
+    // the line unreadable. Null: "haspartials" marks a six-valued subslice.
+    int (*comment)(EgdbSubslice* s, const char* text) = nullptr;
+    // A slice missing for this side to move answers EGDB_UNKNOWN when the
+    // other side's is there (else the lookup's answer for unavailable).
+    bool other_side_unknown = false;
+    // The autoload order takes a material's white-to-move entry when its
+    // black-to-move entry is missing.
+    bool autoload_either_side = false;
+    // Reports how long the index files, the whole files and the whole
+    // initialisation took.
+    bool timing = false;
+    // Cached blocks are found through a hashtable of (file row, block)
+    // instead of a block map per file.
+    bool hashed_cache = false;
+    // Memory the budget counts per cache buffer; 0: a block and its control block.
+    u64 buffer_cost = 0;
+    // The checkpoints of a cached block and of a subslice of a whole file;
+    // null: the running index at each sub-block's first byte.
+    void (*compute_subindices)(const EgdbCore* core, EgdbSubslice* s, EgdbCcb* ccb) = nullptr;
+    int (*build_autoload_subindices)(EgdbCore* core, EgdbSubslice* s, u64* bytes) = nullptr;
 };
 
 struct EgdbCore {
@@ -103,9 +159,14 @@ struct EgdbCore {
     EgdbKnownCrcs known_crcs;
     u64 index_memory;      // the memory counter I
     u64 permanent_memory;  // the part of it held by whole files
+    // The hashed cache: one entry per buffer, chains by bucket, unused entries.
+    i32 bucket_count;
+    EgdbHashEntry* hash_entries;
+    EgdbHashEntry** buckets;
+    EgdbHashEntry* free_entries;
 };
 
-void egdb_message(EgdbCore* core, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void egdb_message(const EgdbCore* core, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The budget in MiB for files held whole, from the cache size, the index
 // memory and the sizes of the present files.
@@ -129,6 +190,12 @@ int egdb_count_blocks(const EgdbCore* core);
 EgdbCcb* egdb_load_block(EgdbCore* core, EgdbSubslice* s, int block);
 EgdbCcb* egdb_lru_touch(EgdbCore* core, int index);
 void egdb_compute_subindices(const EgdbCore* core, EgdbSubslice* s, EgdbCcb* ccb);
+// The first stored subslice with data in the block, walking back from s.
+EgdbSubslice* egdb_first_in_block(EgdbSubslice* s, int block);
+// The comment lines at the read position, each handed to the format's comment
+// rule: 0, or 1 when one of them makes the record unreadable.
+int egdb_read_comments(const EgdbCore* core, FILE* fp, EgdbSubslice* s);
+u64 egdb_round16(u64 n);
 
 // Where a position's value lies: the subslice and the position in it, after
 // colour normalisation, or the answer when no bytes need reading.
@@ -139,7 +206,8 @@ struct EgdbLocation {
 };
 // Counts the request; no pieces on a side gives win/loss (win_loss false: the
 // MTC answer), material beyond maxpieces or 5 a side or a slice missing gives
-// unavailable.
+// unavailable (a missing slice EGDB_UNKNOWN when the format says so and the
+// other side to move is there).
 EgdbLocation egdb_locate(EgdbCore* core, const Position* pos, int color, int max_pieces, bool win_loss,
                          int unavailable);
 
@@ -151,7 +219,10 @@ struct EgdbScan {
     const u8* bytes;  // the window
     int start;        // first byte to scan
     int end;          // one past the last byte of the window
+    int block_end;    // one past the last byte of its block
     u32 running;      // position index at bytes[start]
+    u16 state;        // prefix-coded: the checkpoint's decoder state
+    bool from_start;  // the window begins at the subslice's start byte
     int block_in_subslice;
     int status;  // 0 ok, else the answer (EGDB_NOT_IN_CACHE or the unknown value)
     bool locked;
@@ -165,6 +236,17 @@ inline void egdb_scan_done(EgdbCore* core, const EgdbScan& scan) {
 // limit checked against the driver's known-CRC table, reported to the
 // driver's callback; 1 when any file was not confirmed.
 int egdb_verify_files(EgdbCore* core, const int* abort_flag);
+// Verification in the caller's form: every index and block file within the
+// piece limit that the table knows and the folder holds, reported to msg_fn
+// as "path  " and the failed or the ok text, then "count errors" or the
+// no-errors text. The number of files that failed; -1 (with "0 errors") when
+// no file could be checked, so that nothing checked never reads as success.
+int egdb_verify_report(EgdbCore* core, EgdbMessageFn msg_fn, const int* abort_flag, const VerifyMessages* msgs);
+
+// The hashed cache: the bucket of a file row's block, and the average length
+// of the chains that hold an entry (0 when none does).
+u32 egdb_block_hash(u32 bucket_count, u32 file_row, u32 block);
+float egdb_avg_hash_chain(const EgdbCore* core);
 
 int egdb_core_get_pieces(EgdbCore* core, int* maxpieces, int* maxpieces_1side);
 bool egdb_slice_present(const EgdbCore* core, int bm, int bk, int wm, int wk, int color);

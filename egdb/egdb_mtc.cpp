@@ -5,7 +5,7 @@
 
 constexpr int MTC_BLOCK = 16384;
 
-static const u32* mtc_lengths(const EgdbSubslice*) { return mtc_run_lengths; }
+static const u32* mtc_lengths(const EgdbSubslice*, int) { return mtc_run_lengths; }
 
 static const EgdbFormat mtc_format = {
     EGDB_MTC, ".idx_mtc", ".cpr_mtc", MTC_BLOCK,

@@ -61,7 +61,7 @@ int rle_byte_value(u8 b, int d, bool haspartials) {
     return v % 3 + 1;
 }
 
-static const u32* rle_lengths(const EgdbSubslice* s) { return s->haspartials ? runlen6_length : runlen3_length; }
+static const u32* rle_lengths(const EgdbSubslice* s, int) { return s->haspartials ? runlen6_length : runlen3_length; }
 
 static const EgdbFormat rle_format = {
     EGDB_WLD_RUNLEN, ".idx", ".cpr", 4096,
@@ -89,7 +89,7 @@ int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int condition
     const u32 i = at.index;
     EgdbScan scan = egdb_subblock_window(core, s, i, conditional, EGDB_UNKNOWN);
     if (scan.status) return scan.status;
-    const u32* len = rle_lengths(s);
+    const u32* len = rle_lengths(s, 0);
     int p = scan.start;
     u32 running = scan.running;
     while (running <= i && p < scan.end) running += len[scan.bytes[p++]];
