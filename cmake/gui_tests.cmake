@@ -29,7 +29,7 @@ set(VELMORA_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program CACHE PATH "The Windows prog
 set(gui_artifacts ${CMAKE_SOURCE_DIR}/build/artifacts)
 file(GLOB gui_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/scripts/*.gui)
 # The Wine prefix that every gui test starts from, made before they start
-# (and kept while Wine and the runner stay the same).
+# (and kept while Wine, its fonts and the scripts that make it stay the same).
 set(gui_template ${CMAKE_BINARY_DIR}/gui/template)
 add_test(NAME gui_prefix_template
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/gui/run_gui_test --template ${gui_template})
