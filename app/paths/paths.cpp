@@ -83,6 +83,13 @@ void init_paths_and_titles() {
     build_instance_names();
 }
 
+void init_paths_in_folder(const char* data_folder) {
+    snprintf(program_data_path, sizeof program_data_path, "%s", data_folder);
+    instance_suffix[0] = 0;
+    instance_number = take_instance_number();
+    build_instance_names();
+}
+
 int split_directory(const char* path, char* out, size_t size) {
     if (size) out[0] = 0;
     const char* last = nullptr;

@@ -31,6 +31,9 @@ extern u8 ini_file_present;
 
 // Data folder, instance number and the names built from them, in that order.
 void init_paths_and_titles();
+// The same with a data folder of the caller's (a tool's), which must end in
+// a separator or be empty.
+void init_paths_in_folder(const char* data_folder);
 
 // The data folder inside documents_folder ("Brevanco" then "Velmora
 // International", both created, with a trailing separator) into out. Returns 1
