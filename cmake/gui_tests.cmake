@@ -55,6 +55,10 @@ foreach(script ${gui_scripts})
     add_test(NAME gui_${name}
         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/gui/run_gui_test ${name} ${script} ${folder}
                 ${CMAKE_BINARY_DIR}/gui/run/${name} $<TARGET_FILE:gui_driver> ${gui_artifacts} ${VELMORA_ASSET_DIR}
-                ${gui_template} ${env})
+                ${gui_template} GUI_TOOLS=${CMAKE_BINARY_DIR}/tools GUI_SOURCE=${CMAKE_SOURCE_DIR} ${env})
     set_tests_properties(gui_${name} PROPERTIES LABELS gui TIMEOUT 600 FIXTURES_REQUIRED gui_prefix)
+    # The DamExchange tests use the protocol's port: one at a time.
+    if(name MATCHES "^dxp")
+        set_tests_properties(gui_${name} PROPERTIES RESOURCE_LOCK dxp_port)
+    endif()
 endforeach()

@@ -2,13 +2,13 @@
 
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "base/log.h"
 #include "dxp/connection_internal.h"
 #include "dxp/framer.h"
 #include "os/event.h"
 #include "os/socket.h"
+#include "os/thread.h"
 
 std::atomic<u32> dxp_connection_state{CONNECTION_IDLE};
 u16 dxp_port = DXP_PORT;
@@ -25,7 +25,9 @@ static std::mutex connection_mutex;
 // a connect waits for listening to end.
 std::mutex dxp_listen_mutex;
 static OsSocket sock = OS_NO_SOCKET;
-static std::thread receive_thread;
+// A plain thread record: the process may end with the thread still running,
+// which a std::thread would turn into an abort.
+static OsThread receive_thread;
 static DxpFramer framer;
 static OsEvent room_event;  // the reader took a message, or the connection is ending
 static std::atomic<u32> next_generation{1};
@@ -82,6 +84,25 @@ static bool store_byte(OsSocket* s, u8 byte, u32 generation) {
     }
 }
 
+struct ReceiveStart {
+    OsSocket sock;
+    u32 generation;
+};
+static ReceiveStart receive_start;
+
+static void receive_loop(OsSocket s, u32 generation);
+
+static void receive_thread_proc(void* arg) {
+    const ReceiveStart start = *(const ReceiveStart*)arg;
+    receive_loop(start.sock, start.generation);
+}
+
+static bool receive_thread_runs() { return receive_thread.handle != 0; }
+
+static void join_receive_thread() {
+    if (receive_thread_runs()) os_thread_join(&receive_thread);
+}
+
 static void receive_loop(OsSocket s, u32 generation) {
     u8 chunk[299];
     for (;;) {
@@ -111,7 +132,7 @@ static bool room_event_ready() {
 // Under connection_mutex, with no connection: makes `peer` the connection.
 // `announce` is the event to post before the first message event.
 static u32 install_connection(OsSocket peer, i32 announce) {
-    if (receive_thread.joinable()) receive_thread.join();
+    join_receive_thread();
     dxp_framer_reset(&framer);
     os_event_reset(&room_event);
     closing.store(false);
@@ -124,7 +145,13 @@ static u32 install_connection(OsSocket peer, i32 announce) {
     lost_reason.store(DXP_LOST_NONE);
     live_generation.store(generation);
     if (announce) notify(announce, generation);
-    receive_thread = std::thread(receive_loop, peer, generation);
+    // The thread copies its start before os_thread_create returns.
+    receive_start = ReceiveStart{peer, generation};
+    if (os_thread_create(&receive_thread, receive_thread_proc, &receive_start, 0) != OS_THREAD_OK) {
+        // No receiver: the connection is lost at once, as a failed receive.
+        note_lost(generation, DXP_LOST_RECEIVE_ERROR);
+        notify(DXP_CONNECTIONLOST, generation);
+    }
     return generation;
 }
 
@@ -161,13 +188,13 @@ void dxp_close() {
     std::lock_guard<std::mutex> lock(connection_mutex);
     live_generation.store(0);
     if (!os_socket_is_open(&sock)) {
-        if (receive_thread.joinable()) receive_thread.join();
+        join_receive_thread();
         return;
     }
     closing.store(true);
     os_socket_shutdown(&sock, true);
     os_event_set(&room_event);
-    if (receive_thread.joinable()) receive_thread.join();
+    join_receive_thread();
     os_socket_close(&sock);
     dxp_framer_reset(&framer);
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "app/paths/paths.h"
 #include "base/log.h"
@@ -11,9 +10,11 @@
 #include "os/clock.h"
 #include "os/event.h"
 #include "os/socket.h"
+#include "os/thread.h"
 
 static OsEvent listen_event;
-static std::thread listen_thread;
+// Lives as long as the process; it is never joined but by tests.
+static OsThread listen_thread;
 static std::atomic<bool> stop_requested{false};
 
 static bool still_listening() {
@@ -50,7 +51,7 @@ static void listen_while_wanted() {
     if (!connected) dxp_notify_event(DXP_EVENT_LISTEN_ENDED);
 }
 
-static void listen_thread_loop() {
+static void listen_thread_loop(void*) {
     while (!stop_requested.load()) {
         os_event_wait(&listen_event, OS_WAIT_INFINITE);
         if (stop_requested.load()) break;
@@ -71,22 +72,17 @@ static void listen_thread_loop() {
 }
 
 int dxp_start_listen_thread() {
-    if (listen_thread.joinable()) return 0;
+    if (listen_thread.handle) return 0;
     if (!listen_event.impl && os_event_create(&listen_event, false, false) != OS_EVENT_OK) return 1;
     stop_requested.store(false);
-    try {
-        listen_thread = std::thread(listen_thread_loop);
-    } catch (...) {
-        return 1;
-    }
-    return 0;
+    return os_thread_create(&listen_thread, listen_thread_loop, nullptr, 0) == OS_THREAD_OK ? 0 : 1;
 }
 
 void dxp_stop_listen_thread() {
-    if (!listen_thread.joinable()) return;
+    if (!listen_thread.handle) return;
     stop_requested.store(true);
     os_event_set(&listen_event);
-    listen_thread.join();
+    os_thread_join(&listen_thread);
 }
 
 void dxp_wake_listen_thread() {

@@ -21,8 +21,9 @@ constexpr int OS_SOCKET_TIMEOUT = 2;  // nothing happened within the time limit
 bool os_socket_is_open(const OsSocket* socket);
 
 // A listener on every local address at `port` (0: a free port the system
-// picks), with the largest backlog. A port that another listener holds fails.
-int os_tcp_listen(uint16_t port, OsSocket* listener);
+// picks), with the largest backlog unless a backlog is given. A port that
+// another listener holds fails.
+int os_tcp_listen(uint16_t port, OsSocket* listener, int backlog = 0);
 // The port a socket is bound to, 0 when unknown.
 uint16_t os_socket_local_port(const OsSocket* socket);
 // Waits at most timeout_ms for a peer; OS_SOCKET_TIMEOUT when none came.

@@ -2,6 +2,7 @@
 // dxp_engine --connect HOST [options]       the initiator: plays a match against HOST
 // dxp_engine --write-ballots 2|3 N FILE     the first N ballots as a PDN file of start positions
 // dxp_engine --compare-games FILE FILE      both sides' games files of one match agree
+// dxp_engine --compare-stats FILE FILE      both sides' statistics lines mirror each other
 //
 //   --port P              DamExchange port (27531)
 //   --minutes M --moves N time control of the requests (1 minute, 75 moves)
@@ -52,6 +53,7 @@
 #include "dxp/ballots.h"
 #include "dxp/event_queue.h"
 #include "dxp/listener.h"
+#include "dxp/match_files.h"
 #include "dxp/match_schedule.h"
 #include "engine/book.h"
 #include "engine/getmove.h"
@@ -250,6 +252,33 @@ int compare_games(const char* a, const char* b) {
     return x.size() == y.size() && (size_t)agreeing == n ? 0 : 1;
 }
 
+// "A vs B:  w wins, l losses, d draws, u unknowns" on one side is
+// "B vs A:  l wins, w losses, d draws, u unknowns" on the other.
+int compare_stats(const char* a, const char* b) {
+    u32 x[4], y[4];
+    if (read_match_stats(a, &x[0], &x[1], &x[2], &x[3]) == 0 || read_match_stats(b, &y[0], &y[1], &y[2], &y[3]) == 0) {
+        printf("a statistics file records no game\n");
+        return 1;
+    }
+    char line_a[256] = "", line_b[256] = "";
+    FILE* f = fopen(a, "r");
+    if (f && !fgets(line_a, sizeof line_a, f)) line_a[0] = 0;
+    if (f) fclose(f);
+    f = fopen(b, "r");
+    if (f && !fgets(line_b, sizeof line_b, f)) line_b[0] = 0;
+    if (f) fclose(f);
+    std::string na = line_a, nb = line_b;
+    na = na.substr(0, na.find(':'));
+    nb = nb.substr(0, nb.find(':'));
+    const std::string sep = " vs ";
+    bool names = na.find(sep) != std::string::npos && nb.find(sep) != std::string::npos &&
+                 na.substr(0, na.find(sep)) == nb.substr(nb.find(sep) + sep.size()) &&
+                 nb.substr(0, nb.find(sep)) == na.substr(na.find(sep) + sep.size());
+    bool mirrored = x[0] == y[1] && x[1] == y[0] && x[2] == y[2] && x[3] == y[3];
+    printf("%s%s%s", line_a, line_b, names && mirrored ? "they mirror each other\n" : "they do not mirror each other\n");
+    return names && mirrored ? 0 : 1;
+}
+
 bool start_engine() {
     std::string folder = opts.data;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -354,6 +383,7 @@ void print_times(const char* what, std::vector<f64> v) {
 int main(int argc, char** argv) {
     if (argc == 5 && !strcmp(argv[1], "--write-ballots")) return write_ballots(argv[2], atoi(argv[3]), argv[4]);
     if (argc == 4 && !strcmp(argv[1], "--compare-games")) return compare_games(argv[2], argv[3]);
+    if (argc == 4 && !strcmp(argv[1], "--compare-stats")) return compare_stats(argv[2], argv[3]);
     if (!parse_options(argc, argv) || !start_engine()) return 2;
     if (opts.listen) {
         if (dxp_start_listen_thread() != 0) return 2;

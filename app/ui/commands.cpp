@@ -8,6 +8,8 @@
 
 #include "app/control/analysis.h"
 #include "app/control/control_commands.h"
+#include "app/control/dxp_flow.h"
+#include "app/control/dxp_match.h"
 #include "app/control/engine_options.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
@@ -213,7 +215,15 @@ void frame_command(UINT id) {
     case IDM_FORWARD_ONE_MOVE:
     case IDM_FORWARD_TO_END: navigation_command(id); break;
     case IDM_SIDE_TO_MOVE: side_to_move_command(); break;
-    // The dialogs of these commands, and DamExchange play, come later.
+    case IDM_MAKE_DXP_CONNECTION:
+        if (dxp_connection_state.load() == CONNECTION_IDLE) show_connect_dialog(main_window);
+        break;
+    case IDM_WAIT_DXP_CONNECTION: wait_for_dxp_connection_command(); break;
+    case IDM_START_MATCH: show_match_dialog(main_window); break;
+    case IDM_START_MATCH_AUTOCONNECT:
+        if (connect_to_dxp_host() == 0) start_match();
+        break;
+    case IDM_TERMINATE_CONNECTION: terminate_connection_command(); break;
     default: break;
     }
 }

@@ -1,6 +1,7 @@
-// The game dialogs the frame's commands open: Game Time (Time > Game clock...),
-// Game Information (Game > PDN header..., and before Save) and Select Game
-// (Load's choice of a game). All are modal and owned by `owner`.
+// The dialogs the frame's commands open: Game Time (Time > Game clock...),
+// Game Information (Game > PDN header..., and before Save), Select Game
+// (Load's choice of a game), the engine dialogs and the DamExchange ones. All
+// are modal and owned by `owner`.
 #pragma once
 #include <windows.h>
 
@@ -23,6 +24,15 @@ int browse_for_folder(const char* title, char* folder);
 INT_PTR CALLBACK egdb_hashtable_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK parallel_search_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK verify_db_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Make Connection (connects on OK, and says so when it fails) and Start
+// DamExchange match (starts the match on OK); 1 however they end.
+int show_connect_dialog(HWND owner);
+int show_match_dialog(HWND owner);
+INT_PTR CALLBACK connect_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK match_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+void show_match_time_fields(HWND dialog);
+void update_resume_checkbox(HWND dialog);
 
 INT_PTR CALLBACK game_time_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK game_info_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

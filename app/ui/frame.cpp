@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/control/dxp_flow.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/search_events.h"
@@ -73,9 +74,13 @@ void create_mdi_client(HWND frame) {
 
 void set_main_window_title() {
     if (!main_window) return;
-    // The DamExchange match title comes with the DamExchange play; until then
-    // every mode shows the program's title.
-    SetWindowTextA(main_window, app_title);
+    if (gui_mode != DXP_MODE) {
+        SetWindowTextA(main_window, app_title);
+        return;
+    }
+    char title[256];
+    dxp_title_text(title, sizeof title);
+    SetWindowTextA(main_window, title);
 }
 
 static void string_of(u32 id, char* buffer, size_t size) { load_translated_string(id, buffer, size); }
@@ -103,7 +108,7 @@ const char* egdb_state_text(char* buffer, size_t size) {
 }
 
 const char* gui_mode_status_text(char* buffer, size_t size) {
-    gui_mode_text(gui_mode, false, buffer, size);
+    gui_mode_text(gui_mode, match_stats.follower != 0, buffer, size);
     return buffer;
 }
 
@@ -257,7 +262,7 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
         poll();
         return 0;
     case WM_DXP_EVENT:
-        // The DamExchange game flow takes these once it exists.
+        dxp_handle_event((i32)wparam, (u32)lparam);
         return 0;
     default:
         return DefFrameProcA(window, mdi_client, message, wparam, lparam);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/control/control_commands.h"
+#include "app/control/dxp_flow.h"
 #include "app/control/engine_options.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
@@ -182,6 +183,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     update_book_menu();
     write_startup_report(program_file);
     create_search_thread();
+    create_connection_thread();
 
     update_pondering_menu();
     update_invert_menu();

@@ -5,6 +5,7 @@
 
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
+#include "dxp/connection.h"
 #include "app/lang/languages.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
@@ -97,12 +98,22 @@ void update_analyze_menu() {
 }
 
 void update_dxp_menu() {
-    // No DamExchange connection exists yet: the idle state's items.
-    enable(IDM_MAKE_DXP_CONNECTION, true);
-    enable(IDM_WAIT_DXP_CONNECTION, true);
-    enable(IDM_TERMINATE_CONNECTION, false);
-    enable(IDM_START_MATCH, false);
-    enable(IDM_START_MATCH_AUTOCONNECT, true);
+    struct Items {
+        bool connect, wait, terminate, match, autoconnect;
+    } items;
+    switch (dxp_connection_state.load()) {
+    case CONNECTION_IDLE: items = {true, true, false, false, true}; break;
+    case CONNECTION_LISTENING: items = {false, false, true, false, false}; break;
+    case CONNECTION_ESTABLISHED:
+        items = {false, false, true, gui_mode != DXP_MODE, false};
+        break;
+    default: return;
+    }
+    enable(IDM_MAKE_DXP_CONNECTION, items.connect);
+    enable(IDM_WAIT_DXP_CONNECTION, items.wait);
+    enable(IDM_TERMINATE_CONNECTION, items.terminate);
+    enable(IDM_START_MATCH, items.match);
+    enable(IDM_START_MATCH_AUTOCONNECT, items.autoconnect);
 }
 
 void update_clock_menu_items(bool running) {

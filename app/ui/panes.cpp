@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/game/pdn_commands.h"
+#include "app/hooks/ui_effects.h"
 #include "app/res/resource.h"
 #include "app/ui/board_window.h"
 #include "app/ui/frame.h"
@@ -192,6 +193,36 @@ void colour_text_range(HWND control, int start, int end) {
     cf.crTextColor = RGB(200, 80, 0);
     SendMessageA(control, EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
     SendMessageA(control, EM_SETSEL, end, end);
+}
+
+// Characters as the control's positions count them (a line break is one).
+static int position_count(HWND control) {
+    GETTEXTLENGTHEX how = {GTL_DEFAULT, CP_ACP};
+    return (int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0);
+}
+
+void richedit_append_colored(HWND control, const char* text) {
+    if (!control) return;
+    int start = position_count(control);
+    richedit_append(control, text);
+    colour_text_range(control, start, position_count(control));
+}
+
+void dxp_pane_text(const char* text, bool received) {
+    HWND control = pane_control(PANE_DXP);
+    if (received)
+        richedit_append_colored(control, text);
+    else
+        richedit_append(control, text);
+}
+
+// All but the last DXP_PANE_KEEP characters become one blank once the pane
+// holds more than DXP_PANE_LIMIT.
+void dxp_pane_trim() {
+    HWND control = pane_control(PANE_DXP);
+    if (!control) return;
+    int length = position_count(control);
+    if (length > DXP_PANE_LIMIT) richedit_replace_formatted(control, length - DXP_PANE_KEEP, " ");
 }
 
 void show_game_window_text(const char* text, int start, int end) {

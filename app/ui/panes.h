@@ -24,6 +24,11 @@ int richedit_replace_formatted(HWND control, int end, const char* text);
 void richedit_set_text(HWND control, const char* text);
 void richedit_clear(HWND control);
 void colour_text_range(HWND control, int start, int end);
+// Appends the text in the colour of what the DamExchange peer sent.
+void richedit_append_colored(HWND control, const char* text);
+// The DamExchange pane: a line, and the trim that keeps its last part.
+void dxp_pane_text(const char* text, bool received);
+void dxp_pane_trim();
 // The Game pane's whole text with the current move coloured.
 void show_game_window_text(const char* text, int start, int end);
 

@@ -24,6 +24,7 @@
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
 #include "base/text_ids.h"
+#include "dxp/connection.h"
 
 static UINT icon_of(int icon) {
     switch (icon) {
@@ -61,6 +62,12 @@ static void mode_changed(u32) {
     update_analyze_menu();
     set_main_window_title();
     update_mode_menu();
+    update_dxp_menu();
+}
+
+// The connection's threads tell the frame; it carries each event out in turn.
+static void post_dxp_event(i32 kind, u32 generation) {
+    if (main_window) PostMessageA(main_window, WM_DXP_EVENT, (WPARAM)kind, (LPARAM)generation);
 }
 
 static int shell_open(const char* file_name) {
@@ -102,6 +109,11 @@ void install_window_hooks() {
     ui_effects.side_to_move_shown = show_side_to_move;
     ui_effects.check_time_menu = check_time;
     ui_effects.update_clock_menu = update_clock_menu_items;
+    ui_effects.dxp_pane_text = dxp_pane_text;
+    ui_effects.dxp_pane_trim = dxp_pane_trim;
+    ui_effects.dxp_menu_changed = update_dxp_menu;
+    ui_effects.title_changed = set_main_window_title;
+    dxp_set_notify(post_dxp_event);
     ui_queries.pdn_open_dialog = ui_pdn_open_dialog_win32;
     ui_queries.store_window_geometry = store_window_geometry;
     ui_queries.select_game = [](const char* text, const PdnOffsets& offsets) {

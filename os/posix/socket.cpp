@@ -22,7 +22,7 @@ static void set_nodelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-int os_tcp_listen(uint16_t port, OsSocket* listener) {
+int os_tcp_listen(uint16_t port, OsSocket* listener, int backlog) {
     *listener = OS_NO_SOCKET;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) return OS_SOCKET_FAILED;
@@ -34,7 +34,7 @@ int os_tcp_listen(uint16_t port, OsSocket* listener) {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(port);
-    if (bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, SOMAXCONN) != 0) {
+    if (bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, backlog > 0 ? backlog : SOMAXCONN) != 0) {
         close(fd);
         return OS_SOCKET_FAILED;
     }

@@ -23,7 +23,7 @@ static void set_nodelay(SOCKET s) {
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&one, sizeof one);
 }
 
-int os_tcp_listen(uint16_t port, OsSocket* listener) {
+int os_tcp_listen(uint16_t port, OsSocket* listener, int backlog) {
     *listener = OS_NO_SOCKET;
     if (!winsock_started()) return OS_SOCKET_FAILED;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -35,7 +35,7 @@ int os_tcp_listen(uint16_t port, OsSocket* listener) {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     a.sin_port = htons(port);
-    if (bind(s, (sockaddr*)&a, sizeof a) != 0 || listen(s, SOMAXCONN) != 0) {
+    if (bind(s, (sockaddr*)&a, sizeof a) != 0 || listen(s, backlog > 0 ? backlog : SOMAXCONN) != 0) {
         closesocket(s);
         return OS_SOCKET_FAILED;
     }

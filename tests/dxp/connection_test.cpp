@@ -11,11 +11,6 @@
 #include "os/clock.h"
 #include "tests/dxp/scripted_peer.h"
 
-#ifndef _WIN32
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -271,19 +266,12 @@ TEST_F(Connection, ASendThatCannotFinishEndsTheConnection) {
     EXPECT_EQ(dxp_send_message(&m, text), 1) << "nothing more is sent";
 }
 
-#ifndef _WIN32
 TEST_F(Connection, AConnectThatIsNotAnsweredGivesUp) {
     // A listener whose queue is full drops further connection requests, so
     // a connect to it is never answered.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
-    ASSERT_EQ(listen(fd, 0), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, (sockaddr*)&a, &len);
-    dxp_port = ntohs(a.sin_port);
+    OsSocket listener;
+    ASSERT_EQ(os_tcp_listen(0, &listener, 1), OS_SOCKET_OK);
+    dxp_port = os_socket_local_port(&listener);
     std::vector<OsSocket> fillers;
     for (int i = 0; i < 4; ++i) {
         OsSocket s;
@@ -295,6 +283,5 @@ TEST_F(Connection, AConnectThatIsNotAnsweredGivesUp) {
     EXPECT_GE(os_tick_ms() - start, 250u) << "it waited for its time limit";
     EXPECT_FALSE(dxp_connected());
     for (OsSocket& s : fillers) os_socket_close(&s);
-    close(fd);
+    os_socket_close(&listener);
 }
-#endif

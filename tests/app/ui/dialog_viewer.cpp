@@ -1,4 +1,4 @@
-// dialog_viewer ID [LANGUAGE]: opens one of the game dialogs by itself, in
+// dialog_viewer ID [LANGUAGE]: opens one of the game or DamExchange dialogs by itself, in
 // English or in a language of data/Languages, with sample contents, so that it
 // can be looked at (and driven) under Wine. Prints what the dialog stored.
 #include <windows.h>
@@ -58,6 +58,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         int rc = show_game_info_dialog(nullptr);
         printf("rc %d event '%s' date '%s' white '%s' black '%s' result %u\n", rc, pdn_header.event,
                pdn_header.date, pdn_header.white, pdn_header.black, pdn_header.result);
+    } else if (id == 117) {
+        snprintf(settings.dxp_host, sizeof settings.dxp_host, "192.168.1.20");
+        int rc = show_connect_dialog(nullptr);
+        printf("rc %d host '%s'\n", rc, settings.dxp_host);
+    } else if (id == 118) {
+        settings2.match_repeat_count = 2;
+        int rc = show_match_dialog(nullptr);
+        printf("rc %d minutes %g moves %u repeat %u ballots %u file '%s'\n", rc, settings.control_minutes,
+               settings.control_moves, settings2.match_repeat_count, settings.ballot_type,
+               settings2.start_positions_file);
     } else if (id == 128) {
         std::string text = sample_games();
         PdnOffsets offsets;

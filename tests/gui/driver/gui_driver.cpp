@@ -6,12 +6,14 @@
 // (default 10000); CHILD is a path of class names and control ids separated by
 // '/', each found among the descendants of the one before, starting at the
 // current window (the main window, or the dialog or message box last found).
-// A PATH starting with %DATA% is in the program's data folder.
+// A PATH starting with %DATA% is in the program's data folder, one starting
+// with %TOOLS% or %SOURCE% among the build's tools or in the sources; start
+// expands its words so too.
 //
 //   start NAME EXE [ARG...]            expect_exit NAME CODE [MS]      kill NAME
 //   window TITLE [MS]                  (main and current window; the first after a start
 //                                      reports the time to the window and to its first answer)
-//   expect_title TEXT                  close       command ID         back
+//   expect_title TEXT [MS]             close       command ID         back
 //   expect_gone TITLE [MS]             text CHILD
 //   expect_text CHILD TEXT [MS]        expect_text_prefix CHILD TEXT [MS]
 //   expect_text_contains CHILD TEXT [MS]  expect_text_matches CHILD REGEX [MS]  (ECMAScript, searched)
@@ -121,7 +123,17 @@ std::string class_name(HWND w) {
     return name;
 }
 
+// %TOOLS% and %SOURCE%: the build's tools and the sources, as the runner
+// names them (Unix folders, seen through Wine's drive Z:).
+std::string expand_folder(const std::string& word, const char* mark, const char* variable) {
+    const char* folder = getenv(variable);
+    if (word.rfind(mark, 0) != 0 || !folder) return word;
+    return std::string("Z:") + folder + word.substr(strlen(mark));
+}
+
 std::string expand_path(const std::string& path) {
+    if (path.rfind("%TOOLS%", 0) == 0) return expand_folder(path, "%TOOLS%", "GUI_TOOLS");
+    if (path.rfind("%SOURCE%", 0) == 0) return expand_folder(path, "%SOURCE%", "GUI_SOURCE");
     if (path.rfind("%DATA%", 0) != 0) return path;
     char documents[PATH_SIZE] = "";
     char data[PATH_SIZE] = "";
@@ -480,13 +492,14 @@ bool expect_clipboard(const std::string& want, int how, int ms) {
 
 bool cmd_start(const std::vector<std::string>& w) {
     std::string line;
-    for (size_t i = 2; i < w.size(); ++i) line += (i > 2 ? " \"" : "\"") + w[i] + "\"";
+    for (size_t i = 2; i < w.size(); ++i) line += (i > 2 ? " \"" : "\"") + expand_path(w[i]) + "\"";
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back('\0');
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     Program p = {};
-    if (!CreateProcessA(w[2].c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.info))
+    const std::string exe = expand_path(w[2]);
+    if (!CreateProcessA(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p.info))
         return fail("cannot start " + w[2] + " (error " + std::to_string(GetLastError()) + ")");
     p.started = last_start = GetTickCount64();
     programs[w[1]] = p;
@@ -526,8 +539,12 @@ bool cmd_window(const std::vector<std::string>& w) {
 
 bool cmd_expect_title(const std::vector<std::string>& w) {
     if (!need_main()) return false;
-    std::string got = window_text(main_window);
-    return got == w[1] ? true : fail("title is \"" + escape_text(got) + "\"");
+    std::string got;
+    // Without a time-out the title is read once, as before.
+    const int ms = w.size() > 2 ? timeout_arg(w, 2) : 0;
+    return wait_for(ms, [&] { return (got = window_text(main_window)) == w[1]; })
+               ? true
+               : fail("title is \"" + escape_text(got) + "\"");
 }
 
 bool cmd_expect_gone(const std::vector<std::string>& w) {
