@@ -2,7 +2,10 @@
 # against a program's windows), a small window program to try the driver on,
 # and one ctest test, labelled `gui`, for each script in tests/gui/scripts.
 # A script's line "#! program" runs it against the program folder, otherwise
-# against the fixture; "#! env VAR=VALUE" sets a variable for the run.
+# against the fixture; "#! env VAR=VALUE" sets a variable for the run;
+# "#! beside NAME SET/FOLDER" puts a generated database folder beside the
+# program as NAME (cmake/gui_databases.cmake). The program's default database
+# folders, wld_database and mtc_database, are otherwise absent in every test.
 file(GLOB gui_driver_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/driver/*.cpp)
 add_executable(gui_driver ${gui_driver_srcs})
 target_link_libraries(gui_driver PRIVATE velmora_control)
@@ -26,6 +29,7 @@ if(NOT VELMORA_TESTS)
     return()
 endif()
 set(VELMORA_PROGRAM_DIR ${CMAKE_BINARY_DIR}/program CACHE PATH "The Windows program with everything beside it")
+include(${CMAKE_SOURCE_DIR}/cmake/gui_databases.cmake)
 set(gui_artifacts ${CMAKE_SOURCE_DIR}/build/artifacts)
 file(GLOB gui_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/scripts/*.gui)
 # The Wine prefix that every gui test starts from, made before they start
@@ -46,6 +50,11 @@ foreach(script ${gui_scripts})
             set(needs_program ON)
         elseif(d MATCHES "^#! env (.+)$")
             list(APPEND env ${CMAKE_MATCH_1})
+        elseif(d MATCHES "^#! beside ([^ /]+) (([^ /]+)/[^ ]+)$")
+            if(NOT CMAKE_MATCH_3 IN_LIST velmora_gui_database_sets)
+                message(FATAL_ERROR "${script}: no database set ${CMAKE_MATCH_3} (cmake/gui_databases.cmake)")
+            endif()
+            list(APPEND env --beside=${CMAKE_MATCH_1}=${VELMORA_GUI_DATABASES}/${CMAKE_MATCH_2})
         endif()
     endforeach()
     # Scripts of the program wait until the program is built beside its files.
