@@ -29,8 +29,9 @@ uint16_t os_socket_local_port(const OsSocket* socket);
 // Waits at most timeout_ms for a peer; OS_SOCKET_TIMEOUT when none came.
 int os_tcp_accept(OsSocket* listener, uint32_t timeout_ms, OsSocket* peer);
 // The first IPv4 address of `host` (a name or a dotted address), then a
-// connect that gives up after timeout_ms.
-int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocket* out);
+// connect that gives up after timeout_ms; a receive buffer of that many bytes
+// when one is given (a test's peer that reads slowly).
+int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocket* out, int receive_buffer = 0);
 // Later sends that cannot hand over their bytes within timeout_ms fail.
 int os_socket_set_send_timeout(OsSocket* socket, uint32_t timeout_ms);
 // The bytes sent (at least 1), or -1 on an error or time-out. A peer that has

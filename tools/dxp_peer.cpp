@@ -6,7 +6,8 @@
 //   listen [PORT [full]]           waits up to 60 s for the program to connect;
 //                                  full: a listener whose queue is kept full, so
 //                                  that a connect to it is never answered
-//   connect [PORT]                 connects to the program, trying for 60 s
+//   connect [PORT [small]]         connects to the program, trying for 60 s (small:
+//                                  with a 4 KB receive buffer)
 //   send TEXT                      a message: TEXT and its NUL (\0 \\ \xHH escapes)
 //   raw TEXT                       bytes without an added NUL
 //   repeat N send|raw TEXT         the same N times
@@ -148,7 +149,8 @@ bool run(const std::vector<std::string>& w, const std::string& rest) {
     }
     if (c == "connect") {
         if (w.size() > 1) port = (u16)atoi(w[1].c_str());
-        return peer_connect(peer, port, 60000) || fail("cannot connect");
+        const int buffer = w.size() > 2 && w[2] == "small" ? 4096 : 0;
+        return peer_connect(peer, port, 60000, buffer) || fail("cannot connect");
     }
     if (c == "send") return peer_send(peer, unescape(rest)) || fail("send failed");
     if (c == "raw") {

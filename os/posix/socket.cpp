@@ -72,7 +72,7 @@ int os_tcp_accept(OsSocket* listener, uint32_t timeout_ms, OsSocket* peer) {
     return OS_SOCKET_OK;
 }
 
-int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocket* out) {
+int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocket* out, int receive_buffer) {
     *out = OS_NO_SOCKET;
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -85,6 +85,7 @@ int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocke
     int fd = socket(list->ai_family, list->ai_socktype | SOCK_CLOEXEC, list->ai_protocol);
     int result = OS_SOCKET_FAILED;
     if (fd >= 0) {
+        if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         int flags = fcntl(fd, F_GETFL, 0);
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
         int r = connect(fd, list->ai_addr, list->ai_addrlen);

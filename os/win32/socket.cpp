@@ -69,7 +69,7 @@ int os_tcp_accept(OsSocket* listener, uint32_t timeout_ms, OsSocket* peer) {
     return OS_SOCKET_OK;
 }
 
-int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocket* out) {
+int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocket* out, int receive_buffer) {
     *out = OS_NO_SOCKET;
     if (!host || !winsock_started()) return OS_SOCKET_FAILED;
     addrinfo hints{};
@@ -83,6 +83,8 @@ int os_tcp_connect(const char* host, uint16_t port, uint32_t timeout_ms, OsSocke
     SOCKET s = socket(list->ai_family, list->ai_socktype, list->ai_protocol);
     int result = OS_SOCKET_FAILED;
     if (s != INVALID_SOCKET) {
+        if (receive_buffer > 0)
+            setsockopt(s, SOL_SOCKET, SO_RCVBUF, (const char*)&receive_buffer, sizeof receive_buffer);
         u_long nonblocking = 1;
         ioctlsocket(s, FIONBIO, &nonblocking);
         if (connect(s, list->ai_addr, (int)list->ai_addrlen) == 0) {

@@ -26,10 +26,10 @@ inline bool peer_accept(ScriptedPeer& p, uint32_t timeout_ms) {
 }
 
 // Tries again until the program listens or the time is up.
-inline bool peer_connect(ScriptedPeer& p, uint16_t port, uint32_t timeout_ms) {
+inline bool peer_connect(ScriptedPeer& p, uint16_t port, uint32_t timeout_ms, int receive_buffer = 0) {
     uint32_t start = os_tick_ms();
     while (os_tick_ms() - start < timeout_ms) {
-        if (os_tcp_connect("127.0.0.1", port, 1000, &p.sock) == OS_SOCKET_OK) return true;
+        if (os_tcp_connect("127.0.0.1", port, 1000, &p.sock, receive_buffer) == OS_SOCKET_OK) return true;
         os_sleep_ms(20);
     }
     return false;
