@@ -112,22 +112,9 @@ u32 ms_arg(const std::vector<std::string>& w, size_t i, u32 fallback = 30000) {
 }
 
 bool send_move(int index, bool reversed) {
-    MoveList list;
-    CapturePath paths[MAX_MOVES];
-    int n = gen_captures_with_paths(board, list, to_move, paths);
-    int jumps = n ? paths[0].steps : 0;
-    if (!n) n = gen_noncaptures(board, list, to_move);
-    if (index >= n) return fail("no legal move " + std::to_string(index));
-    u64 from, to;
-    move_from_to_bits(jumps, index, to_move, board, list, paths, from, to);
-    DxpMessage m;
-    dxp_move_message(from, to, jumps ? &paths[index] : nullptr, jumps, to_move, &m);
-    if (reversed)
-        for (int i = 0; i < jumps / 2; ++i) std::swap(m.move.captured[i], m.move.captured[jumps - 1 - i]);
-    char text[DXP_TEXT_SIZE];
-    dxp_encode_message(&m, text);
-    printf("  > %s\n", text);
-    board = list.moves[index];
+    std::string text = legal_move_text(board, to_move, index, reversed, &board);
+    if (text.empty()) return fail("no legal move " + std::to_string(index));
+    printf("  > %s\n", text.c_str());
     to_move ^= 1;
     return peer_send(peer, text) || fail("send failed");
 }

@@ -291,26 +291,7 @@ static void handle_move(const DxpMessage& m, const char* line) {
     update_game_window();
     ui_highlight_squares(0, 0);
     ui_redraw_board();
-    if (search_running.load(std::memory_order_acquire)) {
-        if (ponder_search_running.load(std::memory_order_acquire) && search_root == current_position) {
-            change_ponder_to_normal_search();
-            ui_redraw_board();
-            ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
-            return;
-        }
-        stop_search();
-        wait_search_idle();
-        ui_redraw_board();
-        start_search();
-        return;
-    }
-    if (ponder_result_ready.load(std::memory_order_acquire) && search_root == current_position) {
-        ui_redraw_board();
-        ponder_search_running.store(0, std::memory_order_release);
-        carry_out(search_done());
-        return;
-    }
-    engine_searches();
+    answer_opponents_move();
 }
 
 // The initiator goes on with the next game, or ends the match after the last.

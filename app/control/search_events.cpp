@@ -56,6 +56,28 @@ static void stop_wait_and_start() {
     start_search();
 }
 
+bool answer_opponents_move() {
+    if (search_running.load(std::memory_order_acquire)) {
+        if (ponder_search_running.load(std::memory_order_acquire) && current_position == search_root) {
+            change_ponder_to_normal_search();
+            ui_redraw_board();
+            ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
+            return false;
+        }
+        stop_wait_and_start();
+        return false;
+    }
+    if (ponder_result_ready.load(std::memory_order_acquire) && search_root == current_position) {
+        ui_redraw_board();
+        ponder_search_running.store(0, std::memory_order_release);
+        carry_out(search_done());
+        return false;
+    }
+    wait_search_idle();
+    start_search();
+    return true;
+}
+
 void after_user_move() {
     addto_game_history(current_position, side_to_move, 0);
     update_game_window();
@@ -64,24 +86,7 @@ void after_user_move() {
 
     if (gui_mode == NORMAL_MODE) {
         charge_opponent_time();
-        if (search_running.load(std::memory_order_acquire)) {
-            if (ponder_search_running.load(std::memory_order_acquire) && current_position == search_root) {
-                change_ponder_to_normal_search();
-                ui_redraw_board();
-                ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
-                return;
-            }
-            stop_wait_and_start();
-            return;
-        }
-        if (ponder_result_ready.load(std::memory_order_acquire) && search_root == current_position) {
-            ui_redraw_board();
-            ponder_search_running.store(0, std::memory_order_release);
-            carry_out(search_done());
-            return;
-        }
-        wait_search_idle();
-        start_search();
+        if (!answer_opponents_move()) return;
     } else if (is_analysis_mode(gui_mode)) {
         if (search_running.load(std::memory_order_acquire)) stop_search();
         wait_search_idle();

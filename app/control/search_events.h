@@ -13,3 +13,7 @@ void poll_search();
 void carry_out(SearchDoneAction action);
 // After the user's move became the current position.
 void after_user_move();
+// The engine's answer to the opponent's move, now the current position: the
+// ponder search on it becomes the normal one, a held ponder result on it is
+// played at once, otherwise a search starts (true then).
+bool answer_opponents_move();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "dxp/flow_rules.h"
 #include "os/clock.h"
 #include "os/socket.h"
 
@@ -109,6 +110,28 @@ inline bool peer_sees_close(ScriptedPeer& p, uint32_t timeout_ms) {
     uint32_t start = os_tick_ms();
     while (!p.ended && os_tick_ms() - start < timeout_ms) peer_receive(p, &ignored, 50);
     return p.ended;
+}
+
+// The move message of legal move `index` of `side` in `board` (a capture's
+// squares in reverse order when asked), and the position after it; empty
+// when there is no such move.
+inline std::string legal_move_text(const Position& board, Color side, int index, bool reversed, Position* after) {
+    MoveList list;
+    CapturePath paths[MAX_MOVES];
+    int n = gen_captures_with_paths(board, list, side, paths);
+    int jumps = n ? paths[0].steps : 0;
+    if (!n) n = gen_noncaptures(board, list, side);
+    if (index < 0 || index >= n) return "";
+    u64 from, to;
+    move_from_to_bits(jumps, index, side, board, list, paths, from, to);
+    DxpMessage m;
+    dxp_move_message(from, to, jumps ? &paths[index] : nullptr, jumps, side, &m);
+    if (reversed)
+        for (int i = 0; i < jumps / 2; ++i) std::swap(m.move.captured[i], m.move.captured[jumps - 1 - i]);
+    char text[DXP_TEXT_SIZE];
+    dxp_encode_message(&m, text);
+    if (after) *after = list.moves[index];
+    return text;
 }
 
 inline void peer_close(ScriptedPeer& p) {

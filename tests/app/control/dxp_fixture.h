@@ -120,20 +120,8 @@ struct DxpFixture : ControlFixture {
     // The peer's move: the legal move `index` of the board's position, as a
     // move message with its captured squares (in reverse order when asked).
     std::string peer_move(int index = 0, bool reverse_captures = false) {
-        MoveList list;
-        CapturePath paths[MAX_MOVES];
-        int n = gen_captures_with_paths(current_position, list, side_to_move, paths);
-        int jumps = n ? paths[0].steps : 0;
-        if (!n) n = gen_noncaptures(current_position, list, side_to_move);
-        EXPECT_LT(index, n);
-        u64 from, to;
-        move_from_to_bits(jumps, index, side_to_move, current_position, list, paths, from, to);
-        DxpMessage m;
-        dxp_move_message(from, to, jumps ? &paths[index] : nullptr, jumps, side_to_move, &m);
-        if (reverse_captures)
-            for (int i = 0; i < jumps / 2; ++i) std::swap(m.move.captured[i], m.move.captured[jumps - 1 - i]);
-        char text[DXP_TEXT_SIZE];
-        dxp_encode_message(&m, text);
+        std::string text = legal_move_text(current_position, side_to_move, index, reverse_captures, nullptr);
+        EXPECT_FALSE(text.empty()) << "no legal move " << index;
         return text;
     }
 };

@@ -8,6 +8,16 @@ namespace {
 
 struct DxpFollower : DxpFixture {};
 
+// White (the peer) to take 27 and 17 from 32; Black has a man on 5 too.
+const std::string TWO_PIECE_CAPTURE = [] {
+    std::string s(50, 'e');
+    s[31] = 'w';
+    s[26] = 'z';
+    s[16] = 'z';
+    s[4] = 'z';
+    return s;
+}();
+
 // What a message line says, for the expectations.
 char letter(const std::string& line) { return line.empty() ? 0 : line[0]; }
 
@@ -84,13 +94,7 @@ TEST_F(DxpFollower, AFischerRequestSetsIncrementalTime) {
 
 TEST_F(DxpFollower, ACaptureWithItsSquaresInAnotherOrderIsPlayed) {
     connect_to_peer();
-    // White (the peer) takes 27 and 17 from 32; this side is Black.
-    std::string squares(50, 'e');
-    squares[31] = 'w';
-    squares[26] = 'z';
-    squares[16] = 'z';
-    squares[4] = 'z';
-    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', squares)));
+    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', TWO_PIECE_CAPTURE)));
     ASSERT_EQ(letter(next_from_program()), 'A');
     ASSERT_EQ(peer_move(0, true), "M00003212021727");
     ASSERT_TRUE(peer_send(peer, "M00003212021727"));
@@ -101,12 +105,7 @@ TEST_F(DxpFollower, ACaptureWithItsSquaresInAnotherOrderIsPlayed) {
 
 TEST_F(DxpFollower, CapturedSquaresThatFitNoCaptureStillPlayTheOneOfThoseSquares) {
     connect_to_peer();
-    std::string squares(50, 'e');
-    squares[31] = 'w';
-    squares[26] = 'z';
-    squares[16] = 'z';
-    squares[4] = 'z';
-    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', squares)));
+    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', TWO_PIECE_CAPTURE)));
     ASSERT_EQ(letter(next_from_program()), 'A');
     ASSERT_TRUE(peer_send(peer, "M00003212022718"));
     ASSERT_EQ(letter(next_from_program()), 'M');
