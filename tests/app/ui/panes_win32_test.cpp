@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 #include "app/ui/frame.h"
 #include "app/ui/panes.h"
@@ -134,6 +135,39 @@ TEST_F(PaneTest, ClosingAPaneHidesItAndKeepsItsText) {
     EXPECT_FALSE(IsWindowVisible(pane_window[PANE_GAME]));
     EXPECT_EQ(settings.game_placement.visible, 0);
     EXPECT_EQ(GetWindowTextLengthA(pane_control(PANE_GAME)), 8);
+}
+
+// What the peer sent is coloured, line breaks or not; what this side sent is
+// not. Past 15,000 characters at a game end, the last 1,500 stay.
+TEST_F(PaneTest, DamExchangePaneColoursTheReceivedLinesAndKeepsItsTail) {
+    HWND control = pane_control(PANE_DXP);
+    if (!frame || !control) GTEST_SKIP() << "no display to create windows on";
+    richedit_clear(control);
+    dxp_pane_text("Connected\n", false);
+    dxp_pane_text("R01Peer\n", true);
+    dxp_pane_text("AVelmora\n", false);
+    auto colour = [&](int start, int end) {
+        SendMessageA(control, EM_SETSEL, start, end);
+        CHARFORMATA cf = {};
+        cf.cbSize = sizeof cf;
+        SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+        return cf.crTextColor;
+    };
+    // Positions count a line break as one character.
+    EXPECT_EQ(colour(10, 17), RGB(200, 80, 0));
+    EXPECT_EQ(colour(0, 9), RGB(0, 0, 0));
+    EXPECT_EQ(colour(18, 26), RGB(0, 0, 0));
+    std::string line(99, 'm');
+    line += "\n";
+    for (int i = 0; i < 160; ++i) dxp_pane_text(line.c_str(), i % 2 == 0);
+    GETTEXTLENGTHEX how = {GTL_DEFAULT, CP_ACP};
+    const int before = (int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0);
+    ASSERT_GT(before, DXP_PANE_LIMIT);
+    dxp_pane_trim();
+    EXPECT_EQ((int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0), DXP_PANE_KEEP + 1);
+    dxp_pane_trim();
+    EXPECT_EQ((int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0), DXP_PANE_KEEP + 1)
+        << "below the limit nothing goes";
 }
 
 TEST_F(PaneTest, SavedFramePlaceIsItsNormalRectangleAlsoWhileMinimised) {
