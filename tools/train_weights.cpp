@@ -31,7 +31,10 @@ struct Options {
     std::string out;
     std::string init;
     std::vector<std::string> inputs;
-    double blend = 0.25;
+    // Measured by matches: a target of mostly the search score plays far
+    // better than the result alone, although the result alone fits the
+    // held-out results best.
+    double blend = 0.75;
     double blend_scale = 0;  // 0: fitted to the search scores and results
     double holdout = 0.05;
     double range = 1500;

@@ -59,8 +59,10 @@ TEST(Weights, CommittedFileLoadsAndValuesAManUp) {
     EvalRecord er;
     eval_record_from_position(p, er);
     int v = evaluate(p, BLACK, er);
+    // Clearly ahead, far from the compressed range of won positions: trained
+    // weights put a man up in the opening at half a man to three men.
     EXPECT_GT(v, 50);
-    EXPECT_LT(v, 200);
+    EXPECT_LT(v, 300);
 }
 
 }  // namespace
