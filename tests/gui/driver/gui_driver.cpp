@@ -32,6 +32,8 @@
 //   reg_poke VALUE OFFSET HEXBYTES [checksum]                 expect_reg_u32 VALUE OFFSET N
 //   delete_file PATH                   print_file PATH         write_file PATH TEXT
 //   resize_file PATH BYTES             (created when missing; zero bytes beyond the old end)
+//   xor_file PATH OFFSET HEXBYTES      (bytes of an existing file changed in place by an
+//                                      exclusive or with these: twice gives them back)
 //   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
 //   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
 //   set_clipboard TEXT                 expect_clipboard TEXT [MS]
@@ -40,8 +42,15 @@
 //   list_windows                       (prints the visible top-level windows' titles and classes)
 //   quick_shot NAME                    (the screen copied at once, for what shows only briefly)
 //   expect_busy [MS]                   (the main window's thread stops answering for 100 ms: a pause)
+//   expect_busy_threads NAME N [MS]    (once a thread of the program works, within 30 s, over
+//                                      MS, default 2000, N threads used at least a tenth of the
+//                                      processor time of its busiest one; N is capped at the
+//                                      machine's logical processors)
+//   expect_enabled CHILD 0|1 [MS]
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -804,6 +813,26 @@ bool cmd_resize_file(const std::vector<std::string>& w) {
     return ok ? true : fail("cannot resize " + path);
 }
 
+bool cmd_xor_file(const std::vector<std::string>& w) {
+    std::string path = expand_path(w[1]);
+    const std::string& hex = w[3];
+    if (hex.empty() || hex.size() % 2) return fail("HEXBYTES needs two digits a byte");
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return fail("cannot open " + path);
+    LARGE_INTEGER at;
+    at.QuadPart = _strtoi64(w[2].c_str(), nullptr, 0);
+    std::string bytes(hex.size() / 2, '\0');
+    DWORD done = 0;
+    bool ok = SetFilePointerEx(f, at, nullptr, FILE_BEGIN) &&
+              ReadFile(f, bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+    for (size_t i = 0; ok && i < bytes.size(); ++i) bytes[i] ^= (char)strtol(hex.substr(2 * i, 2).c_str(), nullptr, 16);
+    ok = ok && SetFilePointerEx(f, at, nullptr, FILE_BEGIN) &&
+         WriteFile(f, bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+    CloseHandle(f);
+    return ok ? true : fail("cannot change the bytes at " + w[2] + " of " + path);
+}
+
 bool cmd_print_file(const std::vector<std::string>& w) {
     std::string text;
     if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
@@ -828,6 +857,88 @@ bool cmd_expect_file_order(const std::vector<std::string>& w) {
     while (next < w.size() && std::getline(lines, line))
         if (line.rfind(w[next], 0) == 0) ++next;
     return next == w.size() ? true : fail(w[1] + " has no line \"" + escape_text(w[next]) + "\" in its place");
+}
+
+// --- threads -----------------------------------------------------------------
+
+ULONGLONG filetime_units(const FILETIME& t) { return ((ULONGLONG)t.dwHighDateTime << 32) | t.dwLowDateTime; }
+
+// The processor time, user and kernel in 100 ns units, of each thread of a
+// process by thread id. Under Wine it comes from the Linux thread's own
+// counters, so it shows another process's threads as well.
+std::map<DWORD, ULONGLONG> thread_times(DWORD process_id) {
+    std::map<DWORD, ULONGLONG> times;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return times;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != process_id) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread) continue;
+        FILETIME created, ended, kernel, user;
+        if (GetThreadTimes(thread, &created, &ended, &kernel, &user))
+            times[entry.th32ThreadID] = filetime_units(kernel) + filetime_units(user);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return times;
+}
+
+// What each thread used over the next ms milliseconds; a thread that began
+// meanwhile counts with all of its time.
+std::vector<ULONGLONG> thread_times_over(DWORD process_id, int ms) {
+    std::map<DWORD, ULONGLONG> before = thread_times(process_id);
+    Sleep((DWORD)ms);
+    std::map<DWORD, ULONGLONG> after = thread_times(process_id);
+    std::vector<ULONGLONG> used;
+    for (const auto& [id, time] : after) {
+        auto b = before.find(id);
+        used.push_back(b == before.end() ? time : time - b->second);
+    }
+    return used;
+}
+
+ULONGLONG largest(const std::vector<ULONGLONG>& values) {
+    ULONGLONG most = 0;
+    for (ULONGLONG v : values) most = v > most ? v : most;
+    return most;
+}
+
+// The program's threads that work or look for work count as busy; one that
+// waits on an event or a message queue uses next to nothing. The share of the
+// busiest thread, not of the window, decides, so that a machine whose cores
+// are shared with other work counts the same threads; a tenth, since a
+// search thread that finds no work yields the processor and on such a
+// machine gets a smaller share than one that works.
+bool cmd_expect_busy_threads(const std::vector<std::string>& w) {
+    auto it = programs.find(w[1]);
+    if (it == programs.end()) return fail("no program " + w[1]);
+    const DWORD process_id = GetProcessId(it->second.info.hProcess);
+    const int ms = w.size() > 3 ? number(w[3]) : 2000;
+    // A command that starts a search may wait behind other work of the
+    // program's window thread: the window opens when a thread is busy for a
+    // quarter of a tenth of a second.
+    const int slice = 100;
+    if (!wait_for(30000, [&] { return largest(thread_times_over(process_id, slice)) * 4 >= (ULONGLONG)slice * 10000; }))
+        return fail("no thread of " + w[1] + " began to work");
+    std::vector<ULONGLONG> used = thread_times_over(process_id, ms);
+    ULONGLONG busiest = largest(used);
+    int busy = 0;
+    std::string shares;
+    for (ULONGLONG u : used) {
+        if (u * 10 >= busiest && busiest) ++busy;
+        shares += " " + std::to_string(u / 10000);
+    }
+    say("busy threads " + std::to_string(busy) + " of " + std::to_string(used.size()) + ", ms of processor time each:" +
+        shares);
+    // Less than a twentieth of a processor: nothing searched.
+    if (busiest * 20 < (ULONGLONG)ms * 10000) return fail("no thread of " + w[1] + " was busy");
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    int want = number(w[2]);
+    if (want > (int)system.dwNumberOfProcessors) want = (int)system.dwNumberOfProcessors;
+    return busy == want ? true : fail(std::to_string(busy) + " busy threads, not " + std::to_string(want));
 }
 
 // The registry is written by commands that were posted: its expectations
@@ -887,6 +998,16 @@ const Command commands[] = {
     {"expect_reg_u32", 4, [](const std::vector<std::string>& w) { return retrying(w, cmd_expect_reg_u32); }},
     {"delete_file", 2, cmd_delete_file},
     {"resize_file", 3, cmd_resize_file},
+    {"xor_file", 4, cmd_xor_file},
+    {"expect_enabled", 3, [](const std::vector<std::string>& w) {
+         HWND child;
+         if (!child_or_fail(w[1], &child)) return false;
+         const bool want = number(w[2]) != 0;
+         return wait_for(timeout_arg(w, 3), [&] { return (IsWindowEnabled(child) != 0) == want; })
+                    ? true
+                    : fail(w[1] + (want ? " stays disabled" : " stays enabled"));
+     }},
+    {"expect_busy_threads", 3, cmd_expect_busy_threads},
     {"print_file", 2, cmd_print_file},
     {"write_file", 3, [](const std::vector<std::string>& w) {
          std::ofstream out(expand_path(w[1]), std::ios::binary);
