@@ -5,6 +5,9 @@
 
 #include "base/board.h"
 
+// The result (EGDB_WIN, EGDB_LOSS or EGDB_DRAW) of position i of a subslice.
+using WldValueFn = int (*)(const void* ctx, u64 i);
+
 struct DbWriter {
     FILE* idx;
     FILE* cpr;

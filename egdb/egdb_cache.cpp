@@ -833,7 +833,8 @@ int egdb_verify_files(EgdbCore* core, const int* abort_flag) {
             egdb_message(core, "%s\n", path);
             u32 crc = file_crc32(fp, abort_flag);
             fclose(fp);
-            if (crc != known->crc) {
+            // An aborted check reads 0, the CRC of an empty file: it confirms nothing.
+            if (crc != known->crc || egdb_flag_set(abort_flag)) {
                 egdb_message(core, "file %s failed crc check, expected %08x, got %08x\n", path, known->crc, crc);
                 flag = 1;
                 break;
@@ -872,7 +873,7 @@ int egdb_verify_report(EgdbCore* core, EgdbMessageFn msg_fn, const int* abort_fl
             u32 crc = file_crc32(fp, abort_flag);
             fclose(fp);
             ++checked;
-            bool ok = crc == known->crc;
+            bool ok = crc == known->crc && !egdb_flag_set(abort_flag);
             failures += !ok;
             report(msg_fn, "%s\n", ok ? msgs->ok : msgs->failed);
         }

@@ -22,8 +22,13 @@ extern const EgdbIdentifyEntry egdb_identify_table[32];
 extern const EgdbIdentifyRows egdb_own_identify_rows;
 
 // Every file of our generated folders; a folder identified by one of our rows
-// verifies against it instead of the fixed tables.
+// verifies against it instead of the fixed tables. The run-length and MTC
+// files share one table; each other format, whose file names are those of the
+// run-length files or of nothing else, has one of its own.
 extern const EgdbKnownCrcs egdb_own_known_crcs;
+extern const EgdbKnownCrcs egdb_own_cpr1_crcs;
+extern const EgdbKnownCrcs egdb_own_vmap_crcs;
+extern const EgdbKnownCrcs egdb_own_huff_crcs;
 
 struct EgdbIdentity {
     int type;

@@ -4,8 +4,7 @@
 #pragma once
 #include "egdb/db_write.h"
 
-// The result (EGDB_WIN, EGDB_LOSS or EGDB_DRAW) of position i of a subslice.
-using RleValueFn = int (*)(const void* ctx, u64 i);
+using RleValueFn = WldValueFn;
 
 // One record: a single value when every position shares it, else the bytes
 // with the first position index of every 1024-byte unit after the first.

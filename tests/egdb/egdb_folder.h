@@ -90,13 +90,15 @@ struct FilePair {
         index += value;
         index += "\n";
     }
-    // Bytes of a stored subslice, right after the previous one.
+    // Bytes of a stored subslice, right after the previous one; a comment
+    // line after the head when given.
     void add_stored(int bm, int bk, int wm, int wk, int number, int color, const std::vector<u8>& bytes,
-                    bool haspartials = false) {
+                    bool haspartials = false, const char* comment = nullptr) {
         base_line(bm, bk, wm, wk, number, color);
         u64 start = blocks.size();
         index += std::to_string(start / unit) + "/" + std::to_string(start % unit) + "\n";
         if (haspartials) index += "# haspartials\n";
+        if (comment) index += std::string("#") + comment + "\n";
         const u32* len = haspartials ? six_valued : lengths;
         u64 running = 0;
         for (size_t k = 0; k < bytes.size(); ++k) {

@@ -186,12 +186,61 @@ TEST(EgdbOpen, TheMaxpiecesOptionOnlyLowersTheIdentifiedCount) {
     }
 }
 
-TEST(EgdbOpen, OtherFormatsHaveNoDriverYet) {
+// Folders identified by the fixed rows of the catalog-coded and value-mapped
+// formats were written elsewhere, with token tables we do not have: they
+// do not open, and the log says why.
+TEST(EgdbOpen, FoldersOfTheFixedTokenFormatsAreRefused) {
+    struct Case {
+        const char* file;
+        u32 crc;
+        const char* message;
+    } cases[] = {{"db4.idx1", 0xc3a84295, "The catalog-coded database in "},
+                 {"db4.idx", 0x66389130, "The value-mapped database in "}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        for (const char* n : {"db2", "db3", "db4", "db5"})
+            for (const char* s : {".idx1", ".cpr1", ".idx", ".cpr"}) write_text(dir.file(std::string(n) + s), "");
+        forged_index(dir, c.file, c.crc);
+        egdb_test_messages().clear();
+        EXPECT_EQ(egdb_open("", 10, dir.path.c_str(), collect_message), nullptr) << c.file;
+        EXPECT_TRUE(messages_have(std::string(c.message) + dir.path + " was not written by this program"))
+            << egdb_test_messages();
+    }
+}
+
+// Our own rows open the driver of their format, each telling its type in the
+// first word of its record; the prefix-coded format, which no row names,
+// opens by its type.
+TEST(EgdbOpen, OwnRowsOpenTheDriverOfTheirFormat) {
+    const EgdbIdentifyEntry own[] = {{EGDB_WLD_CPR1, "db5.idx1", 5, 0x5a5a0001},
+                                     {EGDB_WLD_VMAP, "db5-3020.idx", 5, 0x5a5a0002}};
+    const EgdbIdentifyRows fixed{egdb_identify_table, 32}, ours{own, 2};
+    struct Case {
+        const char* file;
+        u32 crc;
+        u32 type;
+    } cases[] = {{"db5.idx1", 0x5a5a0001, EGDB_WLD_CPR1}, {"db5-3020.idx", 0x5a5a0002, EGDB_WLD_VMAP}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        for (const char* n : {"db2", "db3", "db4", "db5"})
+            for (const char* s : {".idx1", ".cpr1", ".idx", ".cpr"}) write_text(dir.file(std::string(n) + s), "");
+        write_text(dir.file("db5-3020.cpr"), "");
+        forged_index(dir, c.file, c.crc);
+        EgdbIdentity id{};
+        ASSERT_EQ(identify_egdb_with(dir.path.c_str(), fixed, ours, &id), 0);
+        EXPECT_TRUE(id.own);
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open_identified(id, "", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_EQ(*(u32*)d->driver_data, c.type);
+        d->egdb_close(d);
+    }
     TempFolder dir;
-    forged_index(dir, "db4.idx1", 0xc3a84295);
-    egdb_test_messages().clear();
-    EXPECT_EQ(egdb_open("", 10, dir.path.c_str(), collect_message), nullptr);
-    EXPECT_TRUE(messages_have("No driver")) << egdb_test_messages();
+    small_rle_files(dir);
+    EgdbDriver* d = egdb_open_identified(EgdbIdentity{EGDB_WLD_HUFF, 4, true}, "", 10, dir.path.c_str(), nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(*(u32*)d->driver_data, (u32)EGDB_WLD_HUFF);
+    d->egdb_close(d);
 }
 
 TEST(EgdbOpen, FailuresLeaveNoHandle) {

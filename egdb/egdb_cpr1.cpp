@@ -1,0 +1,176 @@
+#include "egdb/egdb_cpr1.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "egdb/cpr1_tables.h"
+#include "egdb/egdb_rle.h"
+
+SpinLock cpr1_lock;
+
+static struct LockInit {
+    LockInit() { spinlock_init(&cpr1_lock); }
+} lock_init;
+
+static const u32* cpr1_lengths(const EgdbSubslice* s, int k) {
+    if (k >= s->block_count) k = s->block_count - 1;
+    return cpr1_lengths32(s->catalogidx[k]);
+}
+
+static bool block_line_ok(long long index, long long catalog, long long vmap) {
+    return index >= 0 && index <= 0x7fffffffLL && catalog >= 0 && catalog < CPR1_CATALOGS && vmap >= 0 && vmap <= 255;
+}
+
+// "first block/start byte,catalog,value map", then "first index,catalog,value
+// map" for every further block. A head with fewer numbers has no values of its
+// own and is refused, as is any number that would index outside its table.
+static int read_cpr1_record(EgdbCore* core, FILE* fp, EgdbSubslice* s, const char* index_path) {
+    long long block, start, catalog, vmap;
+    if (fscanf(fp, "%lld/%lld,%lld,%lld", &block, &start, &catalog, &vmap) < 4 || block < 0 || block > 0x7fffffffLL ||
+        start < 0 || start >= 4096 || !block_line_ok(0, catalog, vmap)) {
+        egdb_message(core, "Bad line in %s\n", index_path);
+        return 1;
+    }
+    s->first_block = (i32)block;
+    s->start_byte = (i32)start;
+    std::vector<u32> indices = {0};
+    std::vector<u8> catalogs = {(u8)catalog}, vmaps = {(u8)vmap};
+    long long index;
+    while (fscanf(fp, "%lld,%lld,%lld", &index, &catalog, &vmap) == 3) {
+        if (!block_line_ok(index, catalog, vmap)) {
+            egdb_message(core, "Bad line in %s\n", index_path);
+            return 1;
+        }
+        indices.push_back((u32)index);
+        catalogs.push_back((u8)catalog);
+        vmaps.push_back((u8)vmap);
+    }
+    const size_t n = indices.size();
+    s->indices = (u32*)malloc(n * sizeof(u32));
+    if (!s->indices) {
+        egdb_message(core, "std::malloc error for indices array!\n");
+        return 1;
+    }
+    s->catalogidx = (u8*)malloc(n);
+    if (!s->catalogidx) {
+        egdb_message(core, "std::malloc error for catalogidx array!\n");
+        return 1;
+    }
+    s->vmap = (u8*)malloc(n);
+    if (!s->vmap) {
+        egdb_message(core, "std::malloc error for vmap array!\n");
+        return 1;
+    }
+    memcpy(s->indices, indices.data(), n * sizeof(u32));
+    memcpy(s->catalogidx, catalogs.data(), n);
+    memcpy(s->vmap, vmaps.data(), n);
+    s->block_count = (i32)n;
+    core->index_memory += egdb_round16(n * 6);
+    return 0;
+}
+
+static const EgdbFormat cpr1_format = {
+    .type = EGDB_WLD_CPR1,
+    .index_suffix = ".idx1",
+    .block_suffix = ".cpr1",
+    .block_size = 4096,
+    .max_name_pieces = 9,
+    .whole_db_pieces = 5,
+    .required_pieces = 5,
+    .report_missing = true,
+    .single_values = true,
+    .king_limit = true,
+    .autoload = true,
+    .subblocks = true,
+    .report_empty_index = true,
+    .min_buffers = 2560,
+    .lock = &cpr1_lock,
+    .byte_lengths = cpr1_lengths,
+    .read_record = read_cpr1_record,
+    .other_side_unknown = true,
+    .autoload_either_side = true,
+    .timing = true,
+};
+
+int cpr1_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
+    EgdbCore* core = egdb_core_of(driver);
+    EgdbLocation at = egdb_locate(core, pos, color, 9, true, EGDB_SUBDB_UNAVAILABLE);
+    if (!at.subslice) return at.answer;
+    EgdbSubslice* s = at.subslice;
+    if (s->value != EGDB_STORED) {
+        egdb_count(&core->stats.db_returns);
+        return s->value;
+    }
+    const u32 i = at.index;
+    EgdbScan scan = egdb_subblock_window(core, s, i, conditional, EGDB_UNKNOWN);
+    if (scan.status) return scan.status;
+    const int k = scan.block_in_subslice;
+    const int catalog = s->catalogidx[k];
+    const u32* len = cpr1_lengths32(catalog);
+    int p = scan.start;
+    u32 running = scan.running;
+    while (running <= i && p < scan.end && len[scan.bytes[p]]) running += len[scan.bytes[p++]];
+    if (running <= i || p == scan.start) {
+        // The scan ran off the sub-block, or met a byte that is no token of
+        // the catalog (which says nothing more).
+        egdb_scan_done(core, scan);
+        if (p == scan.end)
+            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, s->file->name);
+        return EGDB_UNKNOWN;
+    }
+    const u8 x = scan.bytes[p - 1];
+    const int cls =
+        token_class(cpr1_catalogs[catalog], cpr1_run_list, CPR1_RUN_LIST_BYTES, CPR1_MAX_RUNS, x, i - (running - len[x]));
+    const u8 vmap = s->vmap[k];
+    egdb_scan_done(core, scan);
+    if (cls < 0 || cls > 3) return EGDB_UNKNOWN;
+    egdb_count(&core->stats.db_returns);
+    return permutation_table[vmap][cls];
+}
+
+static bool either_side(EgdbCore* core, int bm, int bk, int wm, int wk) {
+    return egdb_slice_present(core, bm, bk, wm, wk, 0) || egdb_slice_present(core, bm, bk, wm, wk, 1);
+}
+
+int cpr1_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int* maxkings_9pcs,
+                    int* maxkings_1side_8pcs) {
+    EgdbCore* core = egdb_core_of(driver);
+    egdb_core_get_pieces(core, maxpieces, maxpieces_1side);
+    *maxkings_9pcs = 0;
+    if (*maxpieces >= 9)
+        *maxkings_9pcs = egdb_slice_present(core, 4, 1, 4, 0, 0) || egdb_slice_present(core, 5, 0, 3, 1, 0);
+    if (*maxpieces < 8) return 0;
+    if (either_side(core, 0, 5, 3, 0)) *maxkings_1side_8pcs = 5;
+    else if (either_side(core, 0, 4, 4, 0)) *maxkings_1side_8pcs = 4;
+    else if (either_side(core, 1, 3, 4, 0)) *maxkings_1side_8pcs = 3;
+    else if (either_side(core, 2, 2, 4, 0)) *maxkings_1side_8pcs = 2;
+    else if (egdb_slice_present(core, 3, 1, 4, 0, 0)) *maxkings_1side_8pcs = 1;
+    else *maxkings_1side_8pcs = 0;
+    return 0;
+}
+
+// Of the released files we know only these values; a folder of them does not
+// open anyway, since its blocks need catalogs we do not have.
+const KnownCrc cpr1_crc_table[] = {
+    {"db2.cpr1", 0x0319ba8c, 0},      {"db2.idx1", 0x07a9f0f3, 0},      {"db3.idx1", 0x8e96b77d, 0},
+    {"db4.idx1", 0xc3a84295, 0},      {"db5.idx1", 0xc5912d8f, 0},      {"db6-3030.idx1", 0xc07467f2, 0},
+    {"db7-4030.idx1", 0x713fa989, 0}, {"db8-4040.idx1", 0x40993827, 0}, {"db9-5040.cpr1", 0xa1391053, 0},
+    {"db9-5040.idx1", 0xef847fc5, 0},
+};
+const int cpr1_crc_rows = sizeof cpr1_crc_table / sizeof cpr1_crc_table[0];
+
+int cpr1_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {
+    return egdb_verify_report(egdb_core_of(driver), msg_fn, abort, msgs);
+}
+
+EgdbDriver* cpr1_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
+                      EgdbKnownCrcs crcs) {
+    init_decompress_tables();
+    if (init_cpr1_tables()) {
+        if (msg) msg("Cannot build the decoder tables of the catalog-coded format\n");
+        return nullptr;
+    }
+    return egdb_core_open(&cpr1_format, cpr1_lookup, cpr1_verify, cpr1_get_pieces, maxpieces, maxkings_1side_8pcs,
+                          cache_mb, directory, msg, crcs);
+}

@@ -1,0 +1,119 @@
+#include "egdb/egdb_vmap.h"
+
+#include <cstring>
+
+#include "egdb/egdb_rle.h"
+#include "egdb/vmap_tables.h"
+
+SpinLock vmap_lock;
+
+static struct LockInit {
+    LockInit() { spinlock_init(&vmap_lock); }
+} lock_init;
+
+static const u32* vmap_lengths(const EgdbSubslice* s, int) { return vmap_lengths32(s->table); }
+
+// " vmap number: the values of classes 0-5" (or of classes 0-2 alone); a
+// table or value outside the format refuses the file.
+static int vmap_comment(EgdbSubslice* s, const char* text) {
+    if (!strstr(text, "vmap")) return 0;
+    int n, v[6];
+    int fields = sscanf(text, " vmap %d: %d,%d,%d,%d,%d,%d", &n, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    if (fields != 7 && fields != 4) return 0;
+    if (n < 0 || n >= VMAP_TABLES) return 1;
+    for (int k = 0; k < fields - 1; ++k)
+        if (v[k] < 0 || v[k] > EGDB_WIN_OR_DRAW) return 1;
+    s->table = (u8)n;
+    for (int k = 0; k < fields - 1; ++k) s->values[k] = (u8)v[k];
+    return 0;
+}
+
+static const EgdbFormat vmap_format = {
+    .type = EGDB_WLD_VMAP,
+    .index_suffix = ".idx",
+    .block_suffix = ".cpr",
+    .block_size = 4096,
+    .max_name_pieces = 8,
+    .whole_db_pieces = 4,
+    .required_pieces = 4,
+    .report_missing = true,
+    .single_values = true,
+    .king_limit = true,
+    .autoload = true,
+    .subblocks = true,
+    .report_empty_index = true,
+    .min_buffers = 2560,
+    .lock = &vmap_lock,
+    .byte_lengths = vmap_lengths,
+    .comment = vmap_comment,
+    .other_side_unknown = true,
+    .timing = true,
+    .hashed_cache = true,
+    .buffer_cost = 4428,
+};
+
+int vmap_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
+    EgdbCore* core = egdb_core_of(driver);
+    EgdbLocation at = egdb_locate(core, pos, color, 8, true, EGDB_SUBDB_UNAVAILABLE);
+    if (!at.subslice) return at.answer;
+    EgdbSubslice* s = at.subslice;
+    if (s->value != EGDB_STORED) {
+        egdb_count(&core->stats.db_returns);
+        return s->value;
+    }
+    const u32 i = at.index;
+    EgdbScan scan = egdb_subblock_window(core, s, i, conditional, EGDB_UNKNOWN);
+    if (scan.status) return scan.status;
+    const u32* len = vmap_lengths32(s->table);
+    int p = scan.start;
+    u32 running = scan.running;
+    while (running <= i && p < scan.end && len[scan.bytes[p]]) running += len[scan.bytes[p++]];
+    if (running <= i || p == scan.start) {
+        // The scan ran off the sub-block, or met a byte that is no token of
+        // the table (which says nothing more).
+        egdb_scan_done(core, scan);
+        if (p == scan.end)
+            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, s->file->name);
+        return EGDB_UNKNOWN;
+    }
+    const u8 x = scan.bytes[p - 1];
+    const int cls =
+        token_class(vmap_tables[s->table], vmap_run_list, VMAP_RUN_LIST_BYTES, VMAP_MAX_RUNS, x, i - (running - len[x]));
+    egdb_scan_done(core, scan);
+    if (cls < 0 || cls > 5) return EGDB_UNKNOWN;
+    egdb_count(&core->stats.db_returns);
+    return s->values[cls];
+}
+
+EgdbStats* vmap_get_stats(EgdbDriver* driver) {
+    EgdbCore* core = egdb_core_of(driver);
+    core->stats.avg_ht_len = egdb_avg_hash_chain(core);
+    return &core->stats;
+}
+
+// Of the released files we know only these values; a folder of them does not
+// open anyway, since its blocks need tables we do not have.
+const KnownCrc vmap_crc_table[] = {
+    {"db2.cpr", 0xc8d8bd1b, 0},      {"db2.idx", 0x1b731f71, 0},      {"db3.idx", 0x85aade3a, 0},
+    {"db4.idx", 0x66389130, 0},      {"db5-3020.idx", 0xc008c727, 0}, {"db6-3030.idx", 0xf3693c6c, 0},
+    {"db7-4030.idx", 0xa1067e2b, 0}, {"db8-4040.idx", 0x97ed951e, 0}, {"db9-5040.cpr", 0x83e06934, 0},
+    {"db9-5040.idx", 0x1f866ec6, 0},
+};
+const int vmap_crc_rows = sizeof vmap_crc_table / sizeof vmap_crc_table[0];
+
+int vmap_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {
+    return egdb_verify_report(egdb_core_of(driver), msg_fn, abort, msgs);
+}
+
+EgdbDriver* vmap_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
+                      EgdbKnownCrcs crcs) {
+    init_decompress_tables();
+    if (init_vmap_tables()) {
+        if (msg) msg("Cannot build the token tables of the value-mapped format\n");
+        return nullptr;
+    }
+    EgdbDriver* d = egdb_core_open(&vmap_format, vmap_lookup, vmap_verify, rle_get_pieces,
+                                   maxpieces, maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
+    if (d) d->egdb_get_stats = vmap_get_stats;
+    return d;
+}

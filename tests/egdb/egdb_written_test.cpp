@@ -1,0 +1,205 @@
+// The catalog-coded, value-mapped and prefix-coded drivers read back what
+// their writers wrote: files held whole, a file larger than the smallest
+// cache (preload, eviction, conditional lookups), and eight threads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "egdb/cpr1_write.h"
+#include "egdb/egdb_cache.h"
+#include "egdb/egdb_cpr1.h"
+#include "egdb/egdb_huff.h"
+#include "egdb/egdb_vmap.h"
+#include "egdb/huff_write.h"
+#include "egdb/vmap_write.h"
+#include "tests/egdb/egdb_messages.h"
+#include "tests/egdb/written_folder.h"
+
+namespace {
+
+struct Format {
+    const char* name;
+    u32 type;
+    EgdbDriver* (*open)(int, int, int, const char*, EgdbMessageFn, EgdbKnownCrcs);
+    WriteSubsliceFn write;
+    const char* idx;
+    const char* cpr;
+    int whole;           // "db%d" files up to this count
+    const char* big;     // a file of one material
+    int big_m[4];
+};
+
+const Format formats[] = {
+    {"cpr1", EGDB_WLD_CPR1, cpr1_open, cpr1_write_subslice, ".idx1", ".cpr1", 5, "db6-3030", {3, 0, 3, 0}},
+    {"vmap", EGDB_WLD_VMAP, vmap_open, vmap_write_subslice, ".idx", ".cpr", 4, "db5-1211", {1, 2, 1, 1}},
+    {"huff", EGDB_WLD_HUFF, huff_open, huff_write_subslice, ".idx", ".cpr", 4, "db5-1211", {1, 2, 1, 1}},
+};
+
+// Per format, written when a test of it first needs them (each test runs in
+// a process of its own): small files of several materials and sides, and a
+// big file of 60 million positions that change value every step or two, of
+// more blocks than the smallest cache holds.
+struct Written {
+    TempFolder dir;
+    std::vector<WrittenSlice> small;
+    WrittenSlice big{};
+};
+
+std::vector<u8> busy_values() {
+    std::vector<u8> v(60000000);
+    std::mt19937 rng(9);
+    for (size_t i = 0; i < v.size();) {
+        const u8 value = (u8)(EGDB_WIN + rng() % 3);
+        for (size_t n = rng() % 2 + 1; n-- && i < v.size();) v[i++] = value;
+    }
+    return v;
+}
+
+Written* make_files(const Format& fm) {
+    Written* w = new Written;
+    empty_small_files(w->dir, fm.whole, fm.idx, fm.cpr);
+    w->small = {{1, 0, 1, 0, BLACK, stretchy_values(slice_size(1, 0, 1, 0), 1)},
+                {0, 1, 1, 0, BLACK, std::vector<u8>(slice_size(0, 1, 1, 0), EGDB_WIN)},
+                {0, 1, 1, 0, WHITE, stretchy_values(slice_size(0, 1, 1, 0), 2)},
+                {0, 1, 0, 1, BLACK, stretchy_values(slice_size(0, 1, 0, 1), 3)}};
+    write_slices(w->dir, "db2", fm.idx, fm.cpr, fm.write, w->small);
+    w->small.push_back({2, 1, 1, 0, WHITE, stretchy_values(slice_size(2, 1, 1, 0), 4)});
+    w->small.push_back({2, 0, 2, 0, BLACK, stretchy_values(slice_size(2, 0, 2, 0), 5)});
+    write_slices(w->dir, "db4", fm.idx, fm.cpr, fm.write, {w->small[4], w->small[5]});
+    return w;
+}
+
+void add_big_file(const Format& fm, Written* w) {
+    w->big = {fm.big_m[0], fm.big_m[1], fm.big_m[2], fm.big_m[3], BLACK, busy_values()};
+    write_slices(w->dir, fm.big, fm.idx, fm.cpr, fm.write, {w->big});
+}
+
+class WrittenFormat : public ::testing::TestWithParam<int> {
+protected:
+    static void TearDownTestSuite() {
+        for (Written*& w : written) {
+            delete w;
+            w = nullptr;
+        }
+    }
+    void SetUp() override {
+        init_popcount();
+        init_binomial_table();
+        init_slice_offset_table();
+        if (!written[GetParam()]) written[GetParam()] = make_files(format());
+        egdb_test_messages().clear();
+    }
+    void TearDown() override {
+        if (driver) driver->egdb_close(driver);
+    }
+    const Format& format() const { return formats[GetParam()]; }
+    Written& files() const { return *written[GetParam()]; }
+    const WrittenSlice& big() const {
+        if (files().big.values.empty()) add_big_file(format(), written[GetParam()]);
+        return files().big;
+    }
+    // A cache size below zero leaves no room for whole files but the
+    // smallest ones, however large the others are.
+    EgdbDriver* open(int maxpieces, int cache_mb) {
+        driver = format().open(maxpieces, -1, cache_mb, files().dir.path.c_str(), collect_message, EgdbKnownCrcs{});
+        return driver;
+    }
+    EgdbDriver* driver = nullptr;
+    static Written* written[3];
+};
+Written* WrittenFormat::written[3];
+
+TEST_P(WrittenFormat, EveryPositionOfFilesHeldWholeReadsBack) {
+    ASSERT_NE(open(4, 100), nullptr) << egdb_test_messages();
+    EXPECT_EQ(*(u32*)driver->driver_data, format().type);
+    for (const WrittenSlice& s : files().small)
+        for (u64 i = 0; i < s.values.size(); ++i)
+            ASSERT_EQ(lookup_slice(driver, s, i), s.values[i]) << s.bm << s.bk << s.wm << s.wk << " " << i;
+    // The same positions with colours reversed find the same slice.
+    const WrittenSlice& s = files().small[5];
+    Position p = slice_position(s.bm, s.bk, s.wm, s.wk, 1234), r;
+    reverse_position(&r, &p);
+    EXPECT_EQ(driver->egdb_lookup(driver, &r, WHITE, 0), s.values[1234]);
+    EgdbStats* st = driver->egdb_get_stats(driver);
+    EXPECT_EQ(st->lru_cache_loads, 0u);
+    EXPECT_EQ(st->db_returns, st->db_requests);
+}
+
+TEST_P(WrittenFormat, ACacheSmallerThanTheFileEvictsAndCounts) {
+    const WrittenSlice& big = this->big();
+    ASSERT_NE(open(6, -100), nullptr) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("Allocating the minimum 2560 cache buffers\n")) << egdb_test_messages();
+    EXPECT_TRUE(messages_have(std::string("preload ") + format().big + "\n"));
+    EXPECT_FALSE(messages_have(std::string("autoload ") + format().big));
+    EgdbStats* st = driver->egdb_get_stats(driver);
+    EXPECT_EQ(st->lru_cache_loads, 2560u);  // the preload filled every buffer
+    const u64 positions = big.values.size();
+    // The last block is not preloaded: a conditional lookup leaves it out.
+    const u64 late = positions - 10;
+    EXPECT_EQ(lookup_slice(driver, big, late, 1), EGDB_NOT_IN_CACHE);
+    EXPECT_EQ(st->lru_cache_loads, 2560u);
+    EXPECT_EQ(st->db_returns, 0u);
+    EXPECT_EQ(lookup_slice(driver, big, late), big.values[late]);
+    EXPECT_EQ(st->lru_cache_loads, 2561u);
+    EXPECT_EQ(lookup_slice(driver, big, late + 1, 1), big.values[late + 1]);
+    EXPECT_EQ(st->lru_cache_hits, 1u);
+    std::mt19937_64 rng(11);
+    for (int n = 0; n < 20000; ++n) {
+        const u64 i = rng() % positions;
+        ASSERT_EQ(lookup_slice(driver, big, i), big.values[i]) << i;
+    }
+    // Every position of a stretch of blocks, the first and last of a block included.
+    for (u64 i = positions / 2; i < positions / 2 + 300000; ++i)
+        ASSERT_EQ(lookup_slice(driver, big, i), big.values[i]) << i;
+    EXPECT_GT(st->lru_cache_loads, 2561u + 3000u);  // many of the random ones missed
+    EXPECT_EQ(st->db_requests, 20003u + 300000u);
+    EXPECT_EQ(st->db_returns, st->db_requests - 1);
+    EXPECT_EQ(st->autoload_hits, 0u);
+    if (format().type == EGDB_WLD_VMAP) {
+        // Every control block has held a block: no entry is left unused, and
+        // each control block's entry stands in the chain of its bucket once.
+        const EgdbCore* core = egdb_core_of(driver);
+        EXPECT_EQ(core->free_entries, nullptr);
+        int chained = 0;
+        for (int b = 0; b < core->bucket_count; ++b)
+            for (const EgdbHashEntry* e = core->buckets[b]; e; e = e->next) {
+                ++chained;
+                ASSERT_EQ(core->ccbs[e->ccb].entry, e);
+                ASSERT_EQ(core->ccbs[e->ccb].bucket, b);
+                ASSERT_EQ((u32)b, egdb_block_hash((u32)core->bucket_count, e->file_row, (u32)e->block));
+            }
+        EXPECT_EQ(chained, core->cache_buffer_count);
+        EXPECT_GE(core->bucket_count, core->cache_buffer_count * 3 / 2);
+        EXPECT_GT(driver->egdb_get_stats(driver)->avg_ht_len, 0.9f);
+    }
+}
+
+// Eight threads look up at once through one small cache: every answer right
+// (and, under ThreadSanitizer, no race on the cache).
+TEST_P(WrittenFormat, EightThreadsLookUpAtOnce) {
+    const WrittenSlice& big = this->big();
+    ASSERT_NE(open(6, -100), nullptr) << egdb_test_messages();
+    const WrittenSlice& small = files().small[5];
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937_64 rng(100 + t);
+            for (int n = 0; n < 3000; ++n) {
+                const u64 i = rng() % big.values.size();
+                const int conditional = n % 3 == 0;
+                int got = lookup_slice(driver, big, i, conditional);
+                if (got != big.values[i] && !(conditional && got == EGDB_NOT_IN_CACHE)) ++wrong;
+                const u64 j = rng() % small.values.size();
+                if (lookup_slice(driver, small, j) != small.values[j]) ++wrong;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WrittenFormat, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(formats[info.param].name); });
+
+}  // namespace
