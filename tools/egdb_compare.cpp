@@ -1,14 +1,17 @@
 // egdb_compare: checks the database drivers against the solver: every
 // position of the stored slices up to --all pieces, and --sample random ones
-// of each larger slice, looked up through the run-length WLD and the MTC
-// driver (also colour-reversed) and compared with the solver's raw values.
+// of each larger slice, looked up through the WLD drivers of every format
+// whose folder is there (run-length, catalog-coded, value-mapped,
+// prefix-coded) and the MTC driver (also colour-reversed) and compared with
+// the solver's raw values.
 //
 //   egdb_compare --out DIR [--pieces N] [--all M] [--sample K] [--won FILE COUNT]
 //
 // --won writes COUNT random quiet positions of N pieces that the solver calls
 // won for the side to move, one FEN line each, for conversion matches.
 //
-// DIR is egdb_gen's output folder (raw, wld_database, mtc_database).
+// DIR is egdb_gen's output folder (raw, wld_database, mtc_database and the
+// other formats' folders).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +20,16 @@
 #include <string>
 
 #include "base/fen.h"
+#include "egdb/egdb_cpr1.h"
 #include "egdb/egdb_driver.h"
-#include "engine/movegen.h"
+#include "egdb/egdb_huff.h"
 #include "egdb/egdb_index.h"
 #include "egdb/egdb_mtc.h"
 #include "egdb/egdb_raw.h"
 #include "egdb/egdb_rle.h"
+#include "egdb/egdb_vmap.h"
 #include "egdb/mtc_write.h"
+#include "engine/movegen.h"
 
 static RawStore store;
 
@@ -78,22 +84,36 @@ int main(int argc, char** argv) {
     init_popcount();
     init_binomial_table();
     init_slice_offset_table();
-    if (raw_load(&store, (out + "/raw").c_str(), pieces, 1) != 0) {
+    // The distances only as far as the MTC database goes.
+    EgdbDriver* mtc = mtc_open(pieces, 1, (out + "/mtc_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+    int mtc_pieces = 0, m1, k9, k8;
+    if (mtc) mtc->egdb_get_pieces(mtc, &mtc_pieces, &m1, &k9, &k8);
+    if (raw_load(&store, (out + "/raw").c_str(), pieces, 0) != 0 ||
+        (mtc_pieces && raw_load(&store, (out + "/raw").c_str(), mtc_pieces, 1) != 0)) {
         fprintf(stderr, "cannot load the raw values of %d pieces from %s/raw\n", pieces, out.c_str());
         return 1;
     }
     if (!won_file.empty()) return write_won_positions(won_file.c_str(), won_count, pieces);
     // Opened as their formats, whether or not the program knows their CRCs yet.
-    EgdbDriver* wld = rle_open(pieces, -1, 200, (out + "/wld_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
-    EgdbDriver* mtc = mtc_open(pieces, 1, (out + "/mtc_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
-    if (!wld) {
+    struct Wld {
+        const char* folder;
+        EgdbDriver* (*open)(int, int, int, const char*, EgdbMessageFn, EgdbKnownCrcs);
+        EgdbDriver* driver;
+        u64 wrong;
+    } wlds[] = {{"wld_database", rle_open, nullptr, 0},
+                {"cpr1_database", cpr1_open, nullptr, 0},
+                {"vmap_database", vmap_open, nullptr, 0},
+                {"huff_database", huff_open, nullptr, 0}};
+    for (Wld& w : wlds) {
+        w.driver = w.open(pieces, -1, 200, (out + "/" + w.folder).c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+        if (w.driver) printf("%s: compared\n", w.folder);
+    }
+    if (!wlds[0].driver) {
         fprintf(stderr, "no WLD database in %s/wld_database\n", out.c_str());
         return 1;
     }
-    int mtc_pieces = 0, m1, k9, k8;
-    if (mtc) mtc->egdb_get_pieces(mtc, &mtc_pieces, &m1, &k9, &k8);
     std::mt19937_64 rng(1);
-    u64 compared = 0, wld_wrong = 0, mtc_compared = 0, mtc_wrong = 0;
+    u64 compared = 0, mtc_compared = 0, mtc_wrong = 0;
     auto t0 = std::chrono::steady_clock::now();
     for (int n = 2; n <= pieces; ++n) {
         u64 n_compared = 0;
@@ -115,11 +135,10 @@ int main(int argc, char** argv) {
                             const Position& q = reversed ? r : p;
                             const int c = reversed ? color ^ 1 : color;
                             int want = raw_lookup_wld(&store, &p, color);
-                            if (wld->egdb_lookup(wld, &q, c, 0) != want) {
-                                if (++wld_wrong <= 10)
-                                    fprintf(stderr, "WLD differs: %d%d%d%d side %d index %llu\n", bm, bk, wm, wk, color,
-                                            (unsigned long long)i);
-                            }
+                            for (Wld& w : wlds)
+                                if (w.driver && w.driver->egdb_lookup(w.driver, &q, c, 0) != want && ++w.wrong <= 10)
+                                    fprintf(stderr, "%s differs: %d%d%d%d side %d index %llu\n", w.folder, bm, bk, wm,
+                                            wk, color, (unsigned long long)i);
                             ++compared;
                             ++n_compared;
                             if (!mtc || n > mtc_pieces) continue;
@@ -139,8 +158,14 @@ int main(int argc, char** argv) {
         fflush(stdout);
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    printf("WLD: %llu compared, %llu differ; MTC (up to %d pieces): %llu compared, %llu differ; %.1f s\n",
-           (unsigned long long)compared, (unsigned long long)wld_wrong, mtc_pieces, (unsigned long long)mtc_compared,
+    u64 wld_wrong = 0;
+    for (const Wld& w : wlds)
+        if (w.driver) {
+            printf("%s: %llu compared, %llu differ\n", w.folder, (unsigned long long)compared,
+                   (unsigned long long)w.wrong);
+            wld_wrong += w.wrong;
+        }
+    printf("MTC (up to %d pieces): %llu compared, %llu differ; %.1f s\n", mtc_pieces, (unsigned long long)mtc_compared,
            (unsigned long long)mtc_wrong, secs);
     return wld_wrong || mtc_wrong ? 1 : 0;
 }

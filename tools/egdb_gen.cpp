@@ -1,12 +1,17 @@
 // egdb_gen: solves every position of 2 to N pieces (at most 5 a side) by
-// retrograde analysis and writes the run-length WLD and MTC databases.
+// retrograde analysis and writes the WLD databases of every format and the
+// MTC database.
 //
 //   egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]
+//            [--formats rle,mtc,cpr1,vmap,huff]
 //
 // DIR/raw holds the solver's output per material; a material whose files are
 // there is not solved again, so an interrupted run resumes where it stopped.
-// DIR/wld_database and DIR/mtc_database receive the database files; --tables
-// writes the source file of their identification rows and CRC-32 values.
+// DIR/wld_database (run-length), DIR/cpr1_database (catalog-coded),
+// DIR/vmap_database (value-mapped), DIR/huff_database (prefix-coded) and
+// DIR/mtc_database receive the database files of the formats asked for (all
+// by default); --tables writes the source file of their identification rows
+// and CRC-32 values.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +45,17 @@ static void make_dir(const std::string& path) {
     std::filesystem::create_directories(path, e);
 }
 
+// Whether the comma-separated list names the word.
+static bool listed(const std::string& list, const char* word) {
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        if (list.compare(at, end - at, word) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 static u64 total_bytes(const std::vector<WrittenFile>& files) {
     u64 n = 0;
     for (const WrittenFile& f : files) n += f.bytes;
@@ -51,6 +67,7 @@ int main(int argc, char** argv) {
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     std::string out = "egdb_out";
     const char* tables = nullptr;
+    std::string formats = "rle,mtc,cpr1,vmap,huff";
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--pieces") && i + 1 < argc)
             pieces = atoi(argv[++i]);
@@ -62,9 +79,12 @@ int main(int argc, char** argv) {
             out = argv[++i];
         else if (!strcmp(argv[i], "--tables") && i + 1 < argc)
             tables = argv[++i];
+        else if (!strcmp(argv[i], "--formats") && i + 1 < argc)
+            formats = argv[++i];
         else {
             fprintf(stderr,
-                    "usage: egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]\n");
+                    "usage: egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]\n"
+                    "                [--formats rle,mtc,cpr1,vmap,huff]\n");
             return 2;
         }
     }
@@ -76,11 +96,9 @@ int main(int argc, char** argv) {
     init_popcount();
     init_binomial_table();
     init_slice_offset_table();
-    const std::string raw = out + "/raw", wld_dir = out + "/wld_database", mtc_dir = out + "/mtc_database";
+    const std::string raw = out + "/raw";
     make_dir(out);
     make_dir(raw);
-    make_dir(wld_dir);
-    make_dir(mtc_dir);
 
     static RawStore store;
     const auto start = std::chrono::steady_clock::now();
@@ -122,22 +140,26 @@ int main(int argc, char** argv) {
     }
     printf("solved 2 to %d pieces in %.1f s with %d threads\n", pieces, seconds_since(start), threads);
 
-    auto t = std::chrono::steady_clock::now();
-    std::vector<WrittenFile> wld, mtc;
-    if (write_wld_database(raw.c_str(), wld_dir.c_str(), pieces, &wld)) {
-        fprintf(stderr, "egdb_gen: writing the WLD database failed\n");
-        return 1;
+    std::vector<WrittenFolder> folders;
+    for (int k = 0; k < DB_FORMATS; ++k) {
+        const DbFormatInfo& kind = db_formats[k];
+        if (!listed(formats, kind.name)) continue;
+        const int n = k == DB_MTC ? mtc_pieces : pieces;
+        if (n < 2) continue;
+        const std::string dir = out + "/" + kind.folder;
+        make_dir(dir);
+        const auto t = std::chrono::steady_clock::now();
+        WrittenFolder folder{(DbFormat)k, n, {}};
+        if (write_db_files((DbFormat)k, raw.c_str(), dir.c_str(), n, &folder.files, threads)) {
+            fprintf(stderr, "egdb_gen: writing %s failed\n", dir.c_str());
+            return 1;
+        }
+        printf("%s: %zu files, %llu bytes in %.1f s\n", kind.folder, folder.files.size(),
+               (unsigned long long)total_bytes(folder.files), seconds_since(t));
+        fflush(stdout);
+        folders.push_back(folder);
     }
-    printf("WLD database: %zu files, %llu bytes in %.1f s\n", wld.size(), (unsigned long long)total_bytes(wld),
-           seconds_since(t));
-    t = std::chrono::steady_clock::now();
-    if (mtc_pieces >= 2 && write_mtc_database(raw.c_str(), mtc_dir.c_str(), mtc_pieces, &mtc)) {
-        fprintf(stderr, "egdb_gen: writing the MTC database failed\n");
-        return 1;
-    }
-    printf("MTC database: %zu files, %llu bytes in %.1f s\n", mtc.size(), (unsigned long long)total_bytes(mtc),
-           seconds_since(t));
-    if (tables && write_own_tables(tables, wld, pieces, mtc, mtc_pieces)) {
+    if (tables && write_own_tables(tables, folders)) {
         fprintf(stderr, "egdb_gen: cannot write %s\n", tables);
         return 1;
     }

@@ -1,6 +1,7 @@
 // The drivers read back what the generator wrote: every position of 2 and 3
-// pieces through the run-length WLD and the MTC driver, also colour-reversed,
-// equals the solver's value.
+// pieces through the WLD drivers of every format and the MTC driver, also
+// colour-reversed, equals the solver's value; each folder is identified as
+// its format by our own rows.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,8 +11,12 @@
 #include <random>
 #include <string>
 
+#include "egdb/egdb_cpr1.h"
+#include "egdb/egdb_huff.h"
+#include "egdb/egdb_identify.h"
 #include "egdb/egdb_mtc.h"
 #include "egdb/egdb_rle.h"
+#include "egdb/egdb_vmap.h"
 #include "egdb/mtc_write.h"
 #include "engine/egdb_state.h"
 #include "engine/eval.h"
@@ -52,25 +57,40 @@ protected:
         std::vector<WrittenFile> files;
         ASSERT_EQ(write_wld_database(raw.c_str(), wld_dir.c_str(), 3, &files), 0);
         ASSERT_EQ(write_mtc_database(raw.c_str(), mtc_dir.c_str(), 3, &files), 0);
+        for (DbFormat f : {DB_CPR1, DB_VMAP, DB_HUFF}) {
+            const std::string d = dir + "/" + db_formats[f].folder;
+            std::filesystem::create_directories(d);
+            ASSERT_EQ(write_db_files(f, raw.c_str(), d.c_str(), 3, &files, 3), 0);
+        }
         wld = rle_open(3, -1, 10, wld_dir.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
         mtc = mtc_open(3, 1, mtc_dir.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
         ASSERT_NE(wld, nullptr);
         ASSERT_NE(mtc, nullptr);
+        others[0] = cpr1_open(3, -1, 10, (dir + "/cpr1_database").c_str(), nullptr, EgdbKnownCrcs{});
+        others[1] = vmap_open(3, -1, 10, (dir + "/vmap_database").c_str(), nullptr, EgdbKnownCrcs{});
+        others[2] = huff_open(3, -1, 10, (dir + "/huff_database").c_str(), nullptr, EgdbKnownCrcs{});
+        for (EgdbDriver* d : others) ASSERT_NE(d, nullptr);
     }
     static void TearDownTestSuite() {
         if (wld) wld->egdb_close(wld);
         if (mtc) mtc->egdb_close(mtc);
+        for (EgdbDriver*& d : others) {
+            if (d) d->egdb_close(d);
+            d = nullptr;
+        }
         std::filesystem::remove_all(dir);
     }
     static RawStore store;
     static std::string dir;
     static EgdbDriver* wld;
     static EgdbDriver* mtc;
+    static EgdbDriver* others[3];  // catalog-coded, value-mapped, prefix-coded
 };
 RawStore EgdbDrivers::store;
 std::string EgdbDrivers::dir = std::string(VELMORA_BINARY_DIR) + "/egdb_drivers_test" + std::to_string(getpid());
 EgdbDriver* EgdbDrivers::wld;
 EgdbDriver* EgdbDrivers::mtc;
+EgdbDriver* EgdbDrivers::others[3];
 
 TEST_F(EgdbDrivers, ReadBackEverySolvedPositionOfThreePieces) {
     u64 compared = 0;
@@ -91,10 +111,45 @@ TEST_F(EgdbDrivers, ReadBackEverySolvedPositionOfThreePieces) {
                             ASSERT_EQ(wld->egdb_lookup(wld, &p, color, 0), want) << bm << bk << wm << wk << " " << i;
                             ASSERT_EQ(wld->egdb_lookup(wld, &r, color ^ 1, 0), want);
                             ASSERT_EQ(mtc->egdb_lookup(mtc, &p, color, 0), want_mtc) << bm << bk << wm << wk << " " << i;
+                            for (EgdbDriver* d : others) {
+                                ASSERT_EQ(d->egdb_lookup(d, &p, color, 0), want)
+                                    << *(u32*)d->driver_data << " " << bm << bk << wm << wk << " " << i;
+                                ASSERT_EQ(d->egdb_lookup(d, &r, color ^ 1, 0), want);
+                            }
                             ++compared;
                         }
                 }
     EXPECT_EQ(compared, 8845u + 806300u);
+}
+
+// Our own identification rows pick each folder's format, and the open gives
+// the driver of that type, which verifies every file against our tables.
+TEST_F(EgdbDrivers, OurRowsIdentifyEveryFormatOfOurFolders) {
+    struct Case {
+        const char* folder;
+        int type;
+    } cases[] = {{"wld", EGDB_WLD_RUNLEN}, {"mtc", EGDB_MTC}, {"cpr1_database", EGDB_WLD_CPR1},
+                 {"vmap_database", EGDB_WLD_VMAP}};
+    for (const Case& c : cases) {
+        const std::string folder = dir + "/" + c.folder;
+        EgdbIdentity id{};
+        ASSERT_EQ(identify_egdb_folder(folder.c_str(), &id), 0) << c.folder;
+        EXPECT_EQ(id.type, c.type);
+        EXPECT_EQ(id.pieces, 3);
+        EXPECT_TRUE(id.own);
+        EgdbDriver* d = egdb_open("", 10, folder.c_str(), nullptr);
+        ASSERT_NE(d, nullptr) << c.folder;
+        EXPECT_EQ(*(u32*)d->driver_data, (u32)c.type);
+        static std::string report;
+        report.clear();
+        int abort_flag = 0;
+        const int failed = d->egdb_verify(d, [](const char* text) { report += text; }, &abort_flag, nullptr);
+        if (c.type == EGDB_WLD_CPR1 || c.type == EGDB_WLD_VMAP) {
+            EXPECT_EQ(failed, 0) << report;
+            EXPECT_EQ(report.substr(report.size() - 10), "No errors\n") << report;
+        }
+        d->egdb_close(d);
+    }
 }
 
 // getmove on won and lost positions of three pieces: the databases choose

@@ -129,18 +129,40 @@ TEST_F(EgdbGen, DatabaseFilesHoldEverySliceOnce) {
 // change of the solver, the writers or the move generator that alters them
 // must come with new tables (egdb_gen --tables).
 TEST_F(EgdbGen, SmallFilesAreTheOnesTheProgramKnows) {
-    const std::string out = dir + "_files";
-    std::filesystem::create_directories(out);
-    std::vector<WrittenFile> files;
-    ASSERT_EQ(write_wld_database(dir.c_str(), out.c_str(), 3, &files), 0);
-    ASSERT_EQ(write_mtc_database(dir.c_str(), out.c_str(), 3, &files), 0);
-    ASSERT_EQ(files.size(), 8u);
-    for (const WrittenFile& f : files) {
-        const KnownCrc* row = find_file_crc(f.name.c_str(), egdb_own_known_crcs.rows, egdb_own_known_crcs.count);
-        ASSERT_NE(row, nullptr) << f.name;
-        EXPECT_EQ(row->crc, f.crc) << f.name;
+    const EgdbKnownCrcs tables[DB_FORMATS] = {egdb_own_known_crcs, egdb_own_known_crcs, egdb_own_cpr1_crcs,
+                                              egdb_own_vmap_crcs, egdb_own_huff_crcs};
+    for (int k = 0; k < DB_FORMATS; ++k) {
+        const std::string out = dir + "_files" + db_formats[k].name;
+        std::filesystem::create_directories(out);
+        std::vector<WrittenFile> files;
+        ASSERT_EQ(write_db_files((DbFormat)k, dir.c_str(), out.c_str(), 3, &files), 0);
+        ASSERT_EQ(files.size(), 4u);
+        for (const WrittenFile& f : files) {
+            const KnownCrc* row = find_file_crc(f.name.c_str(), tables[k].rows, tables[k].count);
+            ASSERT_NE(row, nullptr) << f.name;
+            EXPECT_EQ(row->crc, f.crc) << db_formats[k].name << " " << f.name;
+        }
+        std::filesystem::remove_all(out);
     }
-    std::filesystem::remove_all(out);
+}
+
+// The writers' files are the same whatever the thread count.
+TEST_F(EgdbGen, FilesDoNotDependOnTheWritingThreads) {
+    for (DbFormat f : {DB_RUNLEN, DB_CPR1}) {
+        std::vector<WrittenFile> one, three;
+        const std::string a = dir + "_one", b = dir + "_three";
+        std::filesystem::create_directories(a);
+        std::filesystem::create_directories(b);
+        ASSERT_EQ(write_db_files(f, dir.c_str(), a.c_str(), 3, &one, 1), 0);
+        ASSERT_EQ(write_db_files(f, dir.c_str(), b.c_str(), 3, &three, 3), 0);
+        ASSERT_EQ(one.size(), three.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(one[i].name, three[i].name);
+            EXPECT_EQ(one[i].crc, three[i].crc) << one[i].name;
+        }
+        std::filesystem::remove_all(a);
+        std::filesystem::remove_all(b);
+    }
 }
 
 }  // namespace

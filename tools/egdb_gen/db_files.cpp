@@ -1,15 +1,28 @@
 #include "tools/egdb_gen/db_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
+#include "egdb/cpr1_write.h"
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_file.h"
+#include "egdb/huff_write.h"
 #include "egdb/mtc_write.h"
 #include "egdb/rle_write.h"
+#include "egdb/vmap_write.h"
 
-std::vector<DbFileName> db_file_names(int max_pieces) {
+const DbFormatInfo db_formats[DB_FORMATS] = {
+    {"rle", "wld_database", EGDB_WLD_RUNLEN, ".idx", ".cpr", 4, true},
+    {"mtc", "mtc_database", EGDB_MTC, ".idx_mtc", ".cpr_mtc", 4, true},
+    {"cpr1", "cpr1_database", EGDB_WLD_CPR1, ".idx1", ".cpr1", 5, true},
+    {"vmap", "vmap_database", EGDB_WLD_VMAP, ".idx", ".cpr", 4, true},
+    {"huff", "huff_database", EGDB_WLD_HUFF, ".idx", ".cpr", 4, false},
+};
+
+std::vector<DbFileName> db_file_names(int max_pieces, int whole_pieces) {
     std::vector<DbFileName> out;
     for (int n = 2; n <= max_pieces; ++n) {
         DbFileName combined{};
@@ -22,7 +35,7 @@ std::vector<DbFileName> db_file_names(int max_pieces) {
                 for (int wk = 0; wk <= nw; ++wk) {
                     if (nb == nw && wk > bk) continue;
                     const int m[4] = {nb - bk, bk, nw - wk, wk};
-                    if (n <= 4) {
+                    if (n <= whole_pieces) {
                         std::copy(m, m + 4, combined.materials[combined.count++]);
                         continue;
                     }
@@ -34,7 +47,7 @@ std::vector<DbFileName> db_file_names(int max_pieces) {
                     out.push_back(one);
                 }
         }
-        if (n <= 4) out.push_back(combined);
+        if (n <= whole_pieces) out.push_back(combined);
     }
     return out;
 }
@@ -89,112 +102,144 @@ int write_records(const DbFileName& file, Write write) {
 
 namespace {
 
-struct DbKind {
-    const char* idx_suffix;
-    const char* cpr_suffix;
-    int with_dtc;
-    int (*write)(DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first, u64 count);
-};
+using WldWriteFn = int (*)(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, WldValueFn value,
+                           const void* ctx, u64 count);
+const WldWriteFn wld_writers[DB_FORMATS] = {rle_write_subslice, nullptr, cpr1_write_subslice, vmap_write_subslice,
+                                            huff_write_subslice};
 
-int write_wld_record(DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first, u64 count) {
+int write_wld_record(DbFormat format, DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first,
+                     u64 count) {
     SliceValues v{s.wld.data(), first};
-    return rle_write_subslice(w, m[0], m[1], m[2], m[3], q, color, wld_value, &v, count);
+    return wld_writers[format](w, m[0], m[1], m[2], m[3], q, color, wld_value, &v, count);
 }
 
-int write_mtc_record(DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first, u64 count) {
+int write_mtc_record(DbFormat, DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first, u64 count) {
     SliceValues v{s.dtc.data(), first};
     return mtc_write_subslice(w, m[0], m[1], m[2], m[3], q, color, mtc_value, &v, count);
 }
 
-// Every file of the kind, loading one file's materials at a time.
-int write_database(const DbKind& kind, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files) {
+}  // namespace
+
+int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int max_pieces,
+                   std::vector<WrittenFile>* files, int threads) {
+    // The files hold different materials, so the workers share one store.
     static RawStore store;
-    for (const DbFileName& file : db_file_names(max_pieces)) {
-        char idx[1024], cpr[1024];
-        snprintf(idx, sizeof idx, "%s/%s%s", dir, file.name, kind.idx_suffix);
-        snprintf(cpr, sizeof cpr, "%s/%s%s", dir, file.name, kind.cpr_suffix);
-        DbWriter w;
-        if (db_writer_open(&w, idx, cpr)) return 1;
-        int failed = 0;
-        for (int k = 0; k < file.count && !failed; ++k) {
-            const int* m = file.materials[k];
-            failed = raw_load_material(&store, raw_dir, m[0], m[1], m[2], m[3], kind.with_dtc);
+    const DbFormatInfo& kind = db_formats[format];
+    const int with_dtc = format == DB_MTC;
+    auto write = format == DB_MTC ? write_mtc_record : write_wld_record;
+    const std::vector<DbFileName> names = db_file_names(max_pieces, kind.whole_pieces);
+    std::vector<int> failed(names.size(), 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < names.size();) {
+            const DbFileName& file = names[i];
+            char idx[1024], cpr[1024];
+            snprintf(idx, sizeof idx, "%s/%s%s", dir, file.name, kind.idx_suffix);
+            snprintf(cpr, sizeof cpr, "%s/%s%s", dir, file.name, kind.cpr_suffix);
+            DbWriter w;
+            if (db_writer_open(&w, idx, cpr)) {
+                failed[i] = 1;
+                continue;
+            }
+            for (int k = 0; k < file.count && !failed[i]; ++k) {
+                const int* m = file.materials[k];
+                failed[i] = raw_load_material(&store, raw_dir, m[0], m[1], m[2], m[3], with_dtc);
+            }
+            failed[i] = failed[i] || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
+                            const RawSlice& s = store.slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
+                            return write(format, &w, m, color, q, s, first, count);
+                        });
+            for (int k = 0; k < file.count; ++k) {
+                const int* m = file.materials[k];
+                raw_release_material(&store, m[0], m[1], m[2], m[3]);
+            }
+            failed[i] = db_writer_close(&w) || failed[i];
         }
-        failed = failed || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
-                     const RawSlice& s = store.slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
-                     return kind.write(&w, m, color, q, s, first, count);
-                 });
-        for (int k = 0; k < file.count; ++k) {
-            const int* m = file.materials[k];
-            raw_release_material(&store, m[0], m[1], m[2], m[3]);
-        }
-        if (db_writer_close(&w) || failed) return 1;
-        note_file(dir, file.name, kind.idx_suffix, files);
-        note_file(dir, file.name, kind.cpr_suffix, files);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (failed[i]) return 1;
+        note_file(dir, names[i].name, kind.idx_suffix, files);
+        note_file(dir, names[i].name, kind.cpr_suffix, files);
     }
     return 0;
 }
 
-}  // namespace
-
 int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files) {
-    return write_database({".idx", ".cpr", 0, write_wld_record}, raw_dir, dir, max_pieces, files);
+    return write_db_files(DB_RUNLEN, raw_dir, dir, max_pieces, files);
 }
 
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files) {
-    return write_database({".idx_mtc", ".cpr_mtc", 1, write_mtc_record}, raw_dir, dir, max_pieces, files);
+    return write_db_files(DB_MTC, raw_dir, dir, max_pieces, files);
 }
 
 // The index file that identifies a folder of the given piece count.
-static std::string identifying_name(int pieces, const char* suffix) {
+static std::string identifying_name(const DbFormatInfo& kind, int pieces) {
     char name[64];
-    if (pieces <= 4)
-        snprintf(name, sizeof name, "db%d%s", pieces, suffix);
+    if (pieces <= kind.whole_pieces)
+        snprintf(name, sizeof name, "db%d%s", pieces, kind.idx_suffix);
     else
-        snprintf(name, sizeof name, "db%d-%d0%d0%s", pieces, (pieces + 1) / 2, pieces / 2, suffix);
+        snprintf(name, sizeof name, "db%d-%d0%d0%s", pieces, (pieces + 1) / 2, pieces / 2, kind.idx_suffix);
     return name;
 }
 
-int write_own_tables(const char* path, const std::vector<WrittenFile>& wld, int wld_pieces,
-                     const std::vector<WrittenFile>& mtc, int mtc_pieces) {
+// One known-CRC table, its rows in name order.
+static void write_crc_table(FILE* f, const char* array, const char* table, std::vector<WrittenFile> files) {
+    std::sort(files.begin(), files.end(), [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
+    if (files.empty()) {
+        fprintf(f, "const EgdbKnownCrcs %s = {nullptr, 0};\n", table);
+        return;
+    }
+    fprintf(f, "\nstatic const KnownCrc %s[] = {\n", array);
+    for (const WrittenFile& w : files) fprintf(f, "    {\"%s\", 0x%08x, 0},\n", w.name.c_str(), w.crc);
+    fprintf(f, "};\nconst EgdbKnownCrcs %s = {%s, %d};\n", table, array, static_cast<int>(files.size()));
+}
+
+int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders) {
     FILE* f = fopen(path, "w");
     if (!f) return 1;
-    std::vector<WrittenFile> all(wld);
-    all.insert(all.end(), mtc.begin(), mtc.end());
-    auto crc_of = [&](const std::string& name) {
-        for (const WrittenFile& w : all)
-            if (w.name == name) return w.crc;
-        return 0u;
-    };
     fprintf(f,
             "// The identification rows and known CRC-32 values of the databases that our\n"
-            "// generator writes (folders wld_database and mtc_database). Written by\n"
-            "// egdb_gen --tables; regenerated with the databases.\n"
+            "// generator writes (its folders wld_database, mtc_database, cpr1_database,\n"
+            "// vmap_database and huff_database). Written by egdb_gen --tables;\n"
+            "// regenerated with the databases.\n"
             "#include \"egdb/egdb_identify.h\"\n\n"
             "static const EgdbIdentifyEntry own_rows[] = {\n");
-    int rows = 0;
-    for (int n = wld_pieces > mtc_pieces ? wld_pieces : mtc_pieces; n >= 2; --n) {
-        const struct {
-            int type, pieces;
-            const char* suffix;
-        } kinds[2] = {{0, wld_pieces, ".idx"}, {1, mtc_pieces, ".idx_mtc"}};
-        for (const auto& k : kinds) {
-            if (n > k.pieces) continue;
-            std::string name = identifying_name(n, k.suffix);
-            u32 crc = crc_of(name);
+    int rows = 0, top = 0;
+    for (const WrittenFolder& d : folders) top = d.pieces > top ? d.pieces : top;
+    for (int n = top; n >= 2; --n)
+        for (const WrittenFolder& d : folders) {
+            const DbFormatInfo& kind = db_formats[d.format];
+            if (n > d.pieces || !kind.identified) continue;
+            const std::string name = identifying_name(kind, n);
+            u32 crc = 0;
+            for (const WrittenFile& w : d.files)
+                if (w.name == name) crc = w.crc;
             if (crc == 0) {
                 fclose(f);
                 return 1;
             }
-            fprintf(f, "    {%d, \"%s\", %d, 0x%08x},\n", k.type, name.c_str(), n, crc);
+            fprintf(f, "    {%d, \"%s\", %d, 0x%08x},\n", kind.type, name.c_str(), n, crc);
             ++rows;
         }
+    fprintf(f, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
+    static const struct {
+        DbFormat formats[2];
+        const char* array;
+        const char* table;
+    } tables[] = {{{DB_RUNLEN, DB_MTC}, "own_crcs", "egdb_own_known_crcs"},
+                  {{DB_CPR1, DB_CPR1}, "own_cpr1_crcs", "egdb_own_cpr1_crcs"},
+                  {{DB_VMAP, DB_VMAP}, "own_vmap_crcs", "egdb_own_vmap_crcs"},
+                  {{DB_HUFF, DB_HUFF}, "own_huff_crcs", "egdb_own_huff_crcs"}};
+    for (const auto& t : tables) {
+        std::vector<WrittenFile> files;
+        for (const WrittenFolder& d : folders)
+            if (d.format == t.formats[0] || d.format == t.formats[1])
+                files.insert(files.end(), d.files.begin(), d.files.end());
+        write_crc_table(f, t.array, t.table, files);
     }
-    fprintf(f, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n\n", rows);
-    std::sort(all.begin(), all.end(), [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
-    fprintf(f, "static const KnownCrc own_crcs[] = {\n");
-    for (const WrittenFile& w : all) fprintf(f, "    {\"%s\", 0x%08x, 0},\n", w.name.c_str(), w.crc);
-    fprintf(f, "};\nconst EgdbKnownCrcs egdb_own_known_crcs = {own_crcs, %d};\n", static_cast<int>(all.size()));
     return fclose(f) ? 1 : 0;
 }
