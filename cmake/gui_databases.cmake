@@ -37,7 +37,8 @@ function(velmora_gui_databases set tool)
 endfunction()
 
 # One line per set.
-velmora_gui_databases(runlength egdb_gen --pieces 4 --mtc-pieces 4)
+velmora_gui_databases(runlength egdb_gen --pieces 4 --mtc-pieces 4 --formats rle,mtc)
+velmora_gui_databases(catalog egdb_gen --pieces 4 --mtc-pieces 2 --formats cpr1)
 
 get_property(velmora_gui_database_sets GLOBAL PROPERTY VELMORA_GUI_DATABASE_SETS)
 get_property(velmora_host_tools GLOBAL PROPERTY VELMORA_HOST_TOOLS)

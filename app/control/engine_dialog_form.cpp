@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "app/control/engine_options.h"
@@ -120,13 +121,39 @@ void verify_text_for_window(const char* text, char* out, size_t size) {
 int verify_abort;
 static std::thread verify_thread;
 static std::atomic<bool> verify_active{false};
+static std::mutex report_lock;
+static std::string report_text;
+static void (*report_ready)(void* arg);
+static void* report_arg;
+
+// Gathers the driver's report for the window; the window is told by a posted
+// message and takes the text on its own thread.
+static void verify_output_callback(const char* text) {
+    char line[512];
+    verify_text_for_window(text, line, sizeof line);
+    {
+        std::lock_guard<std::mutex> hold(report_lock);
+        report_text += line;
+    }
+    if (report_ready) report_ready(report_arg);
+}
+
+std::string verify_report_take() {
+    std::lock_guard<std::mutex> hold(report_lock);
+    std::string text;
+    text.swap(report_text);
+    return text;
+}
 
 bool verify_db_running() { return verify_active.load(std::memory_order_acquire); }
 
-bool verify_db_start(void (*done)(void* arg), void* arg) {
+bool verify_db_start(void (*done)(void* arg), void* arg, void (*text)(void* arg)) {
     verify_db_stop();
     EgdbDriver* d = get_wld_driver();
     if (!d) return false;
+    verify_report_take();
+    report_ready = text;
+    report_arg = arg;
     __atomic_store_n(&verify_abort, 0, __ATOMIC_RELAXED);
     verify_active.store(true, std::memory_order_release);
     verify_thread = std::thread([d, done, arg] {
@@ -135,7 +162,7 @@ bool verify_db_start(void (*done)(void* arg), void* arg) {
         load_text(233, "OK", m.ok, sizeof m.ok);
         load_text(231, "errors", m.errors, sizeof m.errors);
         load_text(232, "No errors", m.no_errors, sizeof m.no_errors);
-        d->egdb_verify(d, egdb_log_message, &verify_abort, &m);
+        d->egdb_verify(d, verify_output_callback, &verify_abort, &m);
         verify_active.store(false, std::memory_order_release);
         if (done) done(arg);
     });

@@ -1,10 +1,12 @@
 // What the engine dialogs show and store, apart from the windows: the combo
 // lists of the Endgame db and Hashtable Options dialog and the entry that
 // stands for a setting, the folder checks, when Verify Files may run, what OK
-// stores, and the verification that runs on a thread of its own, reporting
-// to the database log, with its abort flag.
+// stores, and the verification that runs on a thread of its own with its
+// abort flag, whose report (of the drivers that report to their caller) is
+// gathered for the dialog's text box; the others report to the database log.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "app/settings/settings.h"
 
@@ -59,9 +61,12 @@ void verify_text_for_window(const char* text, char* out, size_t size);
 
 // The verification of the WLD driver the engine opened: the abort flag is
 // cleared before the thread starts, so a Cancel pressed at once is not lost.
-// done(arg) runs on the thread when it ends.
+// done(arg) runs on the thread when it ends; text(arg) runs on it whenever
+// report text has come, which verify_report_take then gives.
 extern int verify_abort;
-bool verify_db_start(void (*done)(void* arg), void* arg);
+bool verify_db_start(void (*done)(void* arg), void* arg, void (*text)(void* arg) = nullptr);
+// The report text that came since the last call, with Windows line ends.
+std::string verify_report_take();
 // Sets the abort flag and waits for the thread (it stops within one chunk of
 // a file), so no re-initialisation closes the driver under it.
 void verify_db_stop();

@@ -1,7 +1,8 @@
 // The engine dialogs: Endgame db and Hashtable Options (119) with its folder
 // checks and chooser, Parallel Search Control (126), and Verify WLD Database
 // Files (130), which runs the open WLD driver's verification on a thread of
-// its own; the run-length driver reports to the database log.
+// its own and shows its report; the run-length driver reports to the
+// database log.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -14,10 +15,12 @@
 #include "app/settings/settings.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/frame.h"
+#include "app/ui/panes.h"
 #include "app/ui/translate_dialog.h"
 #include "engine/parallel_search.h"
 
 static const UINT WM_VERIFY_DONE = WM_APP + 30;
+static const UINT WM_VERIFY_TEXT = WM_APP + 31;
 
 static void select_entry(HWND dialog, int id, int entry) {
     SendDlgItemMessageA(dialog, id, CB_SETCURSEL, (WPARAM)entry, 0);  // -1 clears the selection
@@ -66,6 +69,7 @@ struct VerifyDialog {
 };
 
 static void verify_finished(void* arg) { PostMessageA(((VerifyDialog*)arg)->dialog, WM_VERIFY_DONE, 0, 0); }
+static void verify_text_came(void* arg) { PostMessageA(((VerifyDialog*)arg)->dialog, WM_VERIFY_TEXT, 0, 0); }
 
 INT_PTR CALLBACK verify_db_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     static VerifyDialog state;
@@ -74,12 +78,19 @@ INT_PTR CALLBACK verify_db_dlgproc(HWND dialog, UINT message, WPARAM wparam, LPA
             translate_dialog(dialog, IDD_VERIFY_DB);
             EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
             state.dialog = dialog;
-            if (!verify_db_start(verify_finished, &state)) {
+            if (!verify_db_start(verify_finished, &state, verify_text_came)) {
                 EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
                 EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
             }
             return TRUE;
+        case WM_VERIFY_TEXT: {
+            std::string text = verify_report_take();
+            if (!text.empty()) richedit_append(GetDlgItem(dialog, IDC_VERIFY_TEXT), text.c_str());
+            return TRUE;
+        }
         case WM_VERIFY_DONE:
+            // Text that came after the last notice was taken is shown first.
+            SendMessageA(dialog, WM_VERIFY_TEXT, 0, 0);
             EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
             EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
             return TRUE;

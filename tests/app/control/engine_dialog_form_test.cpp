@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/egdb_state.h"
 #include "engine/options.h"
@@ -142,6 +144,39 @@ TEST(EngineDialogForm, VerificationStartsClearedAndStopsOnCancel) {
     l = read_file(log.file("egdb.log"));
     EXPECT_NE(l.find(wld.path + "db4.idx"), std::string::npos) << l;
     EXPECT_NE(l.find("No crc value known for file db4.cpr"), std::string::npos) << l;
+    set_wld_enable(0);
+    egdb_reinit = 1;
+    egdb_update_state(text);
+    set_egdb_log_file(nullptr);
+}
+
+// A driver that reports to its caller: the report comes with Windows line
+// ends for the dialog's text box, whose hook hears of every piece of it. The
+// catalog-coded database of 2 to 4 pieces that plain native builds make.
+TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) {
+    const std::string folder = std::string(VELMORA_BINARY_DIR) + "/egdb_small/cpr1_database";
+    if (!std::filesystem::exists(folder + "/db4.idx1")) GTEST_SKIP() << "this build makes no small databases";
+    init_popcount();
+    EngineTempFolder log;
+    set_egdb_log_file(log.file("egdb.log").c_str());
+    char text[2000];
+    wld_parallel_init = 0;
+    set_wld_enable(1);
+    set_wld_directory(folder.c_str());
+    set_mtc_enable(0);
+    egdb_reinit = 1;
+    egdb_update_state(text);
+    ASSERT_NE(get_wld_driver(), nullptr);
+    std::atomic<int> pieces{0};
+    ASSERT_TRUE(verify_db_start(nullptr, &pieces, [](void* n) { ++*(std::atomic<int>*)n; }));
+    while (verify_db_running()) {
+    }
+    verify_db_stop();
+    const std::string report = verify_report_take();
+    EXPECT_NE(report.find(folder + "/db4.cpr1  OK\r\n"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.size() - 11), "No errors\r\n") << report;
+    EXPECT_EQ(pieces.load(), 13);  // six paths, six verdicts, the last line
+    EXPECT_EQ(verify_report_take(), "");
     set_wld_enable(0);
     egdb_reinit = 1;
     egdb_update_state(text);
