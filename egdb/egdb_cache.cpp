@@ -805,6 +805,29 @@ EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int condit
     return scan;
 }
 
+EgdbWldWindow egdb_wld_window(EgdbCore* core, const Position* pos, int color, int max_pieces, int unavailable,
+                              int conditional) {
+    EgdbWldWindow w{};
+    EgdbLocation at = egdb_locate(core, pos, color, max_pieces, true, unavailable);
+    if (!at.subslice) {
+        w.answer = at.answer;
+        return w;
+    }
+    if (at.subslice->value != EGDB_STORED) {
+        egdb_count(&core->stats.db_returns);
+        w.answer = at.subslice->value;
+        return w;
+    }
+    w.scan = egdb_subblock_window(core, at.subslice, at.index, conditional, EGDB_UNKNOWN);
+    if (w.scan.status) {
+        w.answer = w.scan.status;
+        return w;
+    }
+    w.subslice = at.subslice;
+    w.index = at.index;
+    return w;
+}
+
 // ---- verification ----
 
 int egdb_verify_files(EgdbCore* core, const int* abort_flag) {

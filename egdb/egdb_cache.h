@@ -232,6 +232,18 @@ inline void egdb_scan_done(EgdbCore* core, const EgdbScan& scan) {
     if (scan.locked) spin_unlock(core->format->lock);
 }
 
+// A WLD lookup up to the bytes it scans: the position's subslice, its index
+// and the window of its sub-block; or, with subslice null, the answer that is
+// already known (nothing located, a subslice of one value, the window's status).
+struct EgdbWldWindow {
+    EgdbSubslice* subslice;
+    u32 index;
+    EgdbScan scan;
+    int answer;
+};
+EgdbWldWindow egdb_wld_window(EgdbCore* core, const Position* pos, int color, int max_pieces, int unavailable,
+                              int conditional);
+
 // Verification in its log form: every index and block file within the piece
 // limit checked against the driver's known-CRC table, reported to the
 // driver's callback; 1 when any file was not confirmed.

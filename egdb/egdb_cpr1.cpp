@@ -95,16 +95,11 @@ static const EgdbFormat cpr1_format = {
 
 int cpr1_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);
-    EgdbLocation at = egdb_locate(core, pos, color, 9, true, EGDB_SUBDB_UNAVAILABLE);
-    if (!at.subslice) return at.answer;
-    EgdbSubslice* s = at.subslice;
-    if (s->value != EGDB_STORED) {
-        egdb_count(&core->stats.db_returns);
-        return s->value;
-    }
-    const u32 i = at.index;
-    EgdbScan scan = egdb_subblock_window(core, s, i, conditional, EGDB_UNKNOWN);
-    if (scan.status) return scan.status;
+    const EgdbWldWindow w = egdb_wld_window(core, pos, color, 9, EGDB_SUBDB_UNAVAILABLE, conditional);
+    if (!w.subslice) return w.answer;
+    EgdbSubslice* s = w.subslice;
+    const u32 i = w.index;
+    const EgdbScan& scan = w.scan;
     const int k = scan.block_in_subslice;
     const int catalog = s->catalogidx[k];
     const u32* len = cpr1_lengths32(catalog);

@@ -79,16 +79,11 @@ static const EgdbFormat rle_format = {
 
 int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);
-    EgdbLocation at = egdb_locate(core, pos, color, 9, true, EGDB_UNKNOWN);
-    if (!at.subslice) return at.answer;
-    EgdbSubslice* s = at.subslice;
-    if (s->value != EGDB_STORED) {
-        egdb_count(&core->stats.db_returns);
-        return s->value;
-    }
-    const u32 i = at.index;
-    EgdbScan scan = egdb_subblock_window(core, s, i, conditional, EGDB_UNKNOWN);
-    if (scan.status) return scan.status;
+    const EgdbWldWindow w = egdb_wld_window(core, pos, color, 9, EGDB_UNKNOWN, conditional);
+    if (!w.subslice) return w.answer;
+    EgdbSubslice* s = w.subslice;
+    const u32 i = w.index;
+    const EgdbScan& scan = w.scan;
     const u32* len = rle_lengths(s, 0);
     int p = scan.start;
     u32 running = scan.running;
