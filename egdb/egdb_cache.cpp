@@ -828,6 +828,23 @@ EgdbWldWindow egdb_wld_window(EgdbCore* core, const Position* pos, int color, in
     return w;
 }
 
+EgdbToken egdb_token_at(EgdbCore* core, const EgdbWldWindow& w, const u32* len) {
+    const EgdbScan& scan = w.scan;
+    const u32 i = w.index;
+    int p = scan.start;
+    u32 running = scan.running;
+    while (running <= i && p < scan.end && len[scan.bytes[p]]) running += len[scan.bytes[p++]];
+    if (running <= i || p == scan.start) {
+        egdb_scan_done(core, scan);
+        if (p == scan.end)
+            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, w.subslice->file->name);
+        return EgdbToken{-1, 0};
+    }
+    const u8 x = scan.bytes[p - 1];
+    egdb_scan_done(core, scan);
+    return EgdbToken{x, i - (running - len[x])};
+}
+
 // ---- verification ----
 
 int egdb_verify_files(EgdbCore* core, const int* abort_flag) {
@@ -932,6 +949,14 @@ bool egdb_slice_present(const EgdbCore* core, int bm, int bk, int wm, int wk, in
 EgdbStats* egdb_core_get_stats(EgdbDriver* driver) { return &egdb_core_of(driver)->stats; }
 
 void egdb_core_reset_stats(EgdbDriver* driver) { memset(&egdb_core_of(driver)->stats, 0, sizeof(EgdbStats)); }
+
+int egdb_core_verify_files(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
+    return egdb_verify_files(egdb_core_of(driver), abort);
+}
+
+int egdb_core_verify_report(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {
+    return egdb_verify_report(egdb_core_of(driver), msg_fn, abort, msgs);
+}
 
 int egdb_core_init(EgdbCore* core, const EgdbFormat* format, int maxpieces, int maxkings_1side_8pcs, int cache_mb,
                    const char* directory, EgdbMessageFn msg, EgdbKnownCrcs crcs) {
@@ -1039,6 +1064,10 @@ EgdbDriver* egdb_core_open(const EgdbFormat* format, int (*lookup)(EgdbDriver*, 
                            int (*get_pieces)(EgdbDriver*, int*, int*, int*, int*), int maxpieces,
                            int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                            EgdbKnownCrcs crcs) {
+    if (format->build_tables && format->build_tables()) {
+        if (msg) msg(format->tables_failure);
+        return nullptr;
+    }
     EgdbDriver* d = (EgdbDriver*)calloc(1, sizeof(EgdbDriver));
     EgdbCore* core = d ? (EgdbCore*)calloc(1, sizeof(EgdbCore)) : nullptr;
     if (!core) {

@@ -138,7 +138,41 @@ struct EgdbFormat {
     // null: the running index at each sub-block's first byte.
     void (*compute_subindices)(const EgdbCore* core, EgdbSubslice* s, EgdbCcb* ccb) = nullptr;
     int (*build_autoload_subindices)(EgdbCore* core, EgdbSubslice* s, u64* bytes) = nullptr;
+    // The tables the format's bytes are decoded with, built before the open
+    // (0 on success); null: none of its own. tables_failure is the message
+    // when they cannot be built.
+    int (*build_tables)() = nullptr;
+    const char* tables_failure = nullptr;
 };
+
+// The layout every WLD format of 4096-byte blocks shares: sub-block indices,
+// the "db%d" files up to whole_db_pieces holding every slice of their count
+// and required, a missing larger file reported, single-value subslices, the
+// 8-piece king option, files held whole, an index without stored records
+// reported, and at least 2560 cache buffers. A driver sets its own rules on
+// the copy it keeps.
+constexpr EgdbFormat egdb_wld_format(u32 type, const char* index_suffix, const char* block_suffix,
+                                     int max_name_pieces, int whole_db_pieces, SpinLock* lock,
+                                     const u32* (*byte_lengths)(const EgdbSubslice* s, int k)) {
+    EgdbFormat f{};
+    f.type = type;
+    f.index_suffix = index_suffix;
+    f.block_suffix = block_suffix;
+    f.block_size = 4096;
+    f.max_name_pieces = max_name_pieces;
+    f.whole_db_pieces = whole_db_pieces;
+    f.required_pieces = whole_db_pieces;
+    f.report_missing = true;
+    f.single_values = true;
+    f.king_limit = true;
+    f.autoload = true;
+    f.subblocks = true;
+    f.report_empty_index = true;
+    f.min_buffers = 2560;
+    f.lock = lock;
+    f.byte_lengths = byte_lengths;
+    return f;
+}
 
 struct EgdbCore {
     u32 type;
@@ -244,6 +278,16 @@ struct EgdbWldWindow {
 EgdbWldWindow egdb_wld_window(EgdbCore* core, const Position* pos, int color, int max_pieces, int unavailable,
                               int conditional);
 
+// For formats whose bytes are tokens of a table (length 0: no token of it):
+// the token of the window that holds the window's position and the position's
+// offset in it; byte -1 when the scan ran off the sub-block (reported) or met
+// a byte that is no token (which says nothing more). Ends the scan.
+struct EgdbToken {
+    int byte;
+    u32 offset;
+};
+EgdbToken egdb_token_at(EgdbCore* core, const EgdbWldWindow& w, const u32* len);
+
 // Verification in its log form: every index and block file within the piece
 // limit checked against the driver's known-CRC table, reported to the
 // driver's callback; 1 when any file was not confirmed.
@@ -267,10 +311,14 @@ bool egdb_slice_present(const EgdbCore* core, int bm, int bk, int wm, int wk, in
 EgdbStats* egdb_core_get_stats(EgdbDriver* driver);
 void egdb_core_reset_stats(EgdbDriver* driver);
 void egdb_core_close(EgdbDriver* driver);
+// Verification in its log form (egdb_verify_files) or the caller's form
+// (egdb_verify_report), as the driver's operation.
+int egdb_core_verify_files(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
+int egdb_core_verify_report(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
 
-// The per-type open shared by the drivers: a zeroed handle and core, the
-// format's initialisation, the operations filled; null on failure, with
-// nothing left behind.
+// The per-type open shared by the drivers: the format's own tables, a zeroed
+// handle and core, the format's initialisation, the operations filled; null
+// on failure, with nothing left behind.
 EgdbDriver* egdb_core_open(const EgdbFormat* format, int (*lookup)(EgdbDriver*, const Position*, int, int),
                            int (*verify)(EgdbDriver*, EgdbMessageFn, int*, VerifyMessages*),
                            int (*get_pieces)(EgdbDriver*, int*, int*, int*, int*), int maxpieces,

@@ -70,58 +70,30 @@ static int read_cpr1_record(EgdbCore* core, FILE* fp, EgdbSubslice* s, const cha
     return 0;
 }
 
-static const EgdbFormat cpr1_format = {
-    .type = EGDB_WLD_CPR1,
-    .index_suffix = ".idx1",
-    .block_suffix = ".cpr1",
-    .block_size = 4096,
-    .max_name_pieces = 9,
-    .whole_db_pieces = 5,
-    .required_pieces = 5,
-    .report_missing = true,
-    .single_values = true,
-    .king_limit = true,
-    .autoload = true,
-    .subblocks = true,
-    .report_empty_index = true,
-    .min_buffers = 2560,
-    .lock = &cpr1_lock,
-    .byte_lengths = cpr1_lengths,
-    .read_record = read_cpr1_record,
-    .other_side_unknown = true,
-    .autoload_either_side = true,
-    .timing = true,
-};
+static constexpr EgdbFormat cpr1_format = [] {
+    EgdbFormat f = egdb_wld_format(EGDB_WLD_CPR1, ".idx1", ".cpr1", 9, 5, &cpr1_lock, cpr1_lengths);
+    f.read_record = read_cpr1_record;
+    f.other_side_unknown = true;
+    f.autoload_either_side = true;
+    f.timing = true;
+    f.build_tables = init_cpr1_tables;
+    f.tables_failure = "Cannot build the decoder tables of the catalog-coded format\n";
+    return f;
+}();
 
 int cpr1_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);
     const EgdbWldWindow w = egdb_wld_window(core, pos, color, 9, EGDB_SUBDB_UNAVAILABLE, conditional);
     if (!w.subslice) return w.answer;
-    EgdbSubslice* s = w.subslice;
-    const u32 i = w.index;
-    const EgdbScan& scan = w.scan;
-    const int k = scan.block_in_subslice;
-    const int catalog = s->catalogidx[k];
-    const u32* len = cpr1_lengths32(catalog);
-    int p = scan.start;
-    u32 running = scan.running;
-    while (running <= i && p < scan.end && len[scan.bytes[p]]) running += len[scan.bytes[p++]];
-    if (running <= i || p == scan.start) {
-        // The scan ran off the sub-block, or met a byte that is no token of
-        // the catalog (which says nothing more).
-        egdb_scan_done(core, scan);
-        if (p == scan.end)
-            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, s->file->name);
-        return EGDB_UNKNOWN;
-    }
-    const u8 x = scan.bytes[p - 1];
-    const int cls =
-        token_class(cpr1_catalogs[catalog], cpr1_run_list, CPR1_RUN_LIST_BYTES, CPR1_MAX_RUNS, x, i - (running - len[x]));
-    const u8 vmap = s->vmap[k];
-    egdb_scan_done(core, scan);
+    const int k = w.scan.block_in_subslice;
+    const int catalog = w.subslice->catalogidx[k];
+    const EgdbToken t = egdb_token_at(core, w, cpr1_lengths32(catalog));
+    if (t.byte < 0) return EGDB_UNKNOWN;
+    const int cls = token_class(cpr1_catalogs[catalog], cpr1_run_list, CPR1_RUN_LIST_BYTES, CPR1_MAX_RUNS, (u8)t.byte,
+                                t.offset);
     if (cls < 0 || cls > 3) return EGDB_UNKNOWN;
     egdb_count(&core->stats.db_returns);
-    return permutation_table[vmap][cls];
+    return permutation_table[w.subslice->vmap[k]][cls];
 }
 
 static bool either_side(EgdbCore* core, int bm, int bk, int wm, int wk) {
@@ -155,17 +127,9 @@ const KnownCrc cpr1_crc_table[] = {
 };
 const int cpr1_crc_rows = sizeof cpr1_crc_table / sizeof cpr1_crc_table[0];
 
-int cpr1_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {
-    return egdb_verify_report(egdb_core_of(driver), msg_fn, abort, msgs);
-}
-
 EgdbDriver* cpr1_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {
     init_decompress_tables();
-    if (init_cpr1_tables()) {
-        if (msg) msg("Cannot build the decoder tables of the catalog-coded format\n");
-        return nullptr;
-    }
-    return egdb_core_open(&cpr1_format, cpr1_lookup, cpr1_verify, cpr1_get_pieces, maxpieces, maxkings_1side_8pcs,
-                          cache_mb, directory, msg, crcs);
+    return egdb_core_open(&cpr1_format, cpr1_lookup, egdb_core_verify_report, cpr1_get_pieces, maxpieces,
+                          maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
 }

@@ -12,8 +12,6 @@ EgdbDriver* cpr1_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, cons
 int cpr1_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional);
 int cpr1_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int* maxkings_9pcs,
                     int* maxkings_1side_8pcs);
-// The caller's form: the number of files that failed, -1 when none was checked.
-int cpr1_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
 
 // The known CRCs of the released catalog-coded folders that we know of.
 extern const KnownCrc cpr1_crc_table[];

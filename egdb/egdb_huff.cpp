@@ -224,28 +224,16 @@ static int huff_alloc_autoload_subindices(EgdbCore* core, EgdbSubslice* s, u64* 
     return 0;
 }
 
-static const EgdbFormat huff_format = {
-    .type = EGDB_WLD_HUFF,
-    .index_suffix = ".idx",
-    .block_suffix = ".cpr",
-    .block_size = 4096,
-    .max_name_pieces = 9,
-    .whole_db_pieces = 4,
-    .required_pieces = 4,
-    .report_missing = true,
-    .single_values = true,
-    .king_limit = true,
-    .autoload = true,
-    .subblocks = true,
-    .report_empty_index = true,
-    .min_buffers = 2560,
-    .lock = &huff_lock,
-    .byte_lengths = huff_lengths,
-    .read_record = read_huff_record,
-    .buffer_cost = 4512,
-    .compute_subindices = huff_decode_subindices,
-    .build_autoload_subindices = huff_alloc_autoload_subindices,
-};
+static constexpr EgdbFormat huff_format = [] {
+    EgdbFormat f = egdb_wld_format(EGDB_WLD_HUFF, ".idx", ".cpr", 9, 4, &huff_lock, huff_lengths);
+    f.read_record = read_huff_record;
+    f.buffer_cost = 4512;
+    f.compute_subindices = huff_decode_subindices;
+    f.build_autoload_subindices = huff_alloc_autoload_subindices;
+    f.build_tables = init_huff_tables;
+    f.tables_failure = "Cannot build the code table of the prefix-coded format\n";
+    return f;
+}();
 
 int huff_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);
@@ -290,17 +278,9 @@ const KnownCrc huff_crc_table[5] = {
     {"db5-0302.idx", 0xedd66a70, 0}, {"db5-3020.idx", 0xeee459ed, 0},
 };
 
-int huff_verify(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
-    return egdb_verify_files(egdb_core_of(driver), abort);
-}
-
 EgdbDriver* huff_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {
     init_decompress_tables();
-    if (init_huff_tables()) {
-        if (msg) msg("Cannot build the code table of the prefix-coded format\n");
-        return nullptr;
-    }
-    return egdb_core_open(&huff_format, huff_lookup, huff_verify, rle_get_pieces, maxpieces, maxkings_1side_8pcs,
-                          cache_mb, directory, msg, crcs);
+    return egdb_core_open(&huff_format, huff_lookup, egdb_core_verify_files, rle_get_pieces, maxpieces,
+                          maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
 }

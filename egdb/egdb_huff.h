@@ -11,8 +11,6 @@ extern SpinLock huff_lock;
 EgdbDriver* huff_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs);
 int huff_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional);
-// The log form: 1 when any file was not confirmed.
-int huff_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
 
 // A decoder state word: partner value * 512 + next value * 64 + the bit
 // offset in its sub-block of the first code that begins there.

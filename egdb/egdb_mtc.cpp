@@ -88,12 +88,8 @@ const u32* mtc_pair_run_lengths() {
 
 const KnownCrc mtc_crc_table[1] = {{"", 0, 0}};
 
-int mtc_verify(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
-    return egdb_verify_files(egdb_core_of(driver), abort);
-}
-
 EgdbDriver* mtc_open(int maxpieces, int cache_mb, const char* directory, EgdbMessageFn msg, EgdbKnownCrcs crcs) {
     init_decompress_tables();
-    return egdb_core_open(&mtc_format, mtc_lookup, mtc_verify, mtc_get_pieces, maxpieces, 0, cache_mb, directory,
-                          msg, crcs);
+    return egdb_core_open(&mtc_format, mtc_lookup, egdb_core_verify_files, mtc_get_pieces, maxpieces, 0, cache_mb,
+                          directory, msg, crcs);
 }

@@ -9,7 +9,6 @@ EgdbDriver* mtc_open(int maxpieces, int cache_mb, const char* directory, EgdbMes
 int mtc_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional);
 int mtc_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int* maxkings_9pcs,
                    int* maxkings_1side_8pcs);
-int mtc_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
 // The distance of byte b, or MTC_UNKNOWN for a run byte.
 int mtc_byte_value(u8 b);
 

@@ -63,19 +63,7 @@ int rle_byte_value(u8 b, int d, bool haspartials) {
 
 static const u32* rle_lengths(const EgdbSubslice* s, int) { return s->haspartials ? runlen6_length : runlen3_length; }
 
-static const EgdbFormat rle_format = {
-    EGDB_WLD_RUNLEN, ".idx", ".cpr", 4096,
-    9,     // names up to 9 pieces
-    4,     // db2 .. db4 hold every slice of their count
-    4,     // those are required
-    true,  // a missing larger file is reported
-    true,  // single-value subslices
-    true,  // 8-piece king option
-    true,  // files held whole
-    true,  // sub-block indices
-    true,  // report an index without stored records
-    2560, &rle_lock, rle_lengths,
-};
+static constexpr EgdbFormat rle_format = egdb_wld_format(EGDB_WLD_RUNLEN, ".idx", ".cpr", 9, 4, &rle_lock, rle_lengths);
 
 int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);
@@ -127,13 +115,9 @@ const KnownCrc rle_crc_table[5] = {
     {"db5-0302.idx", 0xedd66a70, 0}, {"db5-3020.idx", 0xeee459ed, 0},
 };
 
-int rle_verify(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
-    return egdb_verify_files(egdb_core_of(driver), abort);
-}
-
 EgdbDriver* rle_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                      EgdbKnownCrcs crcs) {
     init_decompress_tables();
-    return egdb_core_open(&rle_format, rle_lookup, rle_verify, rle_get_pieces, maxpieces, maxkings_1side_8pcs,
-                          cache_mb, directory, msg, crcs);
+    return egdb_core_open(&rle_format, rle_lookup, egdb_core_verify_files, rle_get_pieces, maxpieces,
+                          maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
 }

@@ -21,7 +21,6 @@ EgdbDriver* rle_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const
 int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional);
 int rle_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, int* maxkings_9pcs,
                    int* maxkings_1side_8pcs);
-int rle_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
 
 // The known CRCs of the released run-length folders (index files only).
 extern const KnownCrc rle_crc_table[5];

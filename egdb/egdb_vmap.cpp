@@ -28,53 +28,27 @@ static int vmap_comment(EgdbSubslice* s, const char* text) {
     return 0;
 }
 
-static const EgdbFormat vmap_format = {
-    .type = EGDB_WLD_VMAP,
-    .index_suffix = ".idx",
-    .block_suffix = ".cpr",
-    .block_size = 4096,
-    .max_name_pieces = 8,
-    .whole_db_pieces = 4,
-    .required_pieces = 4,
-    .report_missing = true,
-    .single_values = true,
-    .king_limit = true,
-    .autoload = true,
-    .subblocks = true,
-    .report_empty_index = true,
-    .min_buffers = 2560,
-    .lock = &vmap_lock,
-    .byte_lengths = vmap_lengths,
-    .comment = vmap_comment,
-    .other_side_unknown = true,
-    .timing = true,
-    .hashed_cache = true,
-    .buffer_cost = 4428,
-};
+static constexpr EgdbFormat vmap_format = [] {
+    EgdbFormat f = egdb_wld_format(EGDB_WLD_VMAP, ".idx", ".cpr", 8, 4, &vmap_lock, vmap_lengths);
+    f.comment = vmap_comment;
+    f.other_side_unknown = true;
+    f.timing = true;
+    f.hashed_cache = true;
+    f.buffer_cost = 4428;
+    f.build_tables = init_vmap_tables;
+    f.tables_failure = "Cannot build the token tables of the value-mapped format\n";
+    return f;
+}();
 
 int vmap_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);
     const EgdbWldWindow w = egdb_wld_window(core, pos, color, 8, EGDB_SUBDB_UNAVAILABLE, conditional);
     if (!w.subslice) return w.answer;
-    EgdbSubslice* s = w.subslice;
-    const u32 i = w.index;
-    const EgdbScan& scan = w.scan;
-    const u32* len = vmap_lengths32(s->table);
-    int p = scan.start;
-    u32 running = scan.running;
-    while (running <= i && p < scan.end && len[scan.bytes[p]]) running += len[scan.bytes[p++]];
-    if (running <= i || p == scan.start) {
-        // The scan ran off the sub-block, or met a byte that is no token of
-        // the table (which says nothing more).
-        egdb_scan_done(core, scan);
-        if (p == scan.end)
-            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, s->file->name);
-        return EGDB_UNKNOWN;
-    }
-    const u8 x = scan.bytes[p - 1];
+    const EgdbSubslice* s = w.subslice;
+    const EgdbToken t = egdb_token_at(core, w, vmap_lengths32(s->table));
+    if (t.byte < 0) return EGDB_UNKNOWN;
     const int cls =
-        token_class(vmap_tables[s->table], vmap_run_list, VMAP_RUN_LIST_BYTES, VMAP_MAX_RUNS, x, i - (running - len[x]));
-    egdb_scan_done(core, scan);
+        token_class(vmap_tables[s->table], vmap_run_list, VMAP_RUN_LIST_BYTES, VMAP_MAX_RUNS, (u8)t.byte, t.offset);
     if (cls < 0 || cls > 5) return EGDB_UNKNOWN;
     egdb_count(&core->stats.db_returns);
     return s->values[cls];
@@ -96,18 +70,10 @@ const KnownCrc vmap_crc_table[] = {
 };
 const int vmap_crc_rows = sizeof vmap_crc_table / sizeof vmap_crc_table[0];
 
-int vmap_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {
-    return egdb_verify_report(egdb_core_of(driver), msg_fn, abort, msgs);
-}
-
 EgdbDriver* vmap_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {
     init_decompress_tables();
-    if (init_vmap_tables()) {
-        if (msg) msg("Cannot build the token tables of the value-mapped format\n");
-        return nullptr;
-    }
-    EgdbDriver* d = egdb_core_open(&vmap_format, vmap_lookup, vmap_verify, rle_get_pieces,
+    EgdbDriver* d = egdb_core_open(&vmap_format, vmap_lookup, egdb_core_verify_report, rle_get_pieces,
                                    maxpieces, maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
     if (d) d->egdb_get_stats = vmap_get_stats;
     return d;

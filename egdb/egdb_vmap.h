@@ -13,8 +13,6 @@ EgdbDriver* vmap_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, cons
 int vmap_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional);
 // Stores the average chain length of the block hashtable first.
 EgdbStats* vmap_get_stats(EgdbDriver* driver);
-// The caller's form: the number of files that failed, -1 when none was checked.
-int vmap_verify(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs);
 
 extern const KnownCrc vmap_crc_table[];
 extern const int vmap_crc_rows;
