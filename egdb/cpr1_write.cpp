@@ -68,14 +68,10 @@ static void try_catalog(const TokenMatcher& m, const ValueRuns& runs, const u8* 
 
 int cpr1_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, WldValueFn value,
                         const void* ctx, u64 count) {
-    fprintf(w->idx, "BASE%d,%d,%d,%d,%d,%c:", bm, bk, wm, wk, subslice, color == BLACK ? 'b' : 'w');
+    db_writer_record_head(w, bm, bk, wm, wk, subslice, color);
     ValueRuns runs;
     value_runs_read(&runs, value, ctx, count);
-    if (runs.value.size() == 1) {
-        const int v = runs.value[0];
-        fprintf(w->idx, "%c\n", v == EGDB_WIN ? '+' : v == EGDB_LOSS ? '-' : v == EGDB_DRAW ? '=' : '.');
-        return ferror(w->idx) ? 1 : 0;
-    }
+    if (runs.value.size() == 1) return db_writer_single_value(w, runs.value[0]);
     const TokenMatcher* m = matchers();
     std::vector<u8> bytes;
     RunPlace at{0, 0, 0};

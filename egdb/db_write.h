@@ -16,6 +16,12 @@ struct DbWriter {
 
 int db_writer_open(DbWriter* w, const char* idx_path, const char* cpr_path);
 int db_writer_close(DbWriter* w);
+// Begins a subslice's index record: "BASEbm,bk,wm,wk,subslice,side:".
+void db_writer_record_head(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color);
+// Ends the record of a subslice whose positions all have value v (a result
+// or EGDB_UNKNOWN) with the value's letter; it has no bytes. 0, or 1 on a
+// write error.
+int db_writer_single_value(DbWriter* w, int v);
 // Appends the record's bytes to the block file and ends its index record.
 int db_writer_finish_record(DbWriter* w, const u8* bytes, u64 count);
 // The first position index of a unit the record reaches after its first,

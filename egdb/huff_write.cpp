@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "egdb/egdb_driver.h"
 #include "egdb/huff_tables.h"
 #include "egdb/token_encode.h"
 
@@ -51,14 +50,10 @@ Unit run_unit(u32 len) {
 int huff_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, WldValueFn value,
                         const void* ctx, u64 count) {
     if (init_huff_tables()) return 1;
-    fprintf(w->idx, "BASE%d,%d,%d,%d,%d,%c:", bm, bk, wm, wk, subslice, color == BLACK ? 'b' : 'w');
+    db_writer_record_head(w, bm, bk, wm, wk, subslice, color);
     ValueRuns runs;
     value_runs_read(&runs, value, ctx, count);
-    if (runs.value.size() == 1) {
-        const int v = runs.value[0];
-        fprintf(w->idx, "%c\n", v == EGDB_WIN ? '+' : v == EGDB_LOSS ? '-' : v == EGDB_DRAW ? '=' : '.');
-        return ferror(w->idx) ? 1 : 0;
-    }
+    if (runs.value.size() == 1) return db_writer_single_value(w, runs.value[0]);
     bool haspartials = false;
     for (u8 v : runs.value) {
         if (v > 5) return 1;

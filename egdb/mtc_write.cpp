@@ -33,8 +33,9 @@ static int run_byte(u64 n) {
 
 int mtc_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, MtcValueFn value,
                        const void* ctx, u64 count) {
-    fprintf(w->idx, "BASE%d,%d,%d,%d,%d,%c:%llu/%llu", bm, bk, wm, wk, subslice, color == BLACK ? 'b' : 'w',
-            (unsigned long long)(w->offset / MTC_UNIT), (unsigned long long)(w->offset % MTC_UNIT));
+    db_writer_record_head(w, bm, bk, wm, wk, subslice, color);
+    fprintf(w->idx, "%llu/%llu", (unsigned long long)(w->offset / MTC_UNIT),
+            (unsigned long long)(w->offset % MTC_UNIT));
     std::vector<u8> bytes;
     bytes.reserve(1 << 16);
     int numbers = 0;

@@ -12,21 +12,16 @@ static const u32 rle_runs[58] = {5,   6,   7,   8,   9,    10,   11,   12,   13,
                                  650, 800, 1000, 1200, 1400, 1600, 2000, 2400, 3200, 4000, 5000, 7500, 10000};
 constexpr int RLE_UNIT = 1024;
 
-static char side_letter(int color) { return color == BLACK ? 'b' : 'w'; }
-
 // The index keeps the stored values 0 win, 1 loss, 2 draw.
 static int stored_value(RleValueFn value, const void* ctx, u64 i) { return value(ctx, i) - EGDB_WIN; }
 
 int rle_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, RleValueFn value,
                        const void* ctx, u64 count) {
-    fprintf(w->idx, "BASE%d,%d,%d,%d,%d,%c:", bm, bk, wm, wk, subslice, side_letter(color));
+    db_writer_record_head(w, bm, bk, wm, wk, subslice, color);
     const int first = value(ctx, 0);
     u64 same = 1;
     while (same < count && value(ctx, same) == first) ++same;
-    if (same == count) {
-        fprintf(w->idx, "%c\n", first == EGDB_WIN ? '+' : first == EGDB_LOSS ? '-' : '=');
-        return ferror(w->idx) ? 1 : 0;
-    }
+    if (same == count) return db_writer_single_value(w, first);
 
     fprintf(w->idx, "%llu/%llu", (unsigned long long)(w->offset / RLE_UNIT),
             (unsigned long long)(w->offset % RLE_UNIT));
