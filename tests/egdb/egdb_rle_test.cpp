@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "egdb/egdb_rle.h"
 #include "tests/egdb/egdb_folder.h"
 #include "tests/egdb/egdb_messages.h"
 #include "tests/egdb/egdb_values.h"
+#include "tests/egdb/eight_threads.h"
 
 namespace {
 
@@ -210,22 +208,17 @@ TEST_F(RleCacheTest, ACacheSmallerThanTheFilesEvictsAndCounts) {
 TEST_F(RleCacheTest, EightThreadsLookUpAtOnce) {
     ASSERT_NE(open(*folder, 6, 0), nullptr) << egdb_test_messages();
     const u64 positions = big->size() * 4;
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            std::mt19937_64 rng(100 + t);
-            for (int n = 0; n < 3000; ++n) {
-                u64 i = rng() % positions;
-                Position p = slice_position(3, 0, 3, 0, i);
-                if (driver->egdb_lookup(driver, &p, BLACK, n % 3 == 0) != big_value(i) && n % 3 != 0) ++wrong;
-                u64 j = rng() % a->size();
-                Position q = slice_position(3, 0, 1, 1, j);
-                if (driver->egdb_lookup(driver, &q, BLACK, 0) != (*a)[j]) ++wrong;
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(wrong.load(), 0);
+    auto check = [&](std::mt19937_64& rng, int n) {
+        int wrong = 0;
+        u64 i = rng() % positions;
+        Position p = slice_position(3, 0, 3, 0, i);
+        if (driver->egdb_lookup(driver, &p, BLACK, n % 3 == 0) != big_value(i) && n % 3 != 0) ++wrong;
+        u64 j = rng() % a->size();
+        Position q = slice_position(3, 0, 1, 1, j);
+        if (driver->egdb_lookup(driver, &q, BLACK, 0) != (*a)[j]) ++wrong;
+        return wrong;
+    };
+    EXPECT_EQ(wrong_on_eight_threads(3000, check), 0);
 }
 
 TEST_F(RleFixture, DamagedDataAnswersUnknown) {

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "egdb/vmap_tables.h"
 #include "egdb/vmap_write.h"
 #include "tests/egdb/egdb_messages.h"
+#include "tests/egdb/eight_threads.h"
 #include "tests/egdb/written_folder.h"
 
 namespace {
@@ -145,22 +143,15 @@ TEST(VmapCacheThreads, EightThreadsLookUpAtOnce) {
     EgdbDriver* d = vmap_open(5, -1, 0, dir.path.c_str(), nullptr, EgdbKnownCrcs{});
     ASSERT_NE(d, nullptr);
     ASSERT_GT(egdb_core_of(d)->bucket_count, 0);
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            std::mt19937_64 r(100 + t);
-            for (int n = 0; n < 4000; ++n) {
-                const u64 i = r() % positions;
-                Position p = slice_position(1, 2, 1, 1, i);
-                const int conditional = n % 3 == 0;
-                const int got = d->egdb_lookup(d, &p, BLACK, conditional);
-                if (got != values[period_values[i % period_values.size()]] && !(conditional && got == EGDB_NOT_IN_CACHE))
-                    ++wrong;
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(wrong.load(), 0);
+    auto check = [&](std::mt19937_64& r, int n) {
+        const u64 i = r() % positions;
+        Position p = slice_position(1, 2, 1, 1, i);
+        const int conditional = n % 3 == 0;
+        const int got = d->egdb_lookup(d, &p, BLACK, conditional);
+        const int want = values[period_values[i % period_values.size()]];
+        return got != want && !(conditional && got == EGDB_NOT_IN_CACHE) ? 1 : 0;
+    };
+    EXPECT_EQ(wrong_on_eight_threads(4000, check), 0);
     EXPECT_GT(d->egdb_get_stats(d)->lru_cache_loads, 2560u);
     d->egdb_close(d);
 }

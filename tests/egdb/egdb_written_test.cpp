@@ -3,9 +3,6 @@
 // cache (preload, eviction, conditional lookups), and eight threads at once.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "egdb/cpr1_write.h"
 #include "egdb/egdb_cache.h"
 #include "egdb/egdb_cpr1.h"
@@ -14,6 +11,7 @@
 #include "egdb/huff_write.h"
 #include "egdb/vmap_write.h"
 #include "tests/egdb/egdb_messages.h"
+#include "tests/egdb/eight_threads.h"
 #include "tests/egdb/written_folder.h"
 
 namespace {
@@ -181,22 +179,17 @@ TEST_P(WrittenFormat, EightThreadsLookUpAtOnce) {
     const WrittenSlice& big = this->big();
     ASSERT_NE(open(6, -100), nullptr) << egdb_test_messages();
     const WrittenSlice& small = files().small[5];
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            std::mt19937_64 rng(100 + t);
-            for (int n = 0; n < 3000; ++n) {
-                const u64 i = rng() % big.values.size();
-                const int conditional = n % 3 == 0;
-                int got = lookup_slice(driver, big, i, conditional);
-                if (got != big.values[i] && !(conditional && got == EGDB_NOT_IN_CACHE)) ++wrong;
-                const u64 j = rng() % small.values.size();
-                if (lookup_slice(driver, small, j) != small.values[j]) ++wrong;
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(wrong.load(), 0);
+    auto check = [&](std::mt19937_64& rng, int n) {
+        int wrong = 0;
+        const u64 i = rng() % big.values.size();
+        const int conditional = n % 3 == 0;
+        int got = lookup_slice(driver, big, i, conditional);
+        if (got != big.values[i] && !(conditional && got == EGDB_NOT_IN_CACHE)) ++wrong;
+        const u64 j = rng() % small.values.size();
+        if (lookup_slice(driver, small, j) != small.values[j]) ++wrong;
+        return wrong;
+    };
+    EXPECT_EQ(wrong_on_eight_threads(3000, check), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WrittenFormat, ::testing::Values(0, 1, 2),

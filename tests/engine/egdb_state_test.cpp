@@ -26,7 +26,7 @@ protected:
         empty_wld_folder(wld);
         empty_mtc_folder(mtc);
         set_egdb_log_file(log.file("egdb.log").c_str());
-        put_file(log.file("egdb.log"), {'o', 'l', 'd', '\n'});
+        write_bytes(log.file("egdb.log"), {'o', 'l', 'd', '\n'});
         wld_parallel_init = 0;
         set_wld_enable(1);
         set_wld_directory(wld.path.c_str());
@@ -48,7 +48,7 @@ protected:
         wld_parallel_init = 0;
     }
     std::string log_text() const { return read_file(log.file("egdb.log")); }
-    EngineTempFolder wld, mtc, log;
+    TempFolder wld, mtc, log;
     char text[2000] = "";
 };
 
@@ -90,7 +90,7 @@ TEST_F(EgdbStateTest, FailedInitialisationsStopThereAndSaySo) {
         bool mtc_as_wld;
     } cases[] = {{"nothing in the folder", false}, {"an MTC folder given as WLD", true}};
     for (const Case& c : cases) {
-        EngineTempFolder empty;
+        TempFolder empty;
         set_wld_directory(c.mtc_as_wld ? mtc.path.c_str() : empty.path.c_str());
         egdb_reinit = 1;
         egdb_update_state(text);
@@ -117,7 +117,7 @@ TEST_F(EgdbStateTest, MtcChangeAloneReopensOnlyTheMtcDatabase) {
     egdb_update_state(text);
     EgdbDriver* wld_before = egdb_info.driver;
     HashEntry* table = hashtable;
-    EngineTempFolder other;
+    TempFolder other;
     empty_mtc_folder(other);
     set_mtc_directory(other.path.c_str());
     EXPECT_EQ(egdb_reinit, 0u);
@@ -165,7 +165,7 @@ TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {
 // one thread fewer, an option change waits, and the search after the end
 // adopts the drivers, then carries out the change.
 TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
-    EngineTempFolder slow;
+    TempFolder slow;
     empty_wld_folder(slow);
     std::string pipe = slow.file("db9-5040.idx");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

@@ -72,7 +72,7 @@ TEST(EngineDialogForm, OkStoresTheEntriesAndKeepsWhatIsNotSelected) {
 }
 
 TEST(EngineDialogForm, FolderChecksTellTheKindApart) {
-    EngineTempFolder wld, mtc, none;
+    TempFolder wld, mtc, none;
     empty_wld_folder(wld);
     empty_mtc_folder(mtc);
     struct Case {
@@ -111,7 +111,7 @@ TEST(EngineDialogForm, VerifyTextGetsWindowsLineEnds) {
 // it runs and while no driver is open.
 TEST(EngineDialogForm, VerificationStartsClearedAndStopsOnCancel) {
     init_popcount();
-    EngineTempFolder wld, log;
+    TempFolder wld, log;
     empty_wld_folder(wld);
     set_egdb_log_file(log.file("egdb.log").c_str());
     char text[2000];
@@ -157,7 +157,7 @@ TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) {
     const std::string folder = std::string(VELMORA_BINARY_DIR) + "/egdb_small/cpr1_database";
     if (!std::filesystem::exists(folder + "/db4.idx1")) GTEST_SKIP() << "this build makes no small databases";
     init_popcount();
-    EngineTempFolder log;
+    TempFolder log;
     set_egdb_log_file(log.file("egdb.log").c_str());
     char text[2000];
     wld_parallel_init = 0;
