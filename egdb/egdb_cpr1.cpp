@@ -129,7 +129,6 @@ const int cpr1_crc_rows = sizeof cpr1_crc_table / sizeof cpr1_crc_table[0];
 
 EgdbDriver* cpr1_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {
-    init_decompress_tables();
     return egdb_core_open(&cpr1_format, cpr1_lookup, egdb_core_verify_report, cpr1_get_pieces, maxpieces,
                           maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
 }

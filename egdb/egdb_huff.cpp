@@ -280,7 +280,6 @@ const KnownCrc huff_crc_table[5] = {
 
 EgdbDriver* huff_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {
-    init_decompress_tables();
     return egdb_core_open(&huff_format, huff_lookup, egdb_core_verify_files, rle_get_pieces, maxpieces,
                           maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
 }

@@ -72,7 +72,6 @@ const int vmap_crc_rows = sizeof vmap_crc_table / sizeof vmap_crc_table[0];
 
 EgdbDriver* vmap_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {
-    init_decompress_tables();
     EgdbDriver* d = egdb_core_open(&vmap_format, vmap_lookup, egdb_core_verify_report, rle_get_pieces,
                                    maxpieces, maxkings_1side_8pcs, cache_mb, directory, msg, crcs);
     if (d) d->egdb_get_stats = vmap_get_stats;
