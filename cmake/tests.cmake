@@ -57,9 +57,11 @@ function(velmora_add_test name library)
         add_dependencies(threaded_tests ${name})
         set(threaded_filter "-${threaded_filter}")
     endif()
+    # Under the sanitizers the tests that first write the large value-mapped
+    # database file take close to five minutes, so a hung test is one past ten.
     gtest_discover_tests(${name}
         TEST_FILTER "${threaded_filter}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS unit TIMEOUT 300)
+        PROPERTIES LABELS unit TIMEOUT 600)
 endfunction()
