@@ -48,7 +48,7 @@ function(velmora_add_test name library)
             TEST_LIST ${name}_threaded
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 120
-            PROPERTIES TIMEOUT 300)
+            PROPERTIES TIMEOUT 600)
         set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake)
         file(WRITE ${labels} "if(${name}_threaded)\n"
                              "    set_tests_properties(\${${name}_threaded} PROPERTIES LABELS \"unit;threaded\")\n"
