@@ -35,6 +35,9 @@ function(velmora_add_test name library)
     target_include_directories(${name} PRIVATE ${VELMORA_TEST_ROOT})
     target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # Under the sanitizers the tests that first write the large value-mapped
+    # database file take close to five minutes, so a hung test is one past ten.
+    set(unit_timeout 600)
     # Discovery gives every test it lists the same properties, and only one
     # label survives its way there: the threaded suites are listed by a
     # discovery of their own, and a file that ctest reads after it gives them
@@ -48,7 +51,7 @@ function(velmora_add_test name library)
             TEST_LIST ${name}_threaded
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 120
-            PROPERTIES TIMEOUT 600)
+            PROPERTIES TIMEOUT ${unit_timeout})
         set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake)
         file(WRITE ${labels} "if(${name}_threaded)\n"
                              "    set_tests_properties(\${${name}_threaded} PROPERTIES LABELS \"unit;threaded\")\n"
@@ -57,11 +60,9 @@ function(velmora_add_test name library)
         add_dependencies(threaded_tests ${name})
         set(threaded_filter "-${threaded_filter}")
     endif()
-    # Under the sanitizers the tests that first write the large value-mapped
-    # database file take close to five minutes, so a hung test is one past ten.
     gtest_discover_tests(${name}
         TEST_FILTER "${threaded_filter}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS unit TIMEOUT 600)
+        PROPERTIES LABELS unit TIMEOUT ${unit_timeout})
 endfunction()
