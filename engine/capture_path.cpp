@@ -94,3 +94,37 @@ int direction_between_squares(int a, int b) {
         if (x == target) return 2;
     return 3;
 }
+
+static bool on_board(int square) { return square >= 1 && square <= NUM_SQUARES; }
+
+// Each square in between takes the earliest jump left that it fits, which
+// leaves the most jumps for the squares after it; a path with every landing
+// thus has each square tested at its own jump.
+static bool passes_in_order(const CapturePath& path, Color side, const u8* squares, int n) {
+    int jump = 0;
+    for (int k = 1; k + 1 < n; ++k) {
+        while (jump + 1 < path.steps && !capture_step_passes(path, jump, side, squares[k])) ++jump;
+        if (jump + 1 >= path.steps) return false;
+        ++jump;
+    }
+    return true;
+}
+
+int find_capture_by_path(int count, Color side, const CapturePath* paths, const u8* squares, int n) {
+    if (count <= 0 || n < 2 || !on_board(squares[0]) || !on_board(squares[n - 1])) return -1;
+    const int steps = paths[0].steps;
+    if (n > steps + 1) return -1;
+    const bool every_landing = n == steps + 1;
+    const u64 from = square_mask(squares[0]), to = square_mask(squares[n - 1]);
+    int found = -1;
+    for (int i = 0; i < count; ++i) {
+        const CapturePath& path = paths[i];
+        if ((side_word(path.step[0], side) & ~side_word(path.step[1], side)) != from) continue;
+        if (reached_in_jump(path, steps, side) != to) continue;
+        if (!passes_in_order(path, side, squares, n)) continue;
+        if (every_landing) return i;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}

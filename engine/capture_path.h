@@ -22,3 +22,10 @@ int capture_path_has_square(int jumps, int index, Color side, const CapturePath*
 int capture_path_matches(int jumps, int index, Color side, const CapturePath* paths, int square);
 int capture_step_passes(const CapturePath& path, int jump, Color side, int square);
 int direction_between_squares(int a, int b);
+
+// The capture that a written path names: `squares` (n of them) run from its
+// start to its end square with the landings in between, either every landing
+// (the first capture that fits is taken) or only some of them, in order (taken
+// only when no other capture fits: other programs shorten paths so). `paths`
+// belong to a list of `count` captures. Returns the capture's index, or -1.
+int find_capture_by_path(int count, Color side, const CapturePath* paths, const u8* squares, int n);

@@ -65,19 +65,8 @@ static int apply_move(PdnNode* node, const GameHistoryEntry& entry, GameHistoryE
         if (found < 0) return 1;
         node->data.capture = (u8)jumps;
     } else {
-        int squares = path[0];
-        if (!jumps || squares != jumps + 1) return 1;
-        for (int k = 1; k <= squares; ++k)
-            if (path[k] < 1 || path[k] > NUM_SQUARES) return 1;
-        for (int i = 0; i < count && found < 0; ++i) {
-            u64 f, t;
-            move_from_to_bits(jumps, i, entry.side, entry.position, list, paths, f, t);
-            if (f != square_mask(path[1]) || t != square_mask(path[squares])) continue;
-            bool passes = true;
-            for (int j = 0; j + 1 < jumps && passes; ++j)
-                passes = capture_step_passes(paths[i], j, entry.side, path[j + 2]) != 0;
-            if (passes) found = i;
-        }
+        if (!jumps) return 1;
+        found = find_capture_by_path(count, entry.side, paths, path + 1, path[0]);
         if (found < 0) return 1;
     }
     result.setup = 0;

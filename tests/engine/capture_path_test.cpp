@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <vector>
+
 #include "engine/capture_path.h"
 #include "tests/engine/move_texts.h"
 
@@ -74,6 +77,28 @@ TEST_F(StraightThenTurningKing, StepPassesAnyFreeSquareBetweenPiecesOnALine) {
     EXPECT_EQ(capture_path_matches(3, 0, WHITE, paths, 14), 0);
 }
 
+// Squares written as "46x28x35" for find_capture_by_path.
+static std::vector<u8> path_squares(const char* text) {
+    std::vector<u8> squares;
+    for (const char* p = text; *p;) {
+        char* end;
+        squares.push_back((u8)strtol(p, &end, 10));
+        p = *end ? end + 1 : end;
+    }
+    return squares;
+}
+
+static int capture_named_by(const char* text, int count, const CapturePath* paths) {
+    std::vector<u8> squares = path_squares(text);
+    return find_capture_by_path(count, WHITE, paths, squares.data(), (int)squares.size());
+}
+
+TEST_F(StraightThenTurningKing, ShortenedPathMayNameAFreeSquareOnTheLine) {
+    EXPECT_EQ(capture_named_by("46x28x35", 2, paths), 1);
+    EXPECT_EQ(capture_named_by("46x19x30", 2, paths), 0);
+    EXPECT_EQ(capture_named_by("46x41x30", 2, paths), -1);  // 41 lies before the first piece
+}
+
 TEST_F(StraightThenTurningKing, HasSquareNamesTheTakenPieces) {
     for (int square = 1; square <= 50; ++square) {
         bool taken = square == 37 || square == 23 || square == 24;
@@ -82,6 +107,30 @@ TEST_F(StraightThenTurningKing, HasSquareNamesTheTakenPieces) {
 }
 
 // A man passes 3 on its crowning row and 14, then ends crowned on 5.
+// The king on 4 takes four pieces two ways, 4x31x42x29x45 and 4x36x47x29x45:
+// both start on 4, pass 29 and end on 45.
+TEST(CapturePath, WrittenPathNamesTheOneCaptureThatFitsIt) {
+    Position pos = diagram("K4", "18 33 37 40 41");
+    MoveList list;
+    CapturePath paths[MAX_MOVES];
+    ASSERT_EQ(gen_captures_with_paths(pos, list, WHITE, paths), 2);
+    struct Case {
+        const char* path;
+        int capture;
+    } cases[] = {
+        {"4x31x42x29x45", 0}, {"4x36x47x29x45", 1},  // every landing
+        {"4x31x45", 0},       {"4x42x29x45", 0},      // some landings, one capture fits
+        {"4x47x45", 1},       {"4x36x29x45", 1},
+        {"4x29x45", -1},      {"4x45", -1},           // both captures fit
+        {"4x42x31x45", -1},   {"4x29x47x45", -1},     // landings out of order
+        {"4x30x45", -1},      {"4x31x47x45", -1},     // no capture fits
+        {"5x31x45", -1},      {"4x31x44", -1},        // other ends
+        {"4x31x42x29x36x45", -1},                     // more squares than landings
+        {"4x31x0x45", -1},    {"0x31x45", -1},        {"4x31x51", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(capture_named_by(c.path, 2, paths), c.capture) << c.path;
+}
+
 TEST(CapturePath, ManShowsItsCrownInTheLastStepOnly) {
     Position pos = diagram("12", "8 9 10");
     MoveList list;

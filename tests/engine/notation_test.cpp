@@ -48,29 +48,26 @@ TEST(Notation, TextFromPositionsAlone) {
     }
 }
 
-// What the PDN reader does with a text: moves whose ends fit, and with a full
-// path also the number of squares and each square in between.
+// What the PDN reader does with a text: with only two squares every move whose
+// ends fit, with a path the capture that the path names.
 static std::vector<u32> moves_matching(const char* text, const Position& pos, Color side, const MoveList& list,
                                        const CapturePath* paths, int jumps) {
-    std::vector<int> squares;
+    std::vector<u8> squares;
     for (const char* p = text; *p;) {
         char* end;
-        squares.push_back((int)strtol(p, &end, 10));
+        squares.push_back((u8)strtol(p, &end, 10));
         p = *end ? end + 1 : end;
     }
     std::vector<u32> found;
+    if (squares.size() > 2) {
+        int i = find_capture_by_path((int)list.count, side, paths, squares.data(), (int)squares.size());
+        if (i >= 0) found.push_back((u32)i);
+        return found;
+    }
     for (u32 i = 0; i < list.count; ++i) {
         u64 from, to;
         move_from_to_bits(jumps, (int)i, side, pos, list, paths, from, to);
-        if (from != square_mask(squares.front()) || to != square_mask(squares.back())) continue;
-        if (squares.size() > 2) {
-            if ((int)squares.size() != jumps + 1) continue;
-            bool fits = true;
-            for (int j = 0; j + 2 < (int)squares.size(); ++j)
-                fits = fits && capture_step_passes(paths[i], j, side, squares[j + 1]);
-            if (!fits) continue;
-        }
-        found.push_back(i);
+        if (from == square_mask(squares.front()) && to == square_mask(squares.back())) found.push_back(i);
     }
     return found;
 }

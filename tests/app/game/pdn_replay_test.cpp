@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <string>
 
 #include "app/game/fen_read.h"
 #include "app/game/game_state.h"
@@ -43,6 +44,26 @@ TEST(PdnReplay, UnplayableMoveEndsTheGameWithoutARepeatedEntry) {
         EXPECT_EQ(replay(t), 2) << t;
         EXPECT_EQ(game_history_length, 3u) << t;
         EXPECT_FALSE(game_history[2].position == game_history[1].position);
+    }
+}
+
+// The king on 4 has two captures from 4 to 45, one over 31 and 42, the other
+// over 36 and 47; both pass 29. Files from other programs may leave landings out.
+TEST(PdnReplay, CapturePathWithSomeLandingsPlaysWhenOneCaptureFits) {
+    const char* fen_tag = "[FEN \"W:WK4:B18,33,37,40,41\"] ";
+    struct Case {
+        const char* moves;
+        int played;
+    } cases[] = {
+        {"1. 4x31x42x29x45 41-47 *", 2},
+        {"1. 4x31x45 41-47 *", 2},
+        {"1. 4x47x29x45 37-42 *", 2},
+        {"1. 4x29x45 41-47 *", 0},
+        {"1. 4x42x31x45 41-47 *", 0},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string(fen_tag) + c.moves;
+        EXPECT_EQ(replay(text.c_str()), c.played) << c.moves;
     }
 }
 
