@@ -1,17 +1,47 @@
 #include "engine/search_job.h"
 
+#include <mutex>
+
 #include "engine/parallel_search.h"
+#include "os/event.h"
 #include "os/thread.h"
 
-static void search_job_thread(void* arg) {
-    SearchJob* job = (SearchJob*)arg;
-    job->value = getmove(&job->root, (i32)job->side, &job->limits, job->text, &job->stop, &job->result, &job->scored);
+// One thread serves every job of the process: a game of the tools is
+// thousands of short searches, and a thread with a search stack of its own
+// for each of them cost as much processor time as the searches themselves.
+static std::mutex job_lock;
+static OsEvent job_start, job_done;
+static SearchJob* pending_job;
+static bool job_thread_ready;
+
+static void search_job_thread(void*) {
+    for (;;) {
+        os_event_wait(&job_start, OS_WAIT_INFINITE);
+        SearchJob* job = pending_job;
+        job->value =
+            getmove(&job->root, (i32)job->side, &job->limits, job->text, &job->stop, &job->result, &job->scored);
+        os_event_set(&job_done);
+    }
+}
+
+static bool start_job_thread() {
+    if (job_thread_ready) return true;
+    if (!job_start.impl && os_event_create(&job_start, false, false) != OS_EVENT_OK) return false;
+    if (!job_done.impl && os_event_create(&job_done, false, false) != OS_EVENT_OK) return false;
+    OsThread thread;
+    if (os_thread_create(&thread, search_job_thread, nullptr, SEARCH_THREAD_STACK_BYTES) != OS_THREAD_OK)
+        return false;
+    os_thread_detach(&thread);
+    job_thread_ready = true;
+    return true;
 }
 
 int run_search_job(SearchJob& job) {
+    std::lock_guard<std::mutex> hold(job_lock);
+    if (!start_job_thread()) return 1;
     job.stop = 0;
-    OsThread thread;
-    if (os_thread_create(&thread, search_job_thread, &job, SEARCH_THREAD_STACK_BYTES) != OS_THREAD_OK) return 1;
-    os_thread_join(&thread);
+    pending_job = &job;
+    os_event_set(&job_start);
+    os_event_wait(&job_done, OS_WAIT_INFINITE);
     return 0;
 }
