@@ -14,6 +14,10 @@
 //   --weights F --book F  engine files (data/weights.bin, data/Velmora.odb)
 //   --book-mode 0..3      opening book use (3, best moves)
 //   --hash MB --threads N engine table and search threads (64, 1)
+//   --wld DIR --mtc DIR   endgame databases, "none" for none; by default the folders
+//                         wld_database and mtc_database beside the weights file or
+//                         in build/egdb, whichever comes first
+//   --egdb-cache MB       the WLD database's cache (the program's default for this memory)
 //   --poll MS             the period that finished searches are looked at (50, as the program's timer)
 //   --server              send the lines of finished iterations as chat (the program's -s)
 //   --verbose             print the DamExchange lines and status texts
@@ -22,13 +26,16 @@
 // without a window: it keeps its engine loaded between moves and games,
 // prints each game's result as it ends, and at the end the score, the time
 // and how long the flow took between a peer's move arriving and the search
-// starting, and between a search's result and the move being sent.
+// starting, and between a search's result and the move being sent. The
+// databases are opened before the first game, as the program opens them.
+// The initiator exits with 1 when its match did not play all its games.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +63,7 @@
 #include "dxp/match_files.h"
 #include "dxp/match_schedule.h"
 #include "engine/book.h"
+#include "engine/egdb_state.h"
 #include "engine/getmove.h"
 #include "engine/parallel_search.h"
 #include "engine/weights.h"
@@ -81,6 +89,8 @@ struct Options {
     u32 book_mode = 3;
     u32 hash_mb = 64;
     u32 threads = 1;
+    std::string wld, mtc;   // empty: looked for; "none": none
+    u32 egdb_cache_mb = 0;  // 0: the program's default
     u32 poll_ms = 50;
     bool server = false;
     bool verbose = false;
@@ -159,6 +169,9 @@ bool parse_options(int argc, char** argv) {
         else if (a == "--book-mode") opts.book_mode = (u32)atoi(next());
         else if (a == "--hash") opts.hash_mb = (u32)atoi(next());
         else if (a == "--threads") opts.threads = (u32)atoi(next());
+        else if (a == "--wld") opts.wld = next();
+        else if (a == "--mtc") opts.mtc = next();
+        else if (a == "--egdb-cache") opts.egdb_cache_mb = (u32)atoi(next());
         else if (a == "--poll") opts.poll_ms = (u32)atoi(next());
         else if (a == "--server") opts.server = true;
         else if (a == "--verbose") opts.verbose = true;
@@ -279,12 +292,62 @@ int compare_stats(const char* a, const char* b) {
     return names && mirrored ? 0 : 1;
 }
 
+// The folder an option names, or where the program would find it: beside the
+// weights (which lie beside the program) or in the databases that scripts/egdb
+// makes. Empty for none.
+std::string database_folder(const std::string& option, const char* name) {
+    if (option == "none") return "";
+    if (!option.empty()) return option;
+    std::filesystem::path beside = std::filesystem::path(opts.weights).parent_path() / name;
+    std::error_code e;
+    for (const std::filesystem::path& p : {beside, std::filesystem::path("build/egdb") / name})
+        if (std::filesystem::is_directory(p, e)) return p.string();
+    return "";
+}
+
+template <size_t N>
+void copy_text(char (&field)[N], const std::string& text) {
+    snprintf(field, N, "%s", text.c_str());
+}
+
+// The database settings as the program's options hold them; opened now, so
+// that the first game's first search does not wait for them.
+bool open_databases() {
+    const std::string wld = database_folder(opts.wld, "wld_database");
+    const std::string mtc = wld.empty() ? "" : database_folder(opts.mtc, "mtc_database");
+    settings.wld_enable = wld.empty() ? 0 : 1;
+    settings.wld_parallel_init = 0;
+    copy_text(settings.wld_dir, wld);
+    settings.mtc_enable = mtc.empty() ? 0 : 1;
+    copy_text(settings.mtc_dir, mtc);
+    if (opts.egdb_cache_mb) settings.wld_cache_mb = opts.egdb_cache_mb;
+    apply_engine_options(settings);
+    static char text[GETMOVE_TEXT_SIZE];
+    egdb_update_state(text);
+    if (wld.empty()) {
+        printf("databases: none\n");
+        return true;
+    }
+    if (!egdb_info.driver) {
+        fprintf(stderr, "dxp_engine: cannot open the WLD database in %s\n", wld.c_str());
+        return false;
+    }
+    if (!mtc.empty() && !mtc_driver) {
+        fprintf(stderr, "dxp_engine: cannot open the MTC database in %s\n", mtc.c_str());
+        return false;
+    }
+    printf("databases: WLD %s (%d pieces, cache %u MB), MTC %s\n", wld.c_str(), egdb_info.maxpieces,
+           settings.wld_cache_mb, mtc.empty() ? "none" : mtc.c_str());
+    return true;
+}
+
 bool start_engine() {
     std::string folder = opts.data;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     init_paths_in_folder(folder.c_str());
     set_log_file(log_file_name);
     clear_log();
+    set_egdb_log_file(egdb_log_name);
     init_search_threads();
     init_popcount();
     if (load_weights_file(opts.weights.c_str()) != 0) {
@@ -302,11 +365,9 @@ bool start_engine() {
     settings.hashtable_mb = opts.hash_mb;
     settings.search_threads = opts.threads;
     settings.book_mode = opts.book_mode;
-    settings.wld_enable = 0;
-    settings.mtc_enable = 0;
     settings.pondering = 0;
     settings.sound = 0;
-    apply_engine_options(settings);
+    if (!open_databases()) return false;
 
     ui_effects.dxp_pane_text = pane;
     ui_effects.status_text = status;
@@ -395,6 +456,7 @@ int main(int argc, char** argv) {
     }
     fflush(stdout);
     bool connected_once = !opts.listen;
+    const u32 games_asked = opts.listen ? 0 : match_games();
     u32 games_seen = match_stats.games_played;
     MatchStats before = match_stats;
     GameSnapshot snapshot;
@@ -434,5 +496,10 @@ int main(int argc, char** argv) {
     print_times("search result to move sent", result_to_send);
     destroy_search_thread();
     dxp_stop_listen_thread();
+    if (match_stats.games_played < games_asked) {
+        fprintf(stderr, "dxp_engine: the match stopped after %u of its %u games\n", match_stats.games_played,
+                games_asked);
+        return 1;
+    }
     return 0;
 }
