@@ -1,6 +1,6 @@
 // gen_positions --out FILE --games N --seed S [--weights F] [--depth D] [--nodes N]
 //               [--three-move F] [--random-opening P] [--random-plies P] [--random-rate R]
-//               [--max-plies M] [--hash MB]
+//               [--max-plies M] [--hash MB] [--wld DIR] [--egdb-cache MB]
 // gen_positions --list-openings FILE
 // Plays N self-play games and writes the quiet positions of each game with
 // its result and the search score as TrainPosition records. A fraction F of
@@ -9,7 +9,11 @@
 // now and then (--random-rate). Every game is played to its end (no legal
 // move, threefold repetition, 25 king moves each, or the ply limit
 // adjudicated by the score). Positions where the side to move must capture
-// are replaced by the leaf of their capture line. The file appears under its
+// are replaced by the leaf of their capture line. With a WLD database
+// (--wld) the searches use it as the program does, a game ends with the
+// database's result as soon as it holds the position, and every kept
+// position it holds is labelled with its exact result and no search score,
+// so no ending is played out, or scored, by the evaluation. The file appears under its
 // name only when complete, so an interrupted run can be resumed by whoever
 // starts the missing files. --list-openings writes the three-move openings
 // that keep the material level, or leave Black a capture to level it, as FEN
@@ -32,6 +36,7 @@
 #include "base/fen.h"
 #include "engine/weights.h"
 #include "os/clock.h"
+#include "tools/tool_databases.h"
 
 constexpr int ADJUDICATION_MARGIN = 150;
 constexpr int REVERSIBLE_PLIES_DRAW = 50;
@@ -50,6 +55,8 @@ struct Options {
     double random_rate = 0.08;
     int max_plies = 300;
     u32 hash_mb = 1;  // each search sweeps the whole table first: a small one keeps moves cheap
+    std::string wld;
+    u32 egdb_cache_mb = 256;  // the 2-5 piece run-length files are then held whole
 };
 
 static Options opts;
@@ -58,7 +65,7 @@ static int usage() {
     fprintf(stderr,
             "usage: gen_positions --out FILE --games N --seed S [--weights F] [--depth D] [--nodes N]\n"
             "                     [--three-move F] [--random-opening P] [--random-plies P] [--random-rate R]\n"
-            "                     [--max-plies M] [--hash MB]\n"
+            "                     [--max-plies M] [--hash MB] [--wld DIR] [--egdb-cache MB]\n"
             "       gen_positions --list-openings FILE\n");
     return 2;
 }
@@ -79,6 +86,8 @@ static bool parse_args(int argc, char** argv) {
         else if (!strcmp(a, "--random-rate")) opts.random_rate = atof(v);
         else if (!strcmp(a, "--max-plies")) opts.max_plies = atoi(v);
         else if (!strcmp(a, "--hash")) opts.hash_mb = (u32)atoi(v);
+        else if (!strcmp(a, "--wld")) opts.wld = v;
+        else if (!strcmp(a, "--egdb-cache")) opts.egdb_cache_mb = (u32)atoi(v);
         else return false;
     }
     if (argc % 2 == 0) return false;
@@ -119,6 +128,8 @@ static i16 clamp_score(int v) { return (i16)(v > 30000 ? 30000 : v < -30000 ? -3
 struct GameStats {
     long games = 0, positions = 0, plies = 0;
     long black_wins = 0, draws = 0, white_wins = 0, adjudicated = 0;
+    long by_database = 0;           // games the database ended
+    long database_positions = 0;    // kept positions it labelled
 };
 
 static std::vector<OpeningLine> three_move_lines;
@@ -150,6 +161,11 @@ static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& st
         const Ply now = game.back();
         MoveList moves;
         if (gen_legal_moves(now.pos, moves, now.side) == 0) return now.side == WHITE ? 2 : 0;
+        const int exact = egdb_result_for_black(now.pos, now.side);
+        if (exact >= 0) {
+            ++stats.by_database;
+            return exact;
+        }
         if (repeats_of_last(game) >= 3 || reversible >= REVERSIBLE_PLIES_DRAW) return 1;
         if (plies >= opts.max_plies) {
             ++stats.adjudicated;
@@ -193,7 +209,14 @@ static void keep_positions(const std::vector<Ply>& game, int result, u32 number,
         if (leaf == last && leaf_side == last_side) continue;
         last = leaf;
         last_side = leaf_side;
-        out.push_back(TrainPosition{leaf.black, leaf.white, leaf.kings, (u8)leaf_side, (u8)result, p.score, number});
+        TrainPosition t{leaf.black, leaf.white, leaf.kings, (u8)leaf_side, (u8)result, p.score, number};
+        const int exact = egdb_result_for_black(leaf, leaf_side);
+        if (exact >= 0) {
+            t.result = (u8)exact;
+            t.score = TRAIN_NO_SCORE;
+            ++stats.database_positions;
+        }
+        out.push_back(t);
         ++stats.positions;
     }
 }
@@ -227,6 +250,9 @@ int main(int argc, char** argv) {
     }
     search_threads = 1;
     set_hashtable_mb(opts.hash_mb);
+    if (!opts.wld.empty() &&
+        !open_tool_databases("gen_positions", opts.wld.c_str(), "", opts.egdb_cache_mb, opts.hash_mb))
+        return 1;
 
     std::string tmp = opts.out + ".part";
     FILE* f = fopen(tmp.c_str(), "wb");
@@ -256,8 +282,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf("%s: games %ld, positions %ld, plies %.1f per game, black %ld, draws %ld, white %ld, adjudicated %ld, "
-           "%.1f s\n",
+           "by the database %ld, database positions %ld, %.1f s\n",
            opts.out.c_str(), stats.games, stats.positions, (double)stats.plies / stats.games, stats.black_wins,
-           stats.draws, stats.white_wins, stats.adjudicated, (os_tick_ms() - start) / 1000.0);
+           stats.draws, stats.white_wins, stats.adjudicated, stats.by_database, stats.database_positions,
+           (os_tick_ms() - start) / 1000.0);
     return 0;
 }

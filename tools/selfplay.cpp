@@ -44,6 +44,7 @@
 #include "os/clock.h"
 #include "os/cpu.h"
 #include "tools/timed_search.h"
+#include "tools/tool_databases.h"
 #include "tools/worker_process.h"
 
 #ifndef _WIN32
@@ -247,19 +248,9 @@ static EgdbDriver* opened_mtc;
 
 static bool open_databases() {
     if (opts.wld.empty()) return true;
-    set_hashtable_mb(opts.config[0].hash_mb);
-    set_wld_enable(1);
-    set_wld_directory(opts.wld.c_str());
-    set_wld_cache_mb(opts.egdb_cache_mb);
-    set_mtc_enable(opts.mtc.empty() ? 0 : 1);
-    set_mtc_directory(opts.mtc.c_str());
-    wld_parallel_init = 0;
-    static char text[GETMOVE_TEXT_SIZE];
-    egdb_update_state(text);
-    if (!egdb_info.driver) {
-        fprintf(stderr, "selfplay: cannot open the WLD database in %s\n", opts.wld.c_str());
+    if (!open_tool_databases("selfplay", opts.wld.c_str(), opts.mtc.c_str(), opts.egdb_cache_mb,
+                             opts.config[0].hash_mb))
         return false;
-    }
     opened_egdb = egdb_info;
     opened_mtc = mtc_driver;
     return true;
