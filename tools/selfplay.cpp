@@ -1,9 +1,10 @@
-// selfplay [--games N] [--workers W] [--time T] [--max-plies N] [--openings FILE]
+// selfplay [--games N] [--first K] [--workers W] [--time T] [--max-plies N] [--openings FILE]
 //          [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]
 //          [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]
 //          [--threads N] [--a-threads N] [--b-threads N]
 //          [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]
 //          [--wld DIR] [--mtc DIR] [--egdb-cache MB] [--a-egdb 0|1] [--b-egdb 0|1]
+//          [--results FILE]
 //
 // --wld (and --mtc) open the endgame databases in every worker; --a-egdb and
 // --b-egdb say which side uses them (both by default once --wld is given).
@@ -11,13 +12,18 @@
 // processes (the engine's state is per process); each start position is
 // played with both colours. Start positions are the 81 two-move openings
 // unless a file of FEN lines or a PDN file (each game's last position) is
-// given. A game ends by no legal move (a loss), threefold repetition or 25
-// king moves each without a capture or a man's move (draws), or the ply limit
-// (adjudicated by the score). Prints A's wins, draws and losses, the score,
-// an Elo estimate with its 95% margin, and the largest time a getmove call
-// ran past its hard time limit; writes the games as PDN (by default to
-// build/selfplay.pdn, beside the builds, so a match run from the repository
-// root leaves nothing in the sources).
+// given. --first K plays the games K to K + N - 1 of the same schedule, so a
+// long match can be played in parts. A game ends by no legal move (a loss),
+// threefold repetition or 25 king moves each without a capture or a man's
+// move (draws), or the ply limit (adjudicated by the score). Prints A's wins,
+// draws and losses, also split by whether A or B moved first from the start
+// position, the score, an Elo estimate with its 95% margin, and the largest
+// time a getmove call ran past its hard time limit; writes the games as PDN
+// (by default to build/selfplay.pdn, beside the builds, so a match run from
+// the repository root leaves nothing in the sources). --results writes a line
+// per game: the start position's number (from 0), 1 when A moved first, the
+// points times two of the side that moved first, the plies and how the game
+// ended.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,10 +76,12 @@ struct EngineConfig {
 
 struct Options {
     int games = 162;
+    int first = 0;  // the schedule's number of the first game played
     int workers = 0;
     int max_plies = 300;
     std::string openings;
     std::string pdn = "build/selfplay.pdn";
+    std::string results;
     std::string book_file = "data/Velmora.odb";
     std::string wld, mtc;  // database folders; none when empty
     u32 egdb_cache_mb = 512;
@@ -103,12 +111,13 @@ static std::vector<Opening> openings;
 
 static int usage() {
     fprintf(stderr,
-            "usage: selfplay [--games N] [--workers W] [--time T] [--max-plies N] [--openings FILE]\n"
+            "usage: selfplay [--games N] [--first K] [--workers W] [--time T] [--max-plies N] [--openings FILE]\n"
             "                [--pdn FILE] [--a-weights F] [--b-weights F] [--a-time T] [--b-time T]\n"
             "                [--a-depth D] [--b-depth D] [--a-nodes N] [--b-nodes N] [--a-hash MB] [--b-hash MB]\n"
             "                [--threads N] [--a-threads N] [--b-threads N]\n"
             "                [--book MODE] [--a-book MODE] [--b-book MODE] [--book-file F]\n"
-            "                [--wld DIR] [--mtc DIR] [--egdb-cache MB] [--a-egdb 0|1] [--b-egdb 0|1]\n");
+            "                [--wld DIR] [--mtc DIR] [--egdb-cache MB] [--a-egdb 0|1] [--b-egdb 0|1]\n"
+            "                [--results FILE]\n");
     return 2;
 }
 
@@ -125,6 +134,8 @@ static bool parse_args(int argc, char** argv) {
         const char* key = c >= 0 ? a + 4 : a + 2;
         if (c < 0 && !strcmp(key, "games"))
             opts.games = atoi(v);
+        else if (c < 0 && !strcmp(key, "first"))
+            opts.first = atoi(v);
         else if (c < 0 && !strcmp(key, "workers"))
             opts.workers = atoi(v);
         else if (c < 0 && !strcmp(key, "max-plies"))
@@ -133,6 +144,8 @@ static bool parse_args(int argc, char** argv) {
             opts.openings = v;
         else if (c < 0 && !strcmp(key, "pdn"))
             opts.pdn = v;
+        else if (c < 0 && !strcmp(key, "results"))
+            opts.results = v;
         else if (c < 0 && !strcmp(key, "time"))
             opts.config[0].time = opts.config[1].time = atof(v);
         else if (c < 0 && !strcmp(key, "threads"))
@@ -173,7 +186,7 @@ static bool parse_args(int argc, char** argv) {
         if (c.book > BOOK_BEST) return false;
         if (c.threads > most_threads) most_threads = c.threads;
     }
-    if (opts.games < 1 || opts.max_plies < 2) return false;
+    if (opts.games < 1 || opts.first < 0 || opts.max_plies < 2) return false;
     // A hashtable change reopens the databases, which the sides share.
     if (!opts.wld.empty() && opts.config[0].hash_mb != opts.config[1].hash_mb) return false;
     if (opts.workers < 1) {
@@ -441,15 +454,30 @@ static int worker_main() {
 
 struct Tally {
     int games = 0, wins = 0, draws = 0, losses = 0, illegal = 0, crashes = 0;
+    int by_first[2][3] = {};  // [A moved first][A's points times two]
     long plies = 0;
     int overrun_ms = -1;
 };
 
-static void count(Tally& t, const GameOutcome& g, FILE* pdn) {
+// A plays White in the even games; the side to move after the opening line moves first.
+static bool a_moves_first(int index) {
+    const Opening& o = openings[(index / 2) % openings.size()];
+    const Color first = (Color)(o.side ^ (o.line.size() & 1));
+    return (first == WHITE) == (index % 2 == 0);
+}
+
+static void count(Tally& t, const GameOutcome& g, FILE* pdn, FILE* results) {
     ++t.games;
     if (g.a_points2 == 2) ++t.wins;
     if (g.a_points2 == 1) ++t.draws;
     if (g.a_points2 == 0) ++t.losses;
+    const bool a_first = a_moves_first(g.index);
+    ++t.by_first[a_first][g.a_points2];
+    if (results) {
+        fprintf(results, "%d %d %d %d %s\n", (int)((g.index / 2) % openings.size()), a_first ? 1 : 0,
+                a_first ? g.a_points2 : 2 - g.a_points2, g.plies, g.reason.c_str());
+        fflush(results);
+    }
     t.illegal += g.illegal;
     t.plies += g.plies;
     if (g.overrun_ms > t.overrun_ms) t.overrun_ms = g.overrun_ms;
@@ -466,6 +494,9 @@ static void report(const Tally& t, double seconds) {
     int n = t.wins + t.draws + t.losses;
     printf("\ngames %d (A: %s, B: %s)\n", n, opts.config[0].weights.c_str(), opts.config[1].weights.c_str());
     printf("A wins %d, draws %d, losses %d\n", t.wins, t.draws, t.losses);
+    for (int first = 1; first >= 0; --first)
+        printf("A moving %s: wins %d, draws %d, losses %d\n", first ? "first" : "second", t.by_first[first][2],
+               t.by_first[first][1], t.by_first[first][0]);
     if (n > 0) {
         double s = (t.wins + 0.5 * t.draws) / n;
         double var = (t.wins * (1 - s) * (1 - s) + t.draws * (0.5 - s) * (0.5 - s) + t.losses * s * s) / n;
@@ -521,11 +552,11 @@ static void retire_worker(Worker& w) {
     w.pid = -1;
 }
 
-static void run_match(Tally& t, FILE* pdn, int argc, char** argv) {
+static void run_match(Tally& t, FILE* pdn, FILE* results, int argc, char** argv) {
     std::vector<Worker> workers(opts.workers);
-    int next_game = 0, running = 0;
+    int next_game = opts.first, running = 0;
     auto give = [&](Worker& w) {
-        if (next_game >= opts.games) return;
+        if (next_game >= opts.first + opts.games) return;
         w.busy_game = next_game++;
         fprintf(w.to, "game %d\n", w.busy_game);
         fflush(w.to);
@@ -554,7 +585,7 @@ static void run_match(Tally& t, FILE* pdn, int argc, char** argv) {
                 retire_worker(w);
                 if (!spawn_worker(w, argv, argc)) exit(1);
             } else {
-                count(t, g, pdn);
+                count(t, g, pdn, results);
                 printf("game %3d: %s %-14s %3d plies  (A %d-%d-%d)\n", g.index + 1,
                        g.a_points2 == 2 ? "A wins" : g.a_points2 == 1 ? "draw  " : "B wins", g.reason.c_str(),
                        g.plies, t.wins, t.draws, t.losses);
@@ -572,9 +603,9 @@ static void run_match(Tally& t, FILE* pdn, int argc, char** argv) {
 }
 #else
 // No worker processes on Windows: the games run one after another here.
-static void run_match(Tally& t, FILE* pdn, int, char**) {
+static void run_match(Tally& t, FILE* pdn, FILE* results, int, char**) {
     opts.workers = 1;
-    for (int i = 0; i < opts.games; ++i) count(t, play_game(i), pdn);
+    for (int i = opts.first; i < opts.first + opts.games; ++i) count(t, play_game(i), pdn, results);
 }
 #endif
 
@@ -598,11 +629,17 @@ int main(int argc, char** argv) {
         fprintf(stderr, "selfplay: cannot write %s\n", opts.pdn.c_str());
         return 1;
     }
+    FILE* results = nullptr;
+    if (!opts.results.empty() && !(results = fopen(opts.results.c_str(), "w"))) {
+        fprintf(stderr, "selfplay: cannot write %s\n", opts.results.c_str());
+        return 1;
+    }
     printf("%d games, %zu start positions, %d workers\n", opts.games, openings.size(), opts.workers);
     Tally t;
     u32 start = os_tick_ms();
-    run_match(t, pdn, argc, argv);
+    run_match(t, pdn, results, argc, argv);
     fclose(pdn);
+    if (results) fclose(results);
     report(t, (os_tick_ms() - start) / 1000.0);
     return t.illegal || t.crashes ? 1 : 0;
 }

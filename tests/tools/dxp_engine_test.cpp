@@ -12,6 +12,8 @@
 
 #include "os/socket.h"
 
+// The tools run as processes of the build machine: not in a Windows build.
+#ifndef _WIN32
 namespace {
 
 // dxp_engine as the initiator of a two-game match (one start position, both
@@ -51,9 +53,6 @@ uint16_t free_port() {
 }
 
 TEST_P(DxpEngineInitiator, ExitCodeSaysWhetherTheMatchPlayedItsGames) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the peer and the engine run as POSIX processes";
-#else
     const InitiatorCase& c = GetParam();
     const std::string dir = std::string(VELMORA_BINARY_DIR) + "/dxp_engine_test_" + c.name + std::to_string(getpid());
     std::filesystem::remove_all(dir);
@@ -71,10 +70,10 @@ TEST_P(DxpEngineInitiator, ExitCodeSaysWhetherTheMatchPlayedItsGames) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << std::ifstream(dir + "/engine.log").rdbuf();
     if (!HasFailure()) std::filesystem::remove_all(dir);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Matches, DxpEngineInitiator, ::testing::ValuesIn(initiator_cases),
                          [](const ::testing::TestParamInfo<InitiatorCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+#endif

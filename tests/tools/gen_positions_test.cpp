@@ -20,6 +20,8 @@
 #include "egdb/egdb_raw.h"
 #include "engine/train.h"
 
+// The tools run as processes of the build machine: not in a Windows build.
+#ifndef _WIN32
 namespace {
 
 const std::string small = std::string(VELMORA_BINARY_DIR) + "/egdb_small";
@@ -37,9 +39,6 @@ int play(const std::string& out) {
 }
 
 TEST(GenPositions, DatabasePositionsCarryTheirExactResultsTheSameEveryRun) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the tool runs as a process of the build machine";
-#else
     if (!std::filesystem::exists(small + "/raw")) GTEST_SKIP() << "no 2-4 piece databases in this build";
     const std::string dir = std::string(VELMORA_BINARY_DIR) + "/gen_positions_test" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
@@ -69,7 +68,7 @@ TEST(GenPositions, DatabasePositionsCarryTheirExactResultsTheSameEveryRun) {
     }
     EXPECT_GE(labelled, 3);
     std::filesystem::remove_all(dir);
-#endif
 }
 
 }  // namespace
+#endif
