@@ -4,7 +4,9 @@
 
 #include "engine/movegen.h"
 
-static bool fill_squares(const char* squares, Position* p) {
+// Senders write 'e' for an empty square, but a reader takes anything that
+// names no piece as empty: some write '.' or a blank.
+static void fill_squares(const char* squares, Position* p) {
     *p = Position{0, 0, 0};
     for (int i = 0; i < DXP_SQUARE_CHARS; ++i) {
         u64 m = square_mask(i + 1);
@@ -13,11 +15,9 @@ static bool fill_squares(const char* squares, Position* p) {
         case 'W': p->white |= m; p->kings |= m; break;
         case 'z': p->black |= m; break;
         case 'Z': p->black |= m; p->kings |= m; break;
-        case 'e': break;
-        default: return false;
+        default: break;
         }
     }
-    return true;
 }
 
 // Men that would have been crowned, or more pieces than a side ever has.
@@ -39,7 +39,8 @@ i16 dxp_game_setup(const DxpMessage& request, DxpGameSetup* s) {
         s->side_to_move = WHITE;
     } else {
         s->side_to_move = r.start_side == 'W' ? WHITE : BLACK;
-        if (!fill_squares(r.squares, &s->position) || impossible_position(s->position)) return DXP_REFUSED_OTHER;
+        fill_squares(r.squares, &s->position);
+        if (impossible_position(s->position)) return DXP_REFUSED_OTHER;
         MoveList moves;
         if (gen_legal_moves(s->position, moves, s->side_to_move) == 0) return DXP_REFUSED_OTHER;
     }

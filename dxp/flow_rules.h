@@ -33,9 +33,10 @@ struct DxpGameSetup {
 };
 
 // The accept code for a request ('R' or 'F') and, when 0, what it sets up.
-// Refused with DXP_REFUSED_OTHER: a square letter other than w W z Z e, more
-// than 20 pieces a side, a man on the row where it would have been crowned,
-// no legal move for the side to move, or an 'F' with no time at all.
+// Every square letter but w W z Z is an empty square. Refused with
+// DXP_REFUSED_OTHER: more than 20 pieces a side, a man on the row where it
+// would have been crowned, no legal move for the side to move, or an 'F'
+// with no time at all.
 i16 dxp_game_setup(const DxpMessage& request, DxpGameSetup* setup);
 
 enum DxpMoveMatch : i32 {

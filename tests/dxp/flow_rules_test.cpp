@@ -81,13 +81,10 @@ TEST(DxpFlowRules, AGameRequestSetsUpItsPositionColoursAndTime) {
 TEST(DxpFlowRules, ImpossibleRequestsAreRefusedForAnotherGame) {
     std::string many = squares_of("w31,w32,w33,w34,w35,w36,w37,w38,w39,w40,w41,w42,w43,w44,w45,w46,w47,w48,w49,w50,"
                                   "w26,z1");
-    std::string bad_letter = squares_of("w32,z18");
-    bad_letter[10] = 'x';
     struct Case {
         const char* what;
         DxpMessage m;
     } cases[] = {
-        {"a letter that names no square", request(DXP_GAMEREQ, 'W', bad_letter.c_str())},
         {"21 white pieces", request(DXP_GAMEREQ, 'W', many.c_str())},
         {"a white man on its crowning row", request(DXP_GAMEREQ, 'W', squares_of("w3,z18").c_str())},
         {"a black man on its crowning row", request(DXP_GAMEREQ, 'W', squares_of("w33,z48").c_str())},
@@ -103,6 +100,22 @@ TEST(DxpFlowRules, ImpossibleRequestsAreRefusedForAnotherGame) {
     version.gamereq.version = 99;
     DxpGameSetup s;
     EXPECT_EQ(dxp_game_setup(version, &s), DXP_ACCEPTED) << "the version is not tested";
+}
+
+// Whatever a peer writes for an empty square, a square that names no piece
+// is empty.
+TEST(DxpFlowRules, EveryLetterButThePieceLettersIsAnEmptySquare) {
+    const std::string pieces = squares_of("w32,W45,z18,Z3");
+    for (char empty : {'.', ' ', 'x', 'E', '0'}) {
+        std::string squares = pieces;
+        for (char& c : squares)
+            if (c == 'e') c = empty;
+        DxpGameSetup s;
+        ASSERT_EQ(dxp_game_setup(request(DXP_GAMEREQ, 'W', squares.c_str()), &s), DXP_ACCEPTED) << (int)empty;
+        EXPECT_EQ(s.position.white, square_mask(32) | square_mask(45));
+        EXPECT_EQ(s.position.black, square_mask(18) | square_mask(3));
+        EXPECT_EQ(s.position.kings, square_mask(45) | square_mask(3));
+    }
 }
 
 TEST(DxpFlowRules, TimeControlsAtTheirLimits) {
