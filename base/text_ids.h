@@ -122,3 +122,23 @@
 #define IDS_NO_MOVES 247  // no moves
 #define IDS_THINKING 248  // Thinking...
 #define IDS_READ_FROM_PDN_FILE 249  // read from PDN file
+#define IDS_DXP_REQUEST_REFUSED 280  // game request refused: the position or the time control ca...
+#define IDS_DXP_ACCEPT_IGNORED 281  // an accept without a request outstanding is ignored
+#define IDS_DXP_MATCH_STOPS 282  // game request refused (code %d): the match stops
+#define IDS_DXP_MOVE_NO_GAME 283  // a move with no game in progress is ignored
+#define IDS_DXP_MOVE_OUT_OF_TURN 284  // a move out of turn is ignored
+#define IDS_DXP_CAPTURED_DIFFER 285  // the captured pieces differ from the one legal move of the...
+#define IDS_DXP_GAMEEND_NO_GAME 286  // a game end with no game in progress is ignored
+#define IDS_DXP_BACKREQ_REFUSED 287  // take-back to move %d refused: no such move in the game
+#define IDS_DXP_LINE_TOO_LONG 288  // protocol error: more than 132 characters without a NUL
+#define IDS_DXP_BAD_HEADER 289  // protocol error: an empty message or one of no known kind
+#define IDS_DXP_SEND_FAILED 290  // a send failed or did not finish in time
+#define IDS_NO_START_POSITIONS 291  // The start positions file holds no game: no match starts.
+#define IDS_MATCH_NO_GAME 292  // The match has no game to play.
+#define IDS_MATCH_VALUES_KEPT 293  // No number a game request can carry; the old value is kept...
+#define IDS_MATCH_FIELD_MINUTES 294  // minutes
+#define IDS_MATCH_FIELD_MOVES 295  // moves
+#define IDS_MATCH_FIELD_INITIAL 296  // initial time
+#define IDS_MATCH_FIELD_INCREMENT 297  // increment
+#define IDS_MATCH_NO_TIME 298  // An initial time and an increment of 0 leave no time to pl...
+#define IDS_RESET_SETTINGS_REFUSED 299  // Reset settings to default is not available during DamExch...

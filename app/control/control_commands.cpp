@@ -1,5 +1,7 @@
 #include "app/control/control_commands.h"
 
+#include <cstdio>
+
 #include "app/control/adjudication.h"
 #include "app/control/analysis.h"
 #include "app/control/game_clock.h"
@@ -93,10 +95,23 @@ void clear_board_command() {
     ui_redraw_board();
 }
 
-void prepare_reset_settings() {
+int prepare_reset_settings() {
+    if (gui_mode == DXP_MODE) {
+        // The defaults would replace the game's time control and discard the
+        // engine's search, and the peer would wait for a move for ever.
+        char text[192];
+        load_text(IDS_RESET_SETTINGS_REFUSED,
+                  "Reset settings to default is not available during DamExchange play; terminate the connection first.",
+                  text, sizeof text);
+        char line[200];
+        snprintf(line, sizeof line, "%s\n", text);
+        ui_dxp_pane_text(line, false);
+        return 1;
+    }
     discard_and_wait();
     end_analysis();
     clear_highlights();
+    return 0;
 }
 
 void normal_mode_command() {

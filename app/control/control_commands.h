@@ -13,8 +13,9 @@ int prepare_load();
 void paste_command();
 void setup_mode_command();
 void clear_board_command();
-// What Reset settings does before the settings change.
-void prepare_reset_settings();
+// What Reset settings does before the settings change: 1 (nothing changes,
+// a line in the DamExchange pane says why) in DamExchange play.
+int prepare_reset_settings();
 void normal_mode_command();
 void analysis_mode_command(bool allscores);
 void two_players_command();

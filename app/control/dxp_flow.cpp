@@ -1,5 +1,6 @@
 #include "app/control/dxp_flow.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -60,11 +61,22 @@ static void show_received(const char* line) {
 }
 
 // What was wrong with the peer's input, or what this side did about it: the
-// pane, the status bar and the log, and never a box the peer could pile up.
-static void notice(const char* text) {
-    pane_line(text);
-    ui_status_text(text);
-    log_printf("DamExchange: %s\n", text);
+// pane and the status bar in the user's language, the log in English, and
+// never a box the peer could pile up. The format of string `id`, English
+// where it has no translation.
+[[gnu::format(printf, 2, 3)]] static void notice(u32 id, const char* english, ...) {
+    char format[256], shown[384], logged[384];
+    load_text(id, english, format, sizeof format);
+    va_list args, again;
+    va_start(args, english);
+    va_copy(again, args);
+    vsnprintf(shown, sizeof shown, format, args);
+    vsnprintf(logged, sizeof logged, english, again);
+    va_end(again);
+    va_end(args);
+    pane_line(shown);
+    ui_status_text(shown);
+    log_printf("DamExchange: %s\n", logged);
 }
 
 static int send(DxpMessage& m) {
@@ -156,6 +168,17 @@ static void send_own_gameend(u32 verdict) {
     ui_title_changed();
 }
 
+// A game that this side ended and recorded is over whether or not the peer
+// answers: when the next request, the lost connection or the user's end of
+// it comes first, the game is counted then. Left uncounted, a follower that
+// had counted no game would take the next request for a new match and start
+// the score and the games file afresh.
+static void count_unanswered_gameend() {
+    if (dxp_game_phase != DXP_GAME_ENDED_BY_US) return;
+    ++match_stats.games_played;
+    dxp_game_phase = DXP_GAME_FINISHED;
+}
+
 // The game requests (this side is or becomes the follower).
 
 static void apply_time_control(const DxpGameSetup& s) {
@@ -193,11 +216,12 @@ static void start_game_position(const DxpGameSetup& s) {
 
 static void handle_gamereq(const DxpMessage& m, const char* line) {
     show_received(line);
+    count_unanswered_gameend();
     DxpGameSetup setup;
     i16 code = dxp_game_setup(m, &setup);
     if (code != DXP_ACCEPTED) {
         send_gameacc(code);
-        notice("game request refused: the position or the time control cannot be played");
+        notice(IDS_DXP_REQUEST_REFUSED, "game request refused: the position or the time control cannot be played");
         return;
     }
     stop_with_discard();
@@ -223,16 +247,14 @@ static void handle_gamereq(const DxpMessage& m, const char* line) {
 static void handle_gameacc(const DxpMessage& m, const char* line) {
     show_received(line);
     if (dxp_game_phase != DXP_GAME_REQUESTED) {
-        notice("an accept without a request outstanding is ignored");
+        notice(IDS_DXP_ACCEPT_IGNORED, "an accept without a request outstanding is ignored");
         return;
     }
     game_clock_control(CLOCK_RESET);
     take_opponent_name(m.gameacc.name);
     if (m.gameacc.accept_code != DXP_ACCEPTED) {
         // No request would ever be answered: the match stops here.
-        char text[128];
-        snprintf(text, sizeof text, "game request refused (code %d): the match stops", (int)m.gameacc.accept_code);
-        notice(text);
+        notice(IDS_DXP_MATCH_STOPS, "game request refused (code %d): the match stops", (int)m.gameacc.accept_code);
         dxp_game_phase = DXP_NO_GAME;
         set_gui_mode(NORMAL_MODE);
         ui_dxp_menu_changed();
@@ -260,31 +282,25 @@ static void handle_gameacc(const DxpMessage& m, const char* line) {
 static void handle_move(const DxpMessage& m, const char* line) {
     show_received(line);
     if (gui_mode != DXP_MODE || dxp_game_phase != DXP_GAME_PLAYING) {
-        notice("a move with no game in progress is ignored");
+        notice(IDS_DXP_MOVE_NO_GAME, "a move with no game in progress is ignored");
         return;
     }
     if (engine_to_move()) {
-        notice("a move out of turn is ignored");
+        notice(IDS_DXP_MOVE_OUT_OF_TURN, "a move out of turn is ignored");
         return;
     }
     charge_opponent_time();
     DxpReceivedMove r = dxp_match_received_move(current_position, side_to_move, m.move);
-    if (r.count_mismatch) {
-        char text[128];
-        load_text(IDS_DXP_JUMPED_MISMATCH, "number jumped dont match", text, sizeof text);
-        notice(text);
-    }
+    if (r.count_mismatch) notice(IDS_DXP_JUMPED_MISMATCH, "number jumped dont match");
     if (r.match == DXP_MOVE_UNMATCHED) {
-        char text[128];
-        load_text(IDS_DXP_MOVE_SQUARES_MISMATCH, "cannot match from and to squares of received move", text,
-                  sizeof text);
-        notice(text);
+        notice(IDS_DXP_MOVE_SQUARES_MISMATCH, "cannot match from and to squares of received move");
         stop_with_discard();
         send_own_gameend(ADJUDICATION_GOES_ON);
         return;
     }
     if (r.match == DXP_MOVE_BY_SQUARES)
-        notice("the captured pieces differ from the one legal move of these squares; that move is played");
+        notice(IDS_DXP_CAPTURED_DIFFER,
+               "the captured pieces differ from the one legal move of these squares; that move is played");
     current_position = r.after;
     set_side_to_move(side_to_move ^ 1);
     addto_game_history(current_position, side_to_move, 0);
@@ -317,7 +333,7 @@ static void handle_gameend(const DxpMessage& m, const char* line) {
     ui_dxp_pane_trim();
     show_received(line);
     if (dxp_game_phase != DXP_GAME_PLAYING && dxp_game_phase != DXP_GAME_ENDED_BY_US) {
-        notice("a game end with no game in progress is ignored");
+        notice(IDS_DXP_GAMEEND_NO_GAME, "a game end with no game in progress is ignored");
         return;
     }
     stop_with_discard();
@@ -344,10 +360,8 @@ static void handle_backreq(const DxpMessage& m, const char* line) {
         code = dxp_backreq_entry(m.backreq.move_number, m.backreq.side, game_history[0].side, game_history_length,
                                  &entry);
     if (code != DXP_ACCEPTED) {
-        char text[128];
-        snprintf(text, sizeof text, "take-back to move %d refused: no such move in the game",
-                 (int)m.backreq.move_number);
-        notice(text);
+        notice(IDS_DXP_BACKREQ_REFUSED, "take-back to move %d refused: no such move in the game",
+               (int)m.backreq.move_number);
         send_backacc(code);
         return;
     }
@@ -366,12 +380,15 @@ static void handle_connection_lost(u32 generation) {
     const u32 reason = dxp_lost_reason(generation);
     set_gui_mode(NORMAL_MODE);
     match_stats.follower = 1;
+    count_unanswered_gameend();
     dxp_game_phase = DXP_NO_GAME;
     ui_status_text("DXP_CONNECTIONLOST");
     pane_string(IDS_DXP_CONNECTION_LOST, "Connection lost");
-    if (reason == DXP_LOST_TOO_LONG) notice("protocol error: more than 132 characters without a NUL");
-    if (reason == DXP_LOST_BAD_HEADER) notice("protocol error: an empty message or one of no known kind");
-    if (reason == DXP_LOST_SEND_FAILED) notice("a send failed or did not finish in time");
+    if (reason == DXP_LOST_TOO_LONG)
+        notice(IDS_DXP_LINE_TOO_LONG, "protocol error: more than 132 characters without a NUL");
+    if (reason == DXP_LOST_BAD_HEADER)
+        notice(IDS_DXP_BAD_HEADER, "protocol error: an empty message or one of no known kind");
+    if (reason == DXP_LOST_SEND_FAILED) notice(IDS_DXP_SEND_FAILED, "a send failed or did not finish in time");
     dxp_close();
     dxp_connection_state.store(CONNECTION_IDLE);
     ui_dxp_menu_changed();
@@ -539,6 +556,7 @@ void wait_for_dxp_connection_command() {
 
 void terminate_connection_command() {
     dxp_terminate();
+    count_unanswered_gameend();
     dxp_game_phase = DXP_NO_GAME;
     set_gui_mode(NORMAL_MODE);
     ui_dxp_menu_changed();

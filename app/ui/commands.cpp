@@ -37,7 +37,7 @@ static void hand_over_engine_options() {
 }
 
 static void reset_settings_command() {
-    prepare_reset_settings();
+    if (prepare_reset_settings() != 0) return;
     default_settings();
     reset_window_layout();
     hand_over_engine_options();

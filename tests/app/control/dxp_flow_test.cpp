@@ -1,5 +1,6 @@
 // DamExchange games against a scripted peer over loopback, this side the
 // follower: requests, moves both ways, take-backs, game ends from either side.
+#include "base/text.h"
 #include "dxp_fixture.h"
 
 using namespace control_test;
@@ -150,6 +151,53 @@ TEST_F(DxpFollower, ThisSidesGameEndIsCountedOnceWhenAnswered) {
     EXPECT_TRUE(pane_has("a game end with no game in progress is ignored"));
 }
 
+// A game this side ended stays counted and in the games file when the peer
+// never answers: neither its next request nor a new connection may take the
+// match for a new one.
+TEST_F(DxpFollower, AGameThisSideEndedStaysRecordedWhenThePeerNeverAnswers) {
+    connect_to_peer();
+    fake.score = -3999;  // White wins, and this side is White
+    ASSERT_TRUE(peer_send(peer, request('W')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_EQ(next_from_program(), "E30");
+    fake.score = 0;
+    // No answer: the next request comes at once.
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    EXPECT_EQ(match_stats.games_played, 1u);
+    EXPECT_EQ(match_stats.wins, 1u);
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    ASSERT_EQ(next_from_program(), "E00");
+    EXPECT_EQ(match_stats.games_played, 2u);
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  1 wins, 0 losses, 1 draws, 0 unknowns\n");
+    std::string games = read_text_file(games_file());
+    EXPECT_NE(games.find("[Event \"Game 1\"]"), std::string::npos);
+    EXPECT_NE(games.find("[Result \"2-0\"]"), std::string::npos);
+    EXPECT_NE(games.find("[Event \"Game 2\"]"), std::string::npos);
+
+    // No answer: the connection ends, and the peer comes back.
+    fake.score = -3999;
+    ASSERT_TRUE(peer_send(peer, request('W')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_EQ(next_from_program(), "E30");
+    fake.score = 0;
+    peer_close(peer);
+    pump_for(300);
+    ASSERT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
+    EXPECT_EQ(match_stats.games_played, 3u);
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    ASSERT_EQ(next_from_program(), "E00");
+    EXPECT_EQ(match_stats.games_played, 4u);
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  2 wins, 0 losses, 2 draws, 0 unknowns\n");
+    games = read_text_file(games_file());
+    EXPECT_NE(games.find("[Event \"Game 3\"]"), std::string::npos);
+    EXPECT_NE(games.find("[Event \"Game 4\"]"), std::string::npos);
+    EXPECT_EQ(games.find("[Event \"Game 3\"]"), games.rfind("[Event \"Game 3\"]")) << "each game once";
+}
+
 TEST_F(DxpFollower, GameEndsOfEveryReasonFromThePeer) {
     struct Case {
         const char* end;
@@ -295,6 +343,44 @@ TEST_F(DxpFollower, ALastGameEndBeforeTheCloseIsStillRecorded) {
     EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
     EXPECT_TRUE(pane_has("Connection lost"));
     EXPECT_FALSE(dxp_connected());
+}
+
+// The defaults would replace the game's time control and drop the engine's
+// search, leaving the peer without a move: refused while DamExchange play
+// lasts, with a line in the pane.
+TEST_F(DxpFollower, ResetSettingsIsRefusedDuringDamExchangePlay) {
+    connect_to_peer();
+    fake.hold = true;
+    ASSERT_TRUE(peer_send(peer, request('W', "007090")));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(wait_for_calls(1));
+    ASSERT_TRUE(search_running.load());
+    EXPECT_EQ(prepare_reset_settings(), 1);
+    EXPECT_TRUE(pane_has("Reset settings to default is not available during DamExchange play"));
+    EXPECT_TRUE(search_running.load()) << "the search goes on";
+    EXPECT_DOUBLE_EQ(settings.control_minutes, 7);
+    release_engine();
+    EXPECT_EQ(letter(next_from_program()), 'M') << "the engine's move reaches the peer";
+    terminate_connection_command();
+    EXPECT_EQ(prepare_reset_settings(), 0) << "after the connection";
+}
+
+// What the program says of the peer's input is in the user's language.
+TEST_F(DxpFollower, NoticesAreInTheUsersLanguage) {
+    set_text_source([](u32 id, char* buffer, size_t size) { snprintf(buffer, size, "text %u", id); });
+    connect_to_peer();
+    std::string kings(50, 'Z');
+    ASSERT_TRUE(peer_send(peer, request_position('W', 'W', kings)));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    for (const char* stray : {"M0000322800", "AOther                           0", "E20", "B001W"})
+        ASSERT_TRUE(peer_send(peer, stray));
+    ASSERT_EQ(next_from_program(), "K2");
+    ASSERT_TRUE(peer_send(peer, "X"));
+    pump_for(300);
+    set_text_source(nullptr);
+    for (const char* text : {"text 280", "text 283", "text 281", "text 286", "text 287", "text 289"})
+        EXPECT_TRUE(pane_has(text)) << text;
+    EXPECT_FALSE(pane_has("ignored"));
 }
 
 TEST_F(DxpFollower, ServerModeSendsFinishedIterationLinesWhateverTheirLanguage) {
