@@ -16,6 +16,8 @@
 #include "app/paths/paths.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
+#include "base/text.h"
+#include "base/text_ids.h"
 #include "dxp/match_schedule.h"
 
 char ballot_name[BALLOT_NAME_SIZE];
@@ -72,7 +74,10 @@ int read_ballots_file() {
     free_pdn_games(games);
     if (start_position_list.empty()) {
         // No position means no pair to count: no match can start from it.
-        ui_message_box("The start positions file holds no game: no match starts.", nullptr, MESSAGE_WARNING);
+        char text[192];
+        load_text(IDS_NO_START_POSITIONS, "The start positions file holds no game: no match starts.", text,
+                  sizeof text);
+        ui_message_box(text, nullptr, MESSAGE_WARNING);
         return 1;
     }
     return 0;
@@ -81,16 +86,32 @@ int read_ballots_file() {
 void start_next_match_game() {
     if (select_match_start_position() != 0) {
         set_gui_mode(NORMAL_MODE);
-        ui_status_text("The match has no game to play.");
+        char text[128];
+        load_text(IDS_MATCH_NO_GAME, "The match has no game to play.", text, sizeof text);
+        ui_status_text(text);
         return;
     }
     ui_redraw_board();
     dxp_send_gamereq();
 }
 
+bool refuse_timeless_match(bool incremental, f64 initial_seconds, f64 increment_seconds) {
+    if (!incremental || initial_seconds > 0 || increment_seconds > 0) return false;
+    char text[192];
+    load_text(IDS_MATCH_NO_TIME, "An initial time and an increment of 0 leave no time to play: no match starts.", text,
+              sizeof text);
+    ui_message_box(text, nullptr, MESSAGE_WARNING);
+    return true;
+}
+
 void start_match() {
     if (settings.ballot_type == PDN_FILE_BALLOTS && read_ballots_file() != 0) return;
+    if (refuse_timeless_match(settings2.match_incremental_time != 0, settings2.initial_seconds,
+                              settings2.increment_seconds))
+        return;
     set_gui_mode(DXP_MODE);
+    // The engine budgets by the clock of the request it sends.
+    settings2.increment_mode = settings2.match_incremental_time;
     settings.operator_seconds = 0;
     set_time_per_move(IDM_GAME_CLOCK);
     match_stats = MatchStats{};

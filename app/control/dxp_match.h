@@ -22,7 +22,11 @@ int select_match_start_position();
 // Reads the Settings2 start positions file: 0 with the list filled; 1 after
 // its message (the file cannot be read, or holds no game).
 int read_ballots_file();
-// "Start match autoconnect" after the connection was made.
+// An incremental match with an initial time and an increment of 0 would
+// have every request refused: true after the message that says so.
+bool refuse_timeless_match(bool incremental, f64 initial_seconds, f64 increment_seconds);
+// "Start match autoconnect" after the connection was made, with the time
+// control of the last match (no match when it has no time at all).
 void start_match();
 // The first (or the next) game of the match: its position and request. A
 // match without a position to play ends at once in Normal mode.

@@ -11,6 +11,8 @@
 #include "app/paths/paths.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
+#include "base/text.h"
+#include "base/text_ids.h"
 #include "dxp/match_schedule.h"
 
 static bool incremental_shown() { return ini_file_present && settings2.match_incremental_time; }
@@ -32,19 +34,26 @@ bool match_resume_possible() {
     return (n > 0 && n < match_games()) || settings.ballot_type == PDN_FILE_BALLOTS;
 }
 
-// The number of a field when it lies in [low, high] (and is whole when
-// asked); otherwise the field keeps its value and is named.
-static void take_number(const char* text, f64 low, f64 high, bool whole, bool low_open, const char* name, f64* field,
+// A field's name in the user's language, added to the list of those that
+// kept their old value.
+static void name_kept(u32 id, const char* english, std::string* kept) {
+    char name[64];
+    load_text(id, english, name, sizeof name);
+    if (!kept->empty()) *kept += ", ";
+    *kept += name;
+}
+
+// The number of a field when it lies in [low, high] (above low when
+// `above_low`); otherwise the field keeps its value and is named. A text
+// without a number keeps the value too.
+static void take_number(const char* text, f64 low, bool above_low, f64 high, f64* field, u32 id, const char* name,
                         std::string* kept) {
     f64 v;
-    bool ok = dialog_text_number(text, &v) && std::isfinite(v) && v <= high && (low_open ? v > low : v >= low) &&
-              (!whole || v == std::floor(v));
-    if (ok) {
+    if (dialog_text_number(text, &v) && std::isfinite(v) && v <= high && (above_low ? v > low : v >= low)) {
         *field = v;
         return;
     }
-    if (!kept->empty()) *kept += ", ";
-    *kept += name;
+    name_kept(id, name, kept);
 }
 
 int start_match_from_form(const MatchFormInput& in, std::string* kept) {
@@ -52,21 +61,37 @@ int start_match_from_form(const MatchFormInput& in, std::string* kept) {
     snprintf(settings2.start_positions_file, sizeof settings2.start_positions_file, "%s", in.file);
     settings.ballot_type = (u8)in.ballot_type;
     if (settings.ballot_type == PDN_FILE_BALLOTS && read_ballots_file() != 0) return 1;
-    if (ini_file_present) settings2.match_incremental_time = in.incremental ? 1 : 0;
+    // The edits held what match_time_texts showed: without the ini file
+    // always minutes and moves, even after a peer's request set incremental
+    // time, so the match is then played under minutes and moves.
+    const bool incremental = ini_file_present && in.incremental;
+    f64 minutes = settings.control_minutes, initial = settings2.initial_seconds,
+        increment = settings2.increment_seconds;
+    u32 moves = settings.control_moves;
+    if (incremental) {
+        take_number(in.first, 0, false, MATCH_MAX_SECONDS, &initial, IDS_MATCH_FIELD_INITIAL, "initial time", kept);
+        take_number(in.second, 0, false, MATCH_MAX_SECONDS, &increment, IDS_MATCH_FIELD_INCREMENT, "increment",
+                    kept);
+        if (refuse_timeless_match(true, initial, increment)) return 1;
+    } else {
+        take_number(in.first, 0, true, MATCH_MAX_MINUTES, &minutes, IDS_MATCH_FIELD_MINUTES, "minutes", kept);
+        // A whole number as the edit gives it, none reading 0: 0 moves is a
+        // time for the whole game.
+        const int m = dialog_text_int(in.second);
+        if (m >= 0 && m <= MATCH_MAX_MOVES)
+            moves = (u32)m;
+        else
+            name_kept(IDS_MATCH_FIELD_MOVES, "moves", kept);
+    }
+    settings2.match_incremental_time = incremental ? 1 : 0;
     set_gui_mode(DXP_MODE);
     settings2.increment_mode = settings2.match_incremental_time;
-    if (settings2.match_incremental_time) {
-        take_number(in.first, 0, MATCH_MAX_SECONDS, false, false, "initial time", &settings2.initial_seconds, kept);
-        take_number(in.second, 0, MATCH_MAX_SECONDS, false, false, "increment", &settings2.increment_seconds, kept);
-    } else {
-        take_number(in.first, 0, MATCH_MAX_MINUTES, false, true, "minutes", &settings.control_minutes, kept);
-        f64 moves = settings.control_moves;
-        take_number(in.second, 1, MATCH_MAX_MOVES, true, false, "moves", &moves, kept);
-        settings.control_moves = (u32)moves;
-    }
+    settings.control_minutes = minutes;
+    settings.control_moves = moves;
+    settings2.initial_seconds = initial;
+    settings2.increment_seconds = increment;
     settings.operator_seconds = 0;
-    f64 repeat = settings2.match_repeat_count;
-    take_number(in.repeat, -2147483648.0, 2147483647.0, true, false, "repeat count", &repeat, kept);
+    const int repeat = dialog_text_int(in.repeat);
     settings2.match_repeat_count = repeat < 2 ? 1 : (u32)repeat;
     set_time_per_move(IDM_GAME_CLOCK);
     match_stats = MatchStats{};

@@ -32,13 +32,18 @@ struct MatchFormInput {
     const char* repeat;
     const char* file;    // the start positions file
     int ballot_type;     // the combo's index, -1 for none
-    bool incremental;    // the box's state (used only with the ini file)
+    bool incremental;    // the box's state (used only with the ini file, where it is shown)
     bool resume;
 };
 
 // OK: the start positions, the time control and the repeat count are stored
-// and the match starts (resumed when asked and the statistics file allows).
-// A field whose text is no number the requests can carry keeps its value
-// and is named in `kept`. 0 when the match started, 1 when the start
-// positions could not be read (that was said).
+// and the match starts (resumed when asked and the statistics file allows),
+// under the kind of time control the edits showed. Moves and the repeat
+// count read as whole numbers, none reading 0 (0 moves: no move limit; a
+// repeat count below 2 plays the positions once). A field whose number the
+// requests cannot carry, or whose text holds none where a number is needed,
+// keeps its value and is named in `kept` in the user's language. 0 when the
+// match started; 1 when the start positions could not be read or an
+// incremental match would have no time at all (that was said, and no match
+// starts).
 int start_match_from_form(const MatchFormInput& in, std::string* kept);

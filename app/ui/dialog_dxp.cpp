@@ -115,10 +115,11 @@ static void accept_match(HWND dialog) {
     std::string kept;
     start_match_from_form(in, &kept);
     if (!kept.empty()) {
-        std::string text = "No number a game request can carry; the old value is kept: " + kept;
-        char caption[64];
+        char format[256], text[512], caption[64];
+        load_translated_string(IDS_MATCH_VALUES_KEPT, format, sizeof format);
+        snprintf(text, sizeof text, format, kept.c_str());
         load_translated_string(IDS_INFO, caption, sizeof caption);
-        MessageBoxA(owner, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
+        MessageBoxA(owner, text, caption, MB_OK | MB_ICONINFORMATION);
     }
 }
 

@@ -2,6 +2,7 @@
 // positions and colours, the end of the match, a refusal, resuming, and the
 // match dialog's checks.
 #include "app/control/match_form.h"
+#include "base/text.h"
 #include "dxp/ballots.h"
 #include "dxp/match_schedule.h"
 #include "dxp_fixture.h"
@@ -33,6 +34,11 @@ std::string accept_line() {
 }
 
 struct DxpMatch : DxpFixture {
+    void TearDown() override {
+        ini_file_present = 0;
+        DxpFixture::TearDown();
+    }
+
     MatchFormInput form(int ballots, const char* repeat = "1", bool resume = false) {
         static std::string file;
         file = folder + "positions.pdn";
@@ -159,37 +165,162 @@ TEST_F(DxpMatch, AResumedMatchGoesOnWithTheNextGamesPairAndColour) {
     EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Other:  3 wins, 1 losses, 3 draws, 0 unknowns\n");
 }
 
-TEST_F(DxpMatch, TheDialogStoresOnlyWhatARequestCanCarry) {
+// Moves and the repeat count are whole numbers as the edit gives them (none
+// reads 0); a number a request cannot carry, or minutes that are no number,
+// keep the old value and are named.
+TEST_F(DxpMatch, TheDialogStoresWhatARequestCanCarry) {
+    struct Case {
+        const char* minutes;
+        const char* moves;
+        const char* repeat;
+        f64 stored_minutes;
+        u32 stored_moves, stored_repeat;
+        const char* kept;
+        const char* request_time;  // minutes and moves as the request carries them
+    } cases[] = {
+        {"7,5 minutes", "1000", "0", 7, 90, 1, "moves", "007090"},
+        {"abc", "0", "x", 7, 0, 1, "minutes", "007000"},  // 0 moves: a time for the whole game
+        {"0.5", "-3", "4", 0.5, 90, 4, "moves", "0.5090"},
+        {"0", "75", "", 7, 75, 1, "minutes", "007075"},
+        {"12.5", "abc", "2", 12.5, 0, 2, "", "12.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.minutes) + " / " + c.moves + " / " + c.repeat);
+        settings.control_minutes = 7;
+        settings.control_moves = 90;
+        settings2.match_repeat_count = 3;
+        connect_to_peer();
+        MatchFormInput in = form(TWO_MOVE_BALLOTS);
+        in.first = c.minutes;
+        in.second = c.moves;
+        in.repeat = c.repeat;
+        std::string kept;
+        ASSERT_EQ(start_match_from_form(in, &kept), 0);
+        EXPECT_DOUBLE_EQ(settings.control_minutes, c.stored_minutes);
+        EXPECT_EQ(settings.control_moves, c.stored_moves);
+        EXPECT_EQ(settings2.match_repeat_count, c.stored_repeat);
+        EXPECT_EQ(kept, c.kept);
+        std::string line = next_from_program();
+        ASSERT_EQ(line[0], 'R') << line;
+        EXPECT_EQ(line.substr(36, 6), c.request_time);
+        terminate_connection_command();
+        peer_close(peer);
+    }
+    // The names of the fields kept are in the user's language.
+    set_text_source([](u32 id, char* buffer, size_t size) { snprintf(buffer, size, "text %u", id); });
     connect_to_peer();
-    settings.control_minutes = 7;
-    settings.control_moves = 90;
-    settings2.match_repeat_count = 3;
-    std::string kept;
     MatchFormInput in = form(TWO_MOVE_BALLOTS);
-    in.first = "7,5 minutes";  // reads 7
-    in.second = "1000";
-    in.repeat = "0";
-    ASSERT_EQ(start_match_from_form(in, &kept), 0);
-    EXPECT_DOUBLE_EQ(settings.control_minutes, 7);
-    EXPECT_EQ(settings.control_moves, 90u);
-    EXPECT_EQ(kept, "moves");
-    EXPECT_EQ(settings2.match_repeat_count, 1u) << "a repeat count below 1 plays the positions once";
-    terminate_connection_command();
-    peer_close(peer);
-
-    connect_to_peer();
     in.first = "abc";
-    in.second = "0";
-    in.repeat = "x";
+    in.second = "1000";
+    std::string kept;
     ASSERT_EQ(start_match_from_form(in, &kept), 0);
-    EXPECT_EQ(kept, "minutes, moves, repeat count");
-    EXPECT_DOUBLE_EQ(settings.control_minutes, 7);
-    EXPECT_EQ(settings2.match_repeat_count, 1u);
+    set_text_source(nullptr);
+    EXPECT_EQ(kept, "text 294, text 295");
     MatchTimeTexts t;
     settings.control_minutes = 7.07;
+    settings.control_moves = 90;
     match_time_texts(&t);
     EXPECT_STREQ(t.first, "7");
     EXPECT_STREQ(t.second, "90");
+}
+
+// A peer's 'F' request sets incremental time, but without the ini file the
+// dialog shows minutes and moves, and the match is played under those.
+TEST_F(DxpMatch, WithoutTheIniFileTheMatchKeepsTheMinutesAndMovesTheDialogShowed) {
+    settings.control_minutes = 5;
+    settings.control_moves = 75;
+    connect_to_peer();
+    std::string name = "Peer";
+    name.resize(32, ' ');
+    ASSERT_TRUE(peer_send(peer, std::string("F01") + name + "Z60.0002.0000A"));
+    ASSERT_EQ(next_from_program()[0], 'A');
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    ASSERT_EQ(next_from_program(), "E00");
+    ASSERT_EQ(settings2.match_incremental_time, 1);
+    MatchTimeTexts t;
+    match_time_texts(&t);
+    EXPECT_FALSE(t.incremental);
+    EXPECT_STREQ(t.first, "5");
+    EXPECT_STREQ(t.second, "75");
+    MatchFormInput in = form(TWO_MOVE_BALLOTS);
+    in.first = t.first;
+    in.second = t.second;
+    std::string kept;
+    ASSERT_EQ(start_match_from_form(in, &kept), 0);
+    std::string line = next_from_program();
+    EXPECT_EQ(line.substr(0, 1), "R") << line;
+    EXPECT_EQ(line.substr(36, 6), "005075") << line;
+    EXPECT_EQ(settings2.match_incremental_time, 0);
+    EXPECT_EQ(settings2.increment_mode, 0);
+    EXPECT_DOUBLE_EQ(settings2.initial_seconds, 60) << "the initial time and increment are not overwritten";
+    EXPECT_DOUBLE_EQ(settings2.increment_seconds, 2);
+}
+
+// "Start match autoconnect" sends the kind of request the settings say, and
+// the engine's clock follows it, whatever the Game Time dialog left.
+TEST_F(DxpMatch, AutoconnectSetsTheClockModeOfTheRequestItSends) {
+    struct Case {
+        u8 incremental, left_mode;
+        char letter;
+    } cases[] = {{1, 0, 'F'}, {0, 1, 'R'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        settings.ballot_type = TWO_MOVE_BALLOTS;
+        settings.control_minutes = 60;
+        settings.control_moves = 75;
+        settings2.match_incremental_time = c.incremental;
+        settings2.increment_mode = c.left_mode;
+        settings2.initial_seconds = 60;
+        settings2.increment_seconds = 1;
+        connect_to_peer();
+        start_match();
+        std::string line = next_from_program();
+        ASSERT_EQ(line[0], c.letter) << line;
+        EXPECT_EQ(settings2.increment_mode, c.incremental);
+        // The engine plays White from the first ballot, White to move.
+        const size_t calls = engine_calls();
+        ASSERT_TRUE(peer_send(peer, accept_line()));
+        ASSERT_EQ(next_from_program()[0], 'M');
+        ASSERT_EQ(engine_calls(), calls + 1);
+        if (c.incremental) {
+            EXPECT_LE(last_call().hardtime, 61) << "within the initial time and one increment";
+        }
+        terminate_connection_command();
+        peer_close(peer);
+    }
+}
+
+// An initial time and an increment of 0 would have every request refused:
+// no match starts, from the dialog or from autoconnect.
+TEST_F(DxpMatch, AnIncrementalMatchWithoutTimeDoesNotStart) {
+    ini_file_present = 1;
+    settings2.initial_seconds = 30;
+    settings2.increment_seconds = 0.5;
+    connect_to_peer();
+    MatchFormInput in = form(TWO_MOVE_BALLOTS);
+    in.incremental = true;
+    in.first = "0";
+    in.second = "0.000";
+    std::string kept;
+    EXPECT_EQ(start_match_from_form(in, &kept), 1);
+    EXPECT_NE(gui_mode, DXP_MODE);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_NE(record.messages[0].find("no match starts"), std::string::npos) << record.messages[0];
+    EXPECT_DOUBLE_EQ(settings2.initial_seconds, 30) << "nothing of the time control is stored";
+    EXPECT_DOUBLE_EQ(settings2.increment_seconds, 0.5);
+    settings2.match_incremental_time = 1;
+    settings2.initial_seconds = 0;
+    settings2.increment_seconds = 0;
+    start_match();
+    EXPECT_NE(gui_mode, DXP_MODE);
+    EXPECT_EQ(record.messages.size(), 2u);
+    EXPECT_EQ(next_from_program(300), "<none>") << "no request";
+    // An increment alone is a time control.
+    in.second = "0.5";
+    ASSERT_EQ(start_match_from_form(in, &kept), 0);
+    std::string line = next_from_program();
+    EXPECT_EQ(line.substr(0, 1), "F") << line;
+    EXPECT_EQ(line.substr(36, 12), "0.00000.5000");
 }
 
 TEST_F(DxpMatch, AnEmptyStartPositionsFileStartsNoMatch) {
