@@ -113,7 +113,8 @@ static void accept_match(HWND dialog) {
     HWND owner = GetParent(dialog);
     EndDialog(dialog, 1);
     std::string kept;
-    start_match_from_form(in, &kept);
+    // No match started: the box that said why is enough.
+    if (start_match_from_form(in, &kept) != 0) return;
     if (!kept.empty()) {
         char format[256], text[512], caption[64];
         load_translated_string(IDS_MATCH_VALUES_KEPT, format, sizeof format);
