@@ -1,4 +1,4 @@
-// The program's built-in English string table (ids 132-249), the texts the
+// The program's built-in English string table (ids from 132 on), the texts the
 // lookups fall back to; the resource script compiles the same list.
 #pragma once
 #include "app/lang/languages.h"

@@ -68,7 +68,11 @@ TEST(Resources, MenuIsTheOneEnglishLngDescribes) {
 }
 
 TEST(Resources, StringTableHoldsTheBuiltInTexts) {
-    ASSERT_EQ(builtin_string_count, 249 - 132 + 1);
+    // Every text from 132 to 249, then those added since, each id once and
+    // in order.
+    ASSERT_GE(builtin_string_count, 249 - 132 + 1);
+    for (int i = 0; i <= 249 - 132; ++i) EXPECT_EQ(builtin_strings[i].id, (u32)(132 + i));
+    for (int i = 1; i < builtin_string_count; ++i) EXPECT_LT(builtin_strings[i - 1].id, builtin_strings[i].id);
     for (int i = 0; i < builtin_string_count; ++i) {
         char text[1024];
         int n = LoadStringA(self(), builtin_strings[i].id, text, sizeof text);
