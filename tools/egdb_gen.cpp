@@ -3,7 +3,7 @@
 // MTC database.
 //
 //   egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]
-//            [--formats rle,mtc,cpr1,vmap,huff]
+//            [--formats rle,mtc,cpr1,vmap,huff] [--check-tables FILE]
 //
 // DIR/raw holds the solver's output per material; a material whose files are
 // there is not solved again, so an interrupted run resumes where it stopped.
@@ -11,7 +11,11 @@
 // DIR/vmap_database (value-mapped), DIR/huff_database (prefix-coded) and
 // DIR/mtc_database receive the database files of the formats asked for (all
 // by default); --tables writes the source file of their identification rows
-// and CRC-32 values.
+// and CRC-32 values. --check-tables fails the run (exit code 3) as soon as a
+// folder holds a file whose CRC-32 that source file (the program's is
+// egdb/egdb_own_tables.cpp) does not give it: the program would not identify
+// or verify such a folder. Each solved material and every few seconds of
+// writing print how far the run is and about how long is left.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "egdb/egdb_index.h"
 #include "tools/egdb_gen/db_files.h"
@@ -62,11 +67,56 @@ static u64 total_bytes(const std::vector<WrittenFile>& files) {
     return n;
 }
 
+static u64 material_positions(const int* m) {
+    return slice_size(m[0], m[1], m[2], m[3]) * raw_material_sides(m[0], m[1], m[2], m[3]);
+}
+
+// How far a stage is, by positions, and the time left at its rate so far.
+struct Progress {
+    u64 done, total;
+    std::chrono::steady_clock::time_point start;
+};
+
+static const char* progress_text(char* out, size_t size, const Progress& p) {
+    const int percent = p.total ? static_cast<int>(100.0 * static_cast<double>(p.done) / static_cast<double>(p.total)) : 100;
+    // The first seconds are small materials, whose rate says little.
+    const double spent = seconds_since(p.start);
+    if (p.done >= p.total || spent < 5 || p.done * 100 < p.total) {
+        snprintf(out, size, "%3d%%", percent);
+        return out;
+    }
+    const double left = spent * static_cast<double>(p.total - p.done) / static_cast<double>(p.done);
+    if (left < 90)
+        snprintf(out, size, "%3d%%, about %.0f s left", percent, left < 1 ? 1.0 : left);
+    else
+        snprintf(out, size, "%3d%%, about %.0f min left", percent, left / 60);
+    return out;
+}
+
+// While a format is written: a line every ten seconds.
+struct WriteReport {
+    const char* folder;
+    Progress progress;
+    std::chrono::steady_clock::time_point last;
+};
+
+static void report_written(void* context, u64 done, u64 total) {
+    WriteReport* r = static_cast<WriteReport*>(context);
+    r->progress.done = done;
+    r->progress.total = total;
+    if (done >= total || seconds_since(r->last) < 10) return;
+    r->last = std::chrono::steady_clock::now();
+    char text[64];
+    printf("writing %s: %s\n", r->folder, progress_text(text, sizeof text, r->progress));
+    fflush(stdout);
+}
+
 int main(int argc, char** argv) {
     int pieces = 5, mtc_pieces = -1;
     int threads = static_cast<int>(std::thread::hardware_concurrency());
     std::string out = "egdb_out";
     const char* tables = nullptr;
+    const char* check_tables = nullptr;
     std::string formats = "rle,mtc,cpr1,vmap,huff";
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--pieces") && i + 1 < argc)
@@ -81,16 +131,23 @@ int main(int argc, char** argv) {
             tables = argv[++i];
         else if (!strcmp(argv[i], "--formats") && i + 1 < argc)
             formats = argv[++i];
+        else if (!strcmp(argv[i], "--check-tables") && i + 1 < argc)
+            check_tables = argv[++i];
         else {
             fprintf(stderr,
                     "usage: egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]\n"
-                    "                [--formats rle,mtc,cpr1,vmap,huff]\n");
+                    "                [--formats rle,mtc,cpr1,vmap,huff] [--check-tables FILE]\n");
             return 2;
         }
     }
     if (mtc_pieces < 0) mtc_pieces = pieces < 5 ? pieces : 5;
     if (pieces < 2 || pieces > 9 || mtc_pieces > pieces || threads < 1) {
         fprintf(stderr, "egdb_gen: pieces 2 to 9, mtc pieces at most pieces, threads at least 1\n");
+        return 2;
+    }
+    std::vector<OwnTableRow> known;
+    if (check_tables && read_own_tables(check_tables, &known)) {
+        fprintf(stderr, "egdb_gen: %s holds no tables to check the files against\n", check_tables);
         return 2;
     }
     init_popcount();
@@ -102,6 +159,23 @@ int main(int argc, char** argv) {
 
     static RawStore store;
     const auto start = std::chrono::steady_clock::now();
+    Progress solving{0, 0, start};
+    int to_solve = 0;
+    for (int n = 2; n <= pieces; ++n) {
+        int materials[128][4];
+        const int count = solve_order(n, materials, 128);
+        for (int k = 0; k < count; ++k)
+            if (!raw_complete(raw.c_str(), materials[k], n <= mtc_pieces)) {
+                solving.total += material_positions(materials[k]);
+                ++to_solve;
+            }
+    }
+    if (to_solve)
+        printf("solving %llu positions of %d materials (2 to %d pieces) on %d threads\n",
+               (unsigned long long)solving.total, to_solve, pieces, threads);
+    else
+        printf("2 to %d pieces solved before (%s)\n", pieces, raw.c_str());
+    fflush(stdout);
     for (int n = 2; n <= pieces; ++n) {
         int materials[128][4];
         const int count = solve_order(n, materials, 128);
@@ -129,9 +203,12 @@ int main(int argc, char** argv) {
             if (solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], threads, with_dtc, &s)) return 1;
             positions += s.positions;
             solved += s.positions;
-            printf("m%d%d%d%d %12llu positions  %11llu wins %11llu losses %11llu draws  longest %3d plies  %6.1f s\n",
+            solving.done += s.positions;
+            char done[64];
+            printf("m%d%d%d%d %12llu positions  %11llu wins %11llu losses %11llu draws  longest %3d plies  %6.1f s  %s\n",
                    m[0], m[1], m[2], m[3], (unsigned long long)s.positions, (unsigned long long)s.wins,
-                   (unsigned long long)s.losses, (unsigned long long)s.draws, s.max_dtc, seconds_since(t));
+                   (unsigned long long)s.losses, (unsigned long long)s.draws, s.max_dtc, seconds_since(t),
+                   progress_text(done, sizeof done, solving));
             fflush(stdout);
         }
         printf("%d pieces: %llu positions (%llu solved now) in %.1f s\n", n, (unsigned long long)positions,
@@ -149,14 +226,28 @@ int main(int argc, char** argv) {
         const std::string dir = out + "/" + kind.folder;
         make_dir(dir);
         const auto t = std::chrono::steady_clock::now();
+        printf("writing %s (%d to %d pieces)\n", kind.folder, 2, n);
+        fflush(stdout);
         WrittenFolder folder{(DbFormat)k, n, {}};
-        if (write_db_files((DbFormat)k, raw.c_str(), dir.c_str(), n, &folder.files, threads)) {
+        WriteReport report{kind.folder, {0, 0, t}, t};
+        const WriteProgress progress{report_written, &report};
+        if (write_db_files((DbFormat)k, raw.c_str(), dir.c_str(), n, &folder.files, threads, &progress)) {
             fprintf(stderr, "egdb_gen: writing %s failed\n", dir.c_str());
             return 1;
         }
         printf("%s: %zu files, %llu bytes in %.1f s\n", kind.folder, folder.files.size(),
                (unsigned long long)total_bytes(folder.files), seconds_since(t));
         fflush(stdout);
+        if (check_tables) {
+            const std::vector<std::string> unknown = unknown_files(known, folder);
+            if (!unknown.empty()) {
+                fprintf(stderr, "egdb_gen: %zu of the %zu files of %s are not those of %s:\n", unknown.size(),
+                        folder.files.size(), dir.c_str(), check_tables);
+                for (size_t i = 0; i < unknown.size() && i < 5; ++i) fprintf(stderr, "  %s\n", unknown[i].c_str());
+                if (unknown.size() > 5) fprintf(stderr, "  ...\n");
+                return 3;
+            }
+        }
         folders.push_back(folder);
     }
     if (tables && write_own_tables(tables, folders)) {

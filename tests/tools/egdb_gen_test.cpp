@@ -146,6 +146,75 @@ TEST_F(EgdbGen, SmallFilesAreTheOnesTheProgramKnows) {
     }
 }
 
+// Before the databases script marks a folder as made, the generator checks
+// it against the tables source the program is built with; a file the
+// program would not identify or verify is named, whatever the reason.
+TEST_F(EgdbGen, FilesTheTablesDoNotHoldAreNamed) {
+    const std::string source = std::string(VELMORA_SOURCE_DIR) + "/egdb/egdb_own_tables.cpp";
+    std::vector<OwnTableRow> rows;
+    ASSERT_EQ(read_own_tables(source.c_str(), &rows), 0);
+    const std::string out = dir + "_checked";
+    std::vector<WrittenFolder> folders;
+    for (DbFormat f : {DB_RUNLEN, DB_CPR1}) {
+        std::filesystem::create_directories(out + "/" + db_formats[f].folder);
+        WrittenFolder folder{f, 3, {}};
+        ASSERT_EQ(write_db_files(f, dir.c_str(), (out + "/" + db_formats[f].folder).c_str(), 3, &folder.files), 0);
+        EXPECT_TRUE(unknown_files(rows, folder).empty()) << db_formats[f].name;
+        folders.push_back(folder);
+    }
+    // What write_own_tables writes reads back as tables that hold the files.
+    const std::string written = out + "/tables.cpp";
+    ASSERT_EQ(write_own_tables(written.c_str(), folders), 0);
+    std::vector<OwnTableRow> own;
+    ASSERT_EQ(read_own_tables(written.c_str(), &own), 0);
+    for (const WrittenFolder& folder : folders) EXPECT_TRUE(unknown_files(own, folder).empty());
+
+    auto is = [](const OwnTableRow& r, int type, int table, const char* name) {
+        return r.type == type && r.table == table && r.name == name;
+    };
+    struct Case {
+        const char* what;
+        int type, table;  // the row changed
+        const char* name;
+        bool erase;       // else its CRC-32 changes
+        const char* expected;
+    } cases[] = {
+        {"a file's CRC differs", -1, 0, "db3.cpr", false, "wld_database/db3.cpr: CRC-32 0x"},
+        {"a file is missing", -1, 0, "db2.idx", true, "wld_database/db2.idx: CRC-32 0x"},
+        {"an identification row differs", EGDB_WLD_RUNLEN, -1, "db3.idx", false, "the identification row holds"},
+        {"an identification row is missing", EGDB_WLD_CPR1, -1, "db2.idx1", true, "no identification row"},
+    };
+    for (const Case& c : cases) {
+        std::vector<OwnTableRow> changed;
+        int hits = 0;
+        for (OwnTableRow r : rows) {
+            if (is(r, c.type, c.table, c.name)) {
+                ++hits;
+                if (c.erase) continue;
+                r.crc ^= 1;
+            }
+            changed.push_back(r);
+        }
+        ASSERT_EQ(hits, 1) << c.what;
+        std::vector<std::string> unknown;
+        for (const WrittenFolder& folder : folders)
+            for (const std::string& line : unknown_files(changed, folder)) unknown.push_back(line);
+        ASSERT_EQ(unknown.size(), 1u) << c.what;
+        EXPECT_NE(unknown[0].find(c.expected), std::string::npos) << c.what << ": " << unknown[0];
+        EXPECT_NE(unknown[0].find(c.name), std::string::npos) << c.what << ": " << unknown[0];
+    }
+    // The value-mapped table names the run-length files too, but does not
+    // stand for them.
+    std::vector<OwnTableRow> only_vmap;
+    for (const OwnTableRow& r : rows)
+        if (!is(r, -1, 0, "db3.cpr")) only_vmap.push_back(r);
+    EXPECT_EQ(unknown_files(only_vmap, folders[0]).size(), 1u);
+
+    EXPECT_EQ(read_own_tables((out + "/none.cpp").c_str(), &own), 1);
+    EXPECT_EQ(read_own_tables((std::string(VELMORA_SOURCE_DIR) + "/egdb/egdb_identify.h").c_str(), &own), 1);
+    std::filesystem::remove_all(out);
+}
+
 // The writers' files are the same whatever the thread count.
 TEST_F(EgdbGen, FilesDoNotDependOnTheWritingThreads) {
     for (DbFormat f : {DB_RUNLEN, DB_CPR1}) {

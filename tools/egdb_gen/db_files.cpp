@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "egdb/cpr1_write.h"
@@ -120,8 +122,17 @@ int write_mtc_record(DbFormat, DbWriter* w, const int* m, int color, int q, cons
 
 }  // namespace
 
+static u64 file_positions(const DbFileName& file) {
+    u64 n = 0;
+    for (int k = 0; k < file.count; ++k) {
+        const int* m = file.materials[k];
+        n += slice_size(m[0], m[1], m[2], m[3]) * raw_material_sides(m[0], m[1], m[2], m[3]);
+    }
+    return n;
+}
+
 int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files, int threads) {
+                   std::vector<WrittenFile>* files, int threads, const WriteProgress* progress) {
     // The files hold different materials, so the workers share one store.
     static RawStore store;
     const DbFormatInfo& kind = db_formats[format];
@@ -130,6 +141,9 @@ int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int ma
     const std::vector<DbFileName> names = db_file_names(max_pieces, kind.whole_pieces);
     std::vector<int> failed(names.size(), 0);
     std::atomic<size_t> next{0};
+    u64 positions_total = 0, positions_done = 0;
+    for (const DbFileName& file : names) positions_total += file_positions(file);
+    std::mutex progress_lock;
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < names.size();) {
             const DbFileName& file = names[i];
@@ -154,6 +168,11 @@ int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int ma
                 raw_release_material(&store, m[0], m[1], m[2], m[3]);
             }
             failed[i] = db_writer_close(&w) || failed[i];
+            if (progress && progress->written) {
+                std::lock_guard<std::mutex> g(progress_lock);
+                positions_done += file_positions(file);
+                progress->written(progress->context, positions_done, positions_total);
+            }
         }
     };
     std::vector<std::thread> workers;
@@ -174,6 +193,25 @@ int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std
 
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files) {
     return write_db_files(DB_MTC, raw_dir, dir, max_pieces, files);
+}
+
+// The known-CRC tables of the source file: the run-length and MTC files
+// share one, each other format has its own.
+struct CrcTable {
+    DbFormat formats[2];
+    const char* array;
+    const char* table;
+};
+static const CrcTable crc_tables[] = {{{DB_RUNLEN, DB_MTC}, "own_crcs", "egdb_own_known_crcs"},
+                                      {{DB_CPR1, DB_CPR1}, "own_cpr1_crcs", "egdb_own_cpr1_crcs"},
+                                      {{DB_VMAP, DB_VMAP}, "own_vmap_crcs", "egdb_own_vmap_crcs"},
+                                      {{DB_HUFF, DB_HUFF}, "own_huff_crcs", "egdb_own_huff_crcs"}};
+constexpr int CRC_TABLES = sizeof crc_tables / sizeof crc_tables[0];
+
+static int crc_table_of(DbFormat format) {
+    for (int t = 0; t < CRC_TABLES; ++t)
+        if (crc_tables[t].formats[0] == format || crc_tables[t].formats[1] == format) return t;
+    return -1;
 }
 
 // The index file that identifies a folder of the given piece count.
@@ -226,15 +264,7 @@ int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders
             ++rows;
         }
     fprintf(f, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
-    static const struct {
-        DbFormat formats[2];
-        const char* array;
-        const char* table;
-    } tables[] = {{{DB_RUNLEN, DB_MTC}, "own_crcs", "egdb_own_known_crcs"},
-                  {{DB_CPR1, DB_CPR1}, "own_cpr1_crcs", "egdb_own_cpr1_crcs"},
-                  {{DB_VMAP, DB_VMAP}, "own_vmap_crcs", "egdb_own_vmap_crcs"},
-                  {{DB_HUFF, DB_HUFF}, "own_huff_crcs", "egdb_own_huff_crcs"}};
-    for (const auto& t : tables) {
+    for (const CrcTable& t : crc_tables) {
         std::vector<WrittenFile> files;
         for (const WrittenFolder& d : folders)
             if (d.format == t.formats[0] || d.format == t.formats[1])
@@ -242,4 +272,64 @@ int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders
         write_crc_table(f, t.array, t.table, files);
     }
     return fclose(f) ? 1 : 0;
+}
+
+int read_own_tables(const char* path, std::vector<OwnTableRow>* rows) {
+    FILE* f = fopen(path, "r");
+    if (!f) return 1;
+    rows->clear();
+    int table = -1;
+    char line[512], name[128];
+    while (fgets(line, sizeof line, f)) {
+        OwnTableRow row{};
+        unsigned crc = 0;
+        if (sscanf(line, "static const KnownCrc %127[A-Za-z0-9_]", name) == 1) {
+            table = -1;
+            for (int t = 0; t < CRC_TABLES; ++t)
+                if (!strcmp(name, crc_tables[t].array)) table = t;
+        } else if (sscanf(line, " {\"%127[^\"]\", 0x%x", name, &crc) == 2 && table >= 0) {
+            row.type = -1;
+            row.table = table;
+        } else if (sscanf(line, " {%d, \"%127[^\"]\", %d, 0x%x", &row.type, name, &row.pieces, &crc) == 4) {
+            row.table = -1;
+        } else {
+            continue;
+        }
+        if (row.table < 0 && row.type < 0) continue;
+        row.name = name;
+        row.crc = crc;
+        rows->push_back(row);
+    }
+    fclose(f);
+    return rows->empty() ? 1 : 0;
+}
+
+std::vector<std::string> unknown_files(const std::vector<OwnTableRow>& rows, const WrittenFolder& folder) {
+    const DbFormatInfo& kind = db_formats[folder.format];
+    const int table = crc_table_of(folder.format);
+    std::vector<std::string> out;
+    char line[256];
+    auto report = [&](const std::string& name, u32 crc, const char* what, const OwnTableRow* row) {
+        if (row)
+            snprintf(line, sizeof line, "%s/%s: CRC-32 0x%08x, the %s holds 0x%08x", kind.folder, name.c_str(), crc,
+                     what, row->crc);
+        else
+            snprintf(line, sizeof line, "%s/%s: CRC-32 0x%08x, no %s", kind.folder, name.c_str(), crc, what);
+        out.push_back(line);
+    };
+    for (const WrittenFile& w : folder.files) {
+        const OwnTableRow* found = nullptr;
+        for (const OwnTableRow& r : rows)
+            if (r.type < 0 && r.table == table && r.name == w.name) found = &r;
+        if (!found || found->crc != w.crc) report(w.name, w.crc, "known-CRC table", found);
+    }
+    for (int n = 2; kind.identified && n <= folder.pieces; ++n) {
+        const std::string name = identifying_name(kind, n);
+        const OwnTableRow* found = nullptr;
+        for (const OwnTableRow& r : rows)
+            if (r.type == kind.type && r.pieces == n && r.name == name) found = &r;
+        for (const WrittenFile& w : folder.files)
+            if (w.name == name && (!found || found->crc != w.crc)) report(name, w.crc, "identification row", found);
+    }
+    return out;
 }

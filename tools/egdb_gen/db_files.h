@@ -41,11 +41,18 @@ struct DbFormatInfo {
 };
 extern const DbFormatInfo db_formats[DB_FORMATS];
 
+// Told after each file, from one thread at a time, how many of the
+// format's positions are written.
+struct WriteProgress {
+    void (*written)(void* context, u64 positions_done, u64 positions_total);
+    void* context;
+};
+
 // Files of one format from the values (MTC: the distances) in raw_dir, one
 // file's materials at a time on each of the threads; the files come out the
 // same whatever the thread count.
 int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files, int threads = 1);
+                   std::vector<WrittenFile>* files, int threads = 1, const WriteProgress* progress = nullptr);
 int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 
@@ -60,3 +67,21 @@ struct WrittenFolder {
 // CRC-32 values: the run-length and MTC files in one table, each other
 // format in a table of its own.
 int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders);
+
+// The rows of a source file as write_own_tables writes it (the one the
+// program is built with, egdb/egdb_own_tables.cpp, or another).
+struct OwnTableRow {
+    int type;  // EgdbType of an identification row; -1 for a file's CRC row
+    int table; // the CRC table of a file's row (0: run-length and MTC, 1 catalog-coded, ...)
+    std::string name;
+    int pieces;
+    u32 crc;
+};
+// 0 and the rows; 1 when the file cannot be read or holds no row.
+int read_own_tables(const char* path, std::vector<OwnTableRow>* rows);
+
+// The files of a written folder that the tables do not know: each one's
+// name with its CRC-32 and what the tables hold for it, one line each; empty
+// when every file has its CRC-32 there and every identifying index file its
+// identification row.
+std::vector<std::string> unknown_files(const std::vector<OwnTableRow>& rows, const WrittenFolder& folder);
