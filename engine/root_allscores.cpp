@@ -137,6 +137,8 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
                  (unsigned long long)sum_thread_nodes());
         log_line = head + list + "\n";
         snprintf(text, GETMOVE_TEXT_SIZE, "%s %d,  %.1f %s,  %s", words.depth, d, seconds, words.sec, list.c_str());
+        // The caller shows each iteration's list while the search goes on.
+        if (search_limits.text_written) search_limits.text_written(text);
 
         if (d > max_depth && d > 5) break;
         if (search_limits.depth > 0 && d >= search_limits.depth) break;

@@ -130,6 +130,27 @@ TEST_F(AllScores, DeepListOnAllThreads) {
     EXPECT_EQ(parked_helper_count(), max_threads - 1);
 }
 
+std::vector<std::string> written_texts;
+void note_written(const char* text) { written_texts.push_back(text); }
+
+// The caller is told of each iteration's list as it is written, so that the
+// program can show it while the search goes on.
+TEST_F(AllScores, EachIterationsListIsHandedToTheCaller) {
+    written_texts.clear();
+    limits.depth = 6;
+    limits.text_written = note_written;
+    run(start_position(), WHITE);
+    ASSERT_EQ(written_texts.size(), 6u);
+    for (int d = 1; d <= 6; ++d) {
+        AllScoresText t = parse(written_texts[d - 1]);
+        EXPECT_EQ(t.depth, d) << written_texts[d - 1];
+        EXPECT_EQ(t.moves.size(), 9u) << written_texts[d - 1];
+        EXPECT_TRUE(t.pv.empty()) << written_texts[d - 1];
+    }
+    // The final text is the last list with the line of the chosen move.
+    EXPECT_EQ(std::string(text).rfind(written_texts.back(), 0), 0u) << text;
+}
+
 TEST_F(AllScores, OneLegalMoveIsStillSearchedToTheLimit) {
     // White's 46 can only step to 41.
     Position p = from_squares({3, 4}, {46});
