@@ -13,6 +13,9 @@
 
 u32 gui_mode = NORMAL_MODE;
 static u32 mode_changes;
+// The status bar's count when it was given Setup's help, which ends with
+// Setup unless another text replaced it.
+static u32 setup_help_shown;
 
 static void restart_game_here() {
     set_game_start_position(current_position, side_to_move);
@@ -28,8 +31,10 @@ void set_gui_mode(u32 mode) {
         load_text(IDS_SETUP_MODE_HELP, "Setup mode: use left mouse button for black pieces, right button for white.", text,
                        sizeof text);
         ui_status_text(text);
+        setup_help_shown = ui_status_text_count();
     } else if (gui_mode == SETUP_MODE) {
         restart_game_here();
+        if (ui_status_text_count() == setup_help_shown) ui_status_text("");
     }
     if (mode != NORMAL_MODE) ponder_result_ready.store(0, std::memory_order_release);
     gui_mode = mode;

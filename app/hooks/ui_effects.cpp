@@ -13,9 +13,14 @@ static UiEffects default_effects() {
 
 UiEffects ui_effects = default_effects();
 
+static u32 status_texts;
+
 void ui_status_text(const char* text) {
+    ++status_texts;
     if (ui_effects.status_text) ui_effects.status_text(text);
 }
+
+u32 ui_status_text_count() { return status_texts; }
 
 void ui_message_box(const char* text, const char* caption, int icon) {
     if (ui_effects.message_box) ui_effects.message_box(text, caption, icon);

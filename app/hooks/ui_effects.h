@@ -53,6 +53,9 @@ constexpr int DXP_PANE_KEEP = 1500;
 extern UiEffects ui_effects;
 
 void ui_status_text(const char* text);
+// How many texts were put in the status bar so far: a module that wrote one
+// can tell whether it is still the one shown.
+u32 ui_status_text_count();
 void ui_message_box(const char* text, const char* caption, int icon);
 void ui_play_sound(const char* file_name);
 void ui_redraw_board();

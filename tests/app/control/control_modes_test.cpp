@@ -105,6 +105,25 @@ TEST_F(ControlModes, SetupRestartsTheGameAtTheBoardsPosition) {
     EXPECT_EQ(game_history[0].setup, 1u);
 }
 
+// Setup's help leaves the status bar with Setup, whichever mode follows;
+// a text written after it stays.
+TEST_F(ControlModes, SetupHelpLeavesTheStatusBarWithSetup) {
+    for (u32 next : {NORMAL_MODE, ANALYSIS_MODE, TWO_PLAYERS_MODE}) {
+        set_gui_mode(SETUP_MODE);
+        set_gui_mode(next);
+        EXPECT_EQ(record.status.back(), "") << next;
+    }
+    set_gui_mode(SETUP_MODE);
+    ui_status_text("2 games read");
+    const size_t texts = record.status.size();
+    set_gui_mode(NORMAL_MODE);
+    EXPECT_EQ(record.status.size(), texts);
+    // Leaving a mode other than Setup leaves the status bar alone.
+    set_gui_mode(ANALYSIS_MODE);
+    set_gui_mode(NORMAL_MODE);
+    EXPECT_EQ(record.status.size(), texts);
+}
+
 TEST_F(ControlModes, ModesWithoutSearchRefuseWithTheirMessage) {
     gui_mode = TWO_PLAYERS_MODE;
     EXPECT_EQ(start_search(), START_SEARCH_REFUSED);
