@@ -26,6 +26,7 @@
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
+#include "app/ui/pdn_file_filter.h"
 #include "app/ui/window_hooks.h"
 #include "base/text_ids.h"
 
@@ -105,7 +106,8 @@ static int pdn_save_dialog() {
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = main_window;
-    ofn.lpstrFilter = "PDN files (*.pdn)\0*.pdn\0All files (*.*)\0*.*\0";
+    char filter[PDN_FILE_FILTER_SIZE];
+    ofn.lpstrFilter = pdn_file_filter(filter);
     ofn.lpstrFile = pdn_file_name;
     ofn.nMaxFile = PDN_FILE_NAME_SIZE;
     ofn.lpstrTitle = title;

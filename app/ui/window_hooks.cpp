@@ -23,6 +23,7 @@
 #include "app/ui/frame.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
+#include "app/ui/pdn_file_filter.h"
 #include "base/text_ids.h"
 #include "dxp/connection.h"
 
@@ -81,7 +82,8 @@ int ui_pdn_open_dialog_win32() {
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = main_window;
-    ofn.lpstrFilter = "PDN files (*.pdn)\0*.pdn\0All files (*.*)\0*.*\0";
+    char filter[PDN_FILE_FILTER_SIZE];
+    ofn.lpstrFilter = pdn_file_filter(filter);
     ofn.lpstrFile = pdn_file_name;
     ofn.nMaxFile = PDN_FILE_NAME_SIZE;
     ofn.lpstrTitle = title;
