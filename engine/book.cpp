@@ -309,7 +309,7 @@ static void append_text(char* text, size_t size, size_t* used, const char* forma
     if (n > 0) *used = std::min(*used + (size_t)n, size - 1);
 }
 
-int book_choose_move(const Position& pos, Color side, const MoveList& moves, int* move_index, int* value,
+int book_choose_move(const Position& pos, Color side, const MoveList& moves, u32 mode, int* move_index, int* value,
                      char* text, size_t text_size) {
     const BookEntry* root = book_probe(pos, side);
     if (!root) return 0;
@@ -347,8 +347,8 @@ int book_choose_move(const Position& pos, Color side, const MoveList& moves, int
         BookCandidate& c = cand[i];
         bool take = c.is_best || (c.is_second && c.in_book);
         if (!take && c.in_book) {
-            if (book_mode == BOOK_ALL_KINDS) take = std::abs(c.value - cand[0].value) <= 10;
-            if (book_mode == BOOK_GOOD) take = c.value == cand[0].value;
+            if (mode == BOOK_ALL_KINDS) take = std::abs(c.value - cand[0].value) <= 10;
+            if (mode == BOOK_GOOD) take = c.value == cand[0].value;
         }
         c.candidate = take;
         candidates += take;

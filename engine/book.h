@@ -86,10 +86,11 @@ BookMoveInfo book_decode_entry(const BookEntry& entry, bool has_kings);
 // The scratch record of the position's slot, null when it is not in the book.
 BookLine* book_line_length(const Position& pos, Color side);
 
-// `moves` must be the legal moves of the position in generation order. Returns
-// 1 with the chosen index and its value (Black's view) and the report in
-// `text` (cut at text_size), or 0 when the book has no move here.
-int book_choose_move(const Position& pos, Color side, const MoveList& moves, int* move_index, int* value,
+// `moves` must be the legal moves of the position in generation order; `mode`
+// is a BookMode. Returns 1 with the chosen index and its value (Black's view)
+// and the report in `text` (cut at text_size), or 0 when the book has no move
+// here.
+int book_choose_move(const Position& pos, Color side, const MoveList& moves, u32 mode, int* move_index, int* value,
                      char* text, size_t text_size);
 
 // The byte substitution of the stored parts; loading builds both tables.

@@ -72,8 +72,8 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
     MoveList moves;
     if (gen_legal_moves(pos, moves, side) == 0) return 0;
 
-    search_threads = 1;
-    book_mode = BOOK_OFF;
+    set_search_threads(1);
+    set_book_mode(BOOK_OFF);
     // Each position starts from an empty table, so a book's values depend on
     // the position and the weights only, not on what a worker searched before.
     free_hashtable();

@@ -37,32 +37,6 @@ void clear_egdb_log() {
     if (f) fclose(f);
 }
 
-// What one initialisation works from: the options as they stood when it
-// began, so that a setter running meanwhile changes nothing under it.
-struct EgdbOptions {
-    u32 wld_enable;
-    char wld_directory[OPTION_PATH_SIZE];
-    u32 wld_cache_mb;
-    i32 wld_max_pieces;
-    i32 wld_max_kings_8pc;
-    u32 mtc_enable;
-    char mtc_directory[OPTION_PATH_SIZE];
-    i32 wld_maxpieces_in_use;  // the limit the MTC open gets
-};
-
-static EgdbOptions current_options() {
-    EgdbOptions o;
-    o.wld_enable = wld_enable;
-    memcpy(o.wld_directory, wld_directory, sizeof o.wld_directory);
-    o.wld_cache_mb = wld_cache_mb;
-    o.wld_max_pieces = wld_max_pieces;
-    o.wld_max_kings_8pc = wld_max_kings_8pc;
-    o.mtc_enable = mtc_enable;
-    memcpy(o.mtc_directory, mtc_directory, sizeof o.mtc_directory);
-    o.wld_maxpieces_in_use = egdb_info.maxpieces;
-    return o;
-}
-
 static void set_text(char* text, const char* s) {
     if (text) snprintf(text, 2000, "%s", s);
 }
@@ -86,7 +60,10 @@ static EgdbDriver* open_mtc(const char* directory, int maxpieces, char* text) {
     return egdb_open_identified(id, options, 1, directory, egdb_log_message);
 }
 
-static void init_from(const EgdbOptions& o, char* text) {
+// An initialisation works from the options of the search that began it, so
+// a publish meanwhile changes nothing under it; `maxpieces_in_use` is the
+// limit the MTC open gets.
+static void init_from(const EngineOptions& o, i32 maxpieces_in_use, char* text) {
     if (!o.wld_enable) return;
     egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
     char options[128] = "";
@@ -111,22 +88,20 @@ static void init_from(const EgdbOptions& o, char* text) {
         return;
     }
     __atomic_store_n(&wld_driver_loaded, wld, __ATOMIC_RELAXED);
-    if (o.mtc_enable) mtc_driver_loaded = open_mtc(o.mtc_directory, o.wld_maxpieces_in_use, text);
+    if (o.mtc_enable) mtc_driver_loaded = open_mtc(o.mtc_directory, maxpieces_in_use, text);
     egdb_state.store(EGDB_INIT_DONE, std::memory_order_release);
 }
 
-void init_egdb(char* text) {
-    EgdbOptions o = current_options();
-    init_from(o, text);
-}
+void init_egdb(const EngineOptions& options, char* text) { init_from(options, egdb_info.maxpieces, text); }
 
 static OsThread init_thread;
 static bool init_thread_started;
-static EgdbOptions thread_options;
+static EngineOptions thread_options;
+static i32 thread_maxpieces;
 
 static void egdb_init_thread(void*) {
     char text[2000];
-    init_from(thread_options, text);
+    init_from(thread_options, thread_maxpieces, text);
 }
 
 void egdb_wait_for_init() {
@@ -161,25 +136,27 @@ static void close_databases() {
     mtc_driver_loaded = nullptr;
 }
 
-void egdb_update_state(char* info_text) {
+void egdb_update_state(const EngineOptions& options, char* info_text) {
     i32 state = egdb_state.load(std::memory_order_acquire);
     if (state == EGDB_INITIALIZING) return;
     egdb_wait_for_init();  // it has finished: only its thread record is left
     if (state == EGDB_INIT_DONE) adopt();
-    if (egdb_reinit) {
-        egdb_reinit = 0;
-        mtc_reinit = 0;
+    if (options.egdb_reinit) {
+        // Said before the flags go down, so whoever shows the state never
+        // sees the old one once the change is under way.
+        egdb_state.store(EGDB_UNINITIALIZED, std::memory_order_release);
+        egdb_reinit_done(options);
         free_hashtable();
         close_databases();
-        alloc_hashtable();
-        egdb_state.store(EGDB_UNINITIALIZED, std::memory_order_release);
-        if (!wld_enable) {
+        alloc_hashtable(options.hashtable_mb);
+        if (!options.wld_enable) {
             egdb_state.store(EGDB_DISABLED, std::memory_order_release);
             return;
         }
         clear_egdb_log();
-        if (wld_parallel_init) {
-            thread_options = current_options();
+        if (options.wld_parallel_init) {
+            thread_options = options;
+            thread_maxpieces = egdb_info.maxpieces;
             // Announced before the thread runs, so this search already counts
             // one thread fewer and the next one cannot start a second thread.
             egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
@@ -189,16 +166,17 @@ void egdb_update_state(char* info_text) {
             }
             egdb_log_message("Cannot start the database thread: initialising before the search\n");
         }
-        init_egdb(info_text);
+        init_egdb(options, info_text);
         if (egdb_state.load(std::memory_order_acquire) == EGDB_INIT_DONE) adopt();
         return;
     }
-    if (mtc_reinit) {
-        mtc_reinit = 0;
+    if (options.mtc_reinit) {
+        mtc_reinit_done(options);
         EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
         if (mtc) mtc->egdb_close(mtc);
         mtc_driver = mtc_driver_loaded = nullptr;
-        if (mtc_enable) mtc_driver = mtc_driver_loaded = open_mtc(mtc_directory, egdb_info.maxpieces, info_text);
+        if (options.mtc_enable)
+            mtc_driver = mtc_driver_loaded = open_mtc(options.mtc_directory, egdb_info.maxpieces, info_text);
     }
 }
 

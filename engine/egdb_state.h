@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "egdb/egdb_driver.h"
+#include "engine/options.h"
 
 enum EgdbState {
     EGDB_UNINITIALIZED = 0,
@@ -43,8 +44,9 @@ extern EgdbDriver* mtc_driver;
 extern EgdbDriver* wld_driver_loaded;
 extern EgdbDriver* mtc_driver_loaded;
 
-void egdb_update_state(char* info_text);
-void init_egdb(char* text);
+// Both work from the options of the search that runs them.
+void egdb_update_state(const EngineOptions& options, char* info_text);
+void init_egdb(const EngineOptions& options, char* text);
 // The WLD driver that an initialisation opened, while the state says it is there.
 EgdbDriver* get_wld_driver();
 // Waits for a parallel initialisation that is still running.

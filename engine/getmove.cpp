@@ -46,6 +46,8 @@ int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32
             i32* scored) {
     while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
     search_limits = *limits;
+    // One copy, whole, for the entire search: a publish meanwhile waits for the next one.
+    search_options = take_engine_options();
     load_text(IDS_THINKING, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
@@ -55,10 +57,10 @@ int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32
         __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
         return 0;
     }
-    egdb_update_state(text);
+    egdb_update_state(search_options, text);
     // The search must never run without a table, also when no option ever
     // asked for one.
-    if (!hashtable) alloc_hashtable();
+    if (!hashtable) alloc_hashtable(search_options.hashtable_mb);
     int v = (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
                                                       : search_root_iterative(pos, side, text, result, scored);
     __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
@@ -66,9 +68,7 @@ int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32
 }
 
 int search_threads_wanted() {
-    // Read once at the start of a search: a count the GUI stores meanwhile
-    // takes effect with the next one.
-    const int setting = (int)__atomic_load_n(&search_threads, __ATOMIC_RELAXED);
+    const int setting = (int)search_options.search_threads;
     int wanted = setting < max_threads ? setting : max_threads;
     if (egdb_state == EGDB_INITIALIZING) --wanted;
     return wanted < 1 ? 1 : wanted;
@@ -191,8 +191,9 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
 
     i32 chosen = 0;
     *value = 0;
-    bool from_book = book_mode != BOOK_OFF && book_loaded &&
-                     book_choose_move(*pos, side, *moves, &chosen, value, text, GETMOVE_TEXT_SIZE);
+    const u32 mode = search_options.book_mode;
+    bool from_book = mode != BOOK_OFF && book_loaded &&
+                     book_choose_move(*pos, side, *moves, mode, &chosen, value, text, GETMOVE_TEXT_SIZE);
     if (from_book || egdb_root_move(pos, side, moves, &chosen, value, text)) {
         *result = moves->moves[chosen];
         log_string(text);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "engine/options.h"
 #include "os/clock.h"
 #include "os/memory.h"
 
@@ -144,13 +143,13 @@ void free_hashtable() {
     allocated_bytes = 0;
 }
 
-int alloc_hashtable() {
-    if (hashtable_mb < HASH_MB_MIN) hashtable_mb = HASH_MB_MIN;
-    if (hashtable_mb > HASH_MB_MAX) hashtable_mb = HASH_MB_MAX;
+int alloc_hashtable(u32 size_mb) {
+    if (size_mb < HASH_MB_MIN) size_mb = HASH_MB_MIN;
+    if (size_mb > HASH_MB_MAX) size_mb = HASH_MB_MAX;
     free_hashtable();
     // A search must never run without a table: when the memory is not there,
     // settle for the largest halved size that is.
-    for (u32 mb = hashtable_mb; mb >= HASH_MB_MIN; mb /= 2) {
+    for (u32 mb = size_mb; mb >= HASH_MB_MIN; mb /= 2) {
         size_t bytes = ((size_t)entries_for_mb(mb) + 3) * sizeof(HashEntry);
         void* block = os_alloc_pages(bytes);
         if (block) {
@@ -184,7 +183,7 @@ void adapt_hashtable_size(double seconds, int threads) {
     if (threads < 0) threads = 0;
     if (threads > 8) threads = 8;
     double x = seconds * thread_speedup[threads] / 450;
-    u32 bound = hashtable_mb_allocated ? hashtable_mb_allocated : hashtable_mb;
+    u32 bound = hashtable_mb_allocated ? hashtable_mb_allocated : HASH_MB_MIN;
     u32 k = 1;
     bool grew = false;
     if (round_half_away(0.96 * x / p) > 1 && hashtable_mb_used < bound) {

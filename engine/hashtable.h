@@ -50,9 +50,10 @@ void hash_store_entry(HashKey key, HashEntry saved);
 
 void hash_new_search_pass();
 
-// Allocates hashtable_mb (clamped to 1..512 and written back); when the
-// memory is not there, halves the size down to 1 MB. 0 on success.
-int alloc_hashtable();
+// Allocates `size_mb` clamped to 1..512 (hashtable_mb_allocated tells what
+// it reached); when the memory is not there, halves the size down to 1 MB.
+// 0 on success.
+int alloc_hashtable(u32 size_mb);
 void free_hashtable();
 void set_hashtable_size_used(u32 mb);
 void adapt_hashtable_size(double seconds, int threads);

@@ -62,13 +62,13 @@ static std::vector<u8> fitted_image(const uint8_t* data, size_t size, uint8_t mo
     return plain;
 }
 
-static void choose_at(const Position& pos, Color side) {
+static void choose_at(const Position& pos, Color side, u32 mode_used) {
     MoveList moves;
     gen_legal_moves(pos, moves, side);
     for (size_t text_size : {(size_t)0, (size_t)9, (size_t)2000}) {
         std::vector<char> text(text_size + 1, '#');
         int index = -1, value = 0;
-        if (book_choose_move(pos, side, moves, &index, &value, text.data(), text_size)) {
+        if (book_choose_move(pos, side, moves, mode_used, &index, &value, text.data(), text_size)) {
             if (index < 0 || index >= (int)moves.count) __builtin_trap();
             if (text_size > 0 && !memchr(text.data(), 0, text_size)) __builtin_trap();
         }
@@ -84,15 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (book_loaded || book_probe(start_position(), WHITE)) __builtin_trap();
         return 0;
     }
-    book_mode = (mode >> 3) & 3;
-    choose_at(start_position(), WHITE);
+    const u32 book_mode = (mode >> 3) & 3;
+    choose_at(start_position(), WHITE, book_mode);
     int tried = 0;
     for (i32 i = 0; i < book_header.slots && tried < 64; ++i) {
         const BookEntry& e = book_entries[i];
         if (e.black == 0) continue;
         Position pos{e.black, e.white, (e.info & 1u) ? book_kings[(e.info >> 9) & 0x7ffu] : 0};
         Color side = (e.info >> 1) & 1u;
-        choose_at(pos, side);
+        choose_at(pos, side, book_mode);
         ++tried;
     }
     free_opening_book();

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         // Each search starts from an empty table, so every count stands alone.
-        egdb_reinit = 1;
+        request_egdb_reinit();
         u32 ms = run_timed_search("bench", job, depth, 1e9);
         u64 nodes = sum_thread_nodes();
         total_nodes += nodes;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     // Depth reached from the start position within one second.
     job.root = start_position();
     job.side = WHITE;
-    egdb_reinit = 1;
+    request_egdb_reinit();
     u32 ms = run_timed_search("bench", job, 0, 1.0);
     printf("start position, 1 s: depth %d, %llu nodes, %u ms\n", last_search_depth,
            (unsigned long long)sum_thread_nodes(), ms);

@@ -323,7 +323,7 @@ bool open_databases() {
     if (opts.egdb_cache_mb) settings.wld_cache_mb = opts.egdb_cache_mb;
     apply_engine_options(settings);
     static char text[GETMOVE_TEXT_SIZE];
-    egdb_update_state(text);
+    egdb_update_state(take_engine_options(), text);
     if (wld.empty()) {
         printf("databases: none\n");
         return true;

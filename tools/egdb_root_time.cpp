@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     // As an adopted initialisation leaves them.
     char text[GETMOVE_TEXT_SIZE];
-    egdb_update_state(text);
+    egdb_update_state(take_engine_options(), text);
     egdb_info.driver = wld;
     wld->egdb_get_pieces(wld, &egdb_info.maxpieces, &egdb_info.maxpieces_1side, &egdb_info.maxkings_9pcs,
                          &egdb_info.maxkings_1side_8pcs);

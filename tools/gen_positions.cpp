@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "gen_positions: cannot load the weights file %s\n", opts.weights.c_str());
         return 1;
     }
-    search_threads = 1;
+    set_search_threads(1);
     set_hashtable_mb(opts.hash_mb);
     if (!opts.wld.empty() &&
         !open_tool_databases("gen_positions", opts.wld.c_str(), "", opts.egdb_cache_mb, opts.hash_mb))

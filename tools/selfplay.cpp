@@ -288,8 +288,8 @@ static void activate(int c) {
         loaded_config = c;
     }
     set_hashtable_mb(cfg.hash_mb);
-    search_threads = (u32)cfg.threads;
-    book_mode = cfg.book;
+    set_search_threads((u32)cfg.threads);
+    set_book_mode(cfg.book);
     if (cfg.time > 0) {
         cfg_limits = move_time_limits(cfg.time, GETMOVE_NO_LOG);
         cfg_limits.depth = cfg.depth;

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                 // mapped table would fault its pages in during the search, and
                 // threads that fault together wait for each other.
                 if (hashtable) memset(hashtable, 0, (size_t)hash_slots * sizeof(HashEntry));
-                search_threads = (u32)all[c];
+                set_search_threads((u32)all[c]);
                 u32 t = run_timed_search("smp_bench", job, depth, 1e9);
                 ms[c][i] += t;
                 nodes[c] += (double)sum_thread_nodes();

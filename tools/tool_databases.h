@@ -20,9 +20,9 @@ inline bool open_tool_databases(const char* tool, const char* wld, const char* m
     set_wld_cache_mb(cache_mb);
     set_mtc_enable(mtc && mtc[0] ? 1 : 0);
     set_mtc_directory(mtc ? mtc : "");
-    wld_parallel_init = 0;
+    set_wld_parallel_init(0);
     static char text[GETMOVE_TEXT_SIZE];
-    egdb_update_state(text);
+    egdb_update_state(take_engine_options(), text);
     if (!egdb_info.driver) {
         fprintf(stderr, "%s: cannot open the WLD database in %s\n", tool, wld);
         return false;

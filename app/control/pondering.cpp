@@ -15,9 +15,10 @@
 #include "engine/search.h"
 
 static bool book_reply(const Position& position, Color side, MoveList& moves, i32* index, char* text) {
-    if (book_mode == BOOK_OFF || !book_loaded) return false;
+    const u32 mode = take_engine_options().book_mode;
+    if (mode == BOOK_OFF || !book_loaded) return false;
     int value = 0;
-    return book_choose_move(position, side, moves, index, &value, text, GETMOVE_TEXT_SIZE) != 0;
+    return book_choose_move(position, side, moves, mode, index, &value, text, GETMOVE_TEXT_SIZE) != 0;
 }
 
 static void log_ponder_choice(const char* text) {

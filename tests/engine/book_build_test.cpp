@@ -135,12 +135,12 @@ protected:
         ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
         set_hashtable_mb(8);
         set_log_file(nullptr);
-        saved_mode = book_mode;
+        saved_mode = take_engine_options().book_mode;
         dir = fs::temp_directory_path() / ("velmora_book_build_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
     }
     void TearDown() override {
-        book_mode = saved_mode;
+        set_book_mode(saved_mode);
         free_opening_book();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -198,12 +198,11 @@ TEST_F(BookBuildSearch, TinyBuildReadsBackAsTheSearchScoredIt) {
         EXPECT_EQ(m.second, close ? score.moves[1].move_index : BOOK_NO_SECOND);
     }
 
-    book_mode = BOOK_BEST;
     MoveList moves;
     gen_legal_moves(start_position(), moves, WHITE);
     int index = -1, value = 0;
     char text[GETMOVE_TEXT_SIZE];
-    ASSERT_EQ(book_choose_move(start_position(), WHITE, moves, &index, &value, text, sizeof text), 1);
+    ASSERT_EQ(book_choose_move(start_position(), WHITE, moves, BOOK_BEST, &index, &value, text, sizeof text), 1);
     BookMoveInfo root = book_decode_entry(*book_probe(start_position(), WHITE), false);
     EXPECT_TRUE(index == root.best || index == root.second) << text;
 }
@@ -224,10 +223,9 @@ TEST_F(BookBuildSearch, CommittedBookLoadsAtEngineStartAndPlaysFromTheStart) {
     MoveList moves;
     gen_legal_moves(start, moves, WHITE);
     for (u32 mode : {BOOK_ALL_KINDS, BOOK_GOOD, BOOK_BEST}) {
-        book_mode = mode;
         int index = -1, value = 0;
         char text[GETMOVE_TEXT_SIZE];
-        ASSERT_EQ(book_choose_move(start, WHITE, moves, &index, &value, text, sizeof text), 1);
+        ASSERT_EQ(book_choose_move(start, WHITE, moves, mode, &index, &value, text, sizeof text), 1);
         ASSERT_GE(index, 0);
         ASSERT_LT(index, (int)moves.count);
         EXPECT_NE(book_probe(moves.moves[index], BLACK), nullptr) << text;

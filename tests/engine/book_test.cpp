@@ -136,10 +136,10 @@ protected:
         dir = fs::temp_directory_path() / ("velmora_book_" + unique);
         fs::create_directories(dir);
         set_log_file((dir / "Velmora.log").string().c_str());
-        saved_mode = book_mode;
+        saved_mode = take_engine_options().book_mode;
     }
     void TearDown() override {
-        book_mode = saved_mode;
+        set_book_mode(saved_mode);
         free_opening_book();
         set_log_file(nullptr);
         std::error_code ec;
@@ -170,14 +170,14 @@ protected:
         gen_legal_moves(pos, moves, side);
         Choice c;
         std::vector<char> text(text_size + 1, '#');
-        c.result = book_choose_move(pos, side, moves, &c.index, &c.value, text.data(), text_size);
+        c.result = book_choose_move(pos, side, moves, mode, &c.index, &c.value, text.data(), text_size);
         EXPECT_EQ(text[text_size], '#') << "report written past its buffer";
         if (c.result && text_size > 0) c.text = text.data();
         return c;
     }
     // The set of moves (as texts) that many choices under the mode produce.
-    std::set<std::string> chosen_moves(const Position& pos, Color side, u32 mode) {
-        book_mode = mode;
+    std::set<std::string> chosen_moves(const Position& pos, Color side, u32 chosen_mode) {
+        mode = chosen_mode;
         std::set<std::string> seen;
         for (int i = 0; i < 300; ++i) {
             Choice c = choose(pos, side);
@@ -187,6 +187,7 @@ protected:
         }
         return seen;
     }
+    u32 mode = BOOK_BEST;  // the mode choose() asks for
     u32 saved_mode = BOOK_BEST;
 };
 
@@ -418,7 +419,7 @@ TEST_F(BookModes, EachModeOffersItsCandidates) {
 TEST_F(BookModes, ReportListsChosenMoveThenOtherInBookMoves) {
     sources[0].second = BOOK_NO_SECOND;
     load(sources);
-    book_mode = BOOK_BEST;
+    mode = BOOK_BEST;
     for (int i = 0; i < 20; ++i) {
         Choice c = choose(start, WHITE);
         ASSERT_EQ(c.result, 1);
@@ -427,7 +428,7 @@ TEST_F(BookModes, ReportListsChosenMoveThenOtherInBookMoves) {
         EXPECT_EQ(c.value, -20);
         EXPECT_EQ(c.text, "32-28(-20/2)*  31-27(-20/1)?  33-28(-15/1)?  34-30(-12/1)?  35-30(-5/1)?");
     }
-    book_mode = BOOK_ALL_KINDS;
+    mode = BOOK_ALL_KINDS;
     mt_seed(5);
     std::set<std::string> reports;
     for (int i = 0; i < 100; ++i) reports.insert(choose(start, WHITE).text);
@@ -455,7 +456,7 @@ TEST_F(BookModes, BlackToMovePrefersHigherValues) {
     EXPECT_EQ(chosen_moves(a, BLACK, BOOK_ALL_KINDS),
               (std::set<std::string>{"19-23", "18-22", "20-24", "17-21"}));
     // Equal values list the stored best move first.
-    book_mode = BOOK_BEST;
+    mode = BOOK_BEST;
     std::set<std::string> reports;
     for (int i = 0; i < 50; ++i) reports.insert(choose(a, BLACK).text);
     EXPECT_EQ(reports, (std::set<std::string>{"19-23(30/1)*  20-24(40/1)?  17-21(30/1)?  18-22(22/1)*",
@@ -486,8 +487,8 @@ TEST_F(BookModes, SecondMoveOutsideTheBookIsNotOffered) {
     sources[0].second = move_index(start, WHITE, "31-26");
     load(sources);
     mt_seed(3);
-    for (u32 mode : {BOOK_BEST, BOOK_GOOD}) {
-        book_mode = mode;
+    for (u32 m : {BOOK_BEST, BOOK_GOOD}) {
+        mode = m;
         for (int i = 0; i < 100; ++i) {
             Choice c = choose(start, WHITE);
             ASSERT_EQ(c.result, 1);
@@ -507,7 +508,7 @@ TEST_F(BookModes, PositionOutsideTheBookOrWithoutCandidateGivesNoMove) {
     few.count = 1;
     int index = -1, value = 0;
     char text[100] = "untouched";
-    EXPECT_EQ(book_choose_move(start, WHITE, few, &index, &value, text, sizeof text), 0);
+    EXPECT_EQ(book_choose_move(start, WHITE, few, BOOK_BEST, &index, &value, text, sizeof text), 0);
     EXPECT_EQ(index, -1);
     free_opening_book();
     EXPECT_EQ(choose(start, WHITE).result, 0);
@@ -528,14 +529,14 @@ TEST_F(BookModes, GetmovePlaysTheBookMoveWithoutSearching) {
     Position result{};
     i32 scored = -1;
     Position pos = start;
-    book_mode = BOOK_BEST;
+    set_book_mode(BOOK_BEST);
     EXPECT_EQ(getmove(&pos, WHITE, &limits, text, &stop, &result, &scored), -20);
     EXPECT_TRUE(result == after(start, WHITE, "32-28"));
     EXPECT_EQ(scored, 1);
     EXPECT_STREQ(text, "32-28(-20/2)*  31-27(-20/1)?  33-28(-15/1)?  34-30(-12/1)?  35-30(-5/1)?");
     EXPECT_EQ(log_text(), std::string(text) + "\n");
 
-    book_mode = BOOK_OFF;
+    set_book_mode(BOOK_OFF);
     getmove(&pos, WHITE, &limits, text, &stop, &result, &scored);
     EXPECT_EQ(std::string(text).find("(-20/2)*"), std::string::npos) << text;
 }
@@ -551,7 +552,7 @@ TEST_F(Book, LineReturningToAVisitedPositionStops) {
           {p1, BLACK, move_index(p1, BLACK, "1-6"), BOOK_NO_SECOND, 2},
           {p2, WHITE, move_index(p2, WHITE, "45-50"), BOOK_NO_SECOND, 3},
           {p3, BLACK, move_index(p3, BLACK, "6-1"), BOOK_NO_SECOND, 4}});
-    book_mode = BOOK_BEST;
+    mode = BOOK_BEST;
     Choice c = choose(p0, WHITE);
     ASSERT_EQ(c.result, 1);
     // 50-45 leads round p1, p2, p3, p0 back to p1, whose record is taken as
@@ -583,7 +584,7 @@ TEST_F(Book, LongLineIsFollowedWithoutRecursionAndItsLengthSaturates) {
         side ^= 1;
     }
     load(line);
-    book_mode = BOOK_BEST;
+    mode = BOOK_BEST;
     Choice c = choose(line[0].pos, line[0].side);
     ASSERT_EQ(c.result, 1);
     EXPECT_EQ(c.index, line[0].best);

@@ -27,7 +27,7 @@ protected:
         empty_mtc_folder(mtc);
         set_egdb_log_file(log.file("egdb.log").c_str());
         write_bytes(log.file("egdb.log"), {'o', 'l', 'd', '\n'});
-        wld_parallel_init = 0;
+        set_wld_parallel_init(0);
         set_wld_enable(1);
         set_wld_directory(wld.path.c_str());
         set_wld_cache_mb(10);
@@ -36,24 +36,30 @@ protected:
         set_mtc_enable(1);
         set_mtc_directory(mtc.path.c_str());
         set_hashtable_mb(2);
-        egdb_reinit = 1;
+        request_egdb_reinit();
     }
     void TearDown() override {
         egdb_wait_for_init();
-        char text[2000];
         set_wld_enable(0);
-        egdb_reinit = 1;
-        egdb_update_state(text);  // closes what the test opened
+        request_egdb_reinit();
+        update();  // closes what the test opened
         set_egdb_log_file(nullptr);
-        wld_parallel_init = 0;
+        set_wld_parallel_init(0);
+        set_search_threads(1);
     }
+    // What getmove does at its start: the options taken, the state brought up to date.
+    void update() {
+        search_options = take_engine_options();
+        egdb_update_state(search_options, text);
+    }
+    static bool reinit_due() { return take_engine_options().egdb_reinit != 0; }
     std::string log_text() const { return read_file(log.file("egdb.log")); }
     TempFolder wld, mtc, log;
     char text[2000] = "";
 };
 
 TEST_F(EgdbStateTest, InlineInitialisationOpensBothAndIsAdoptedAtOnce) {
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     ASSERT_NE(egdb_info.driver, nullptr);
     EXPECT_EQ(get_wld_driver(), egdb_info.driver);
@@ -75,8 +81,8 @@ TEST_F(EgdbStateTest, OptionStringsReachTheDriver) {
     for (const Case& c : cases) {
         set_wld_max_pieces(c.max_pieces);
         set_wld_max_kings_8pc(c.max_kings);
-        egdb_reinit = 1;
-        egdb_update_state(text);
+        request_egdb_reinit();
+        update();
         ASSERT_NE(egdb_info.driver, nullptr);
         EgdbCore* core = egdb_core_of(egdb_info.driver);
         EXPECT_EQ(core->maxpieces, c.limit) << c.max_pieces;
@@ -92,51 +98,68 @@ TEST_F(EgdbStateTest, FailedInitialisationsStopThereAndSaySo) {
     for (const Case& c : cases) {
         TempFolder empty;
         set_wld_directory(c.mtc_as_wld ? mtc.path.c_str() : empty.path.c_str());
-        egdb_reinit = 1;
-        egdb_update_state(text);
+        request_egdb_reinit();
+        update();
         EXPECT_EQ(egdb_state.load(), EGDB_INIT_FAILED) << c.what;
         EXPECT_EQ(egdb_info.driver, nullptr);
         EXPECT_EQ(get_wld_driver(), nullptr);
         EXPECT_EQ(mtc_driver, nullptr);  // the MTC database is not opened after a failure
         EXPECT_NE(log_text().find("WLD database init failed"), std::string::npos) << log_text();
-        egdb_update_state(text);  // nothing to adopt next time either
+        update();  // nothing to adopt next time either
         EXPECT_EQ(egdb_state.load(), EGDB_INIT_FAILED);
     }
 }
 
 TEST_F(EgdbStateTest, AWldFolderGivenAsMtcIsRefused) {
     set_mtc_directory(wld.path.c_str());
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     EXPECT_NE(egdb_info.driver, nullptr);
     EXPECT_EQ(mtc_driver, nullptr);
     EXPECT_NE(log_text().find("No MTC database found in " + wld.path), std::string::npos) << log_text();
 }
 
+// A folder published while a search starts, after it took its copy: that
+// search opens the folder it took, and the next one the new folder.
+TEST_F(EgdbStateTest, AChangeAfterTheCopyWaitsForTheNextSearch) {
+    search_options = take_engine_options();
+    TempFolder other;
+    empty_wld_folder(other);
+    set_wld_directory(other.path.c_str());
+    egdb_update_state(search_options, text);
+    ASSERT_NE(egdb_info.driver, nullptr);
+    EXPECT_EQ(std::string(egdb_core_of(egdb_info.driver)->directory), wld.path);
+    EXPECT_TRUE(reinit_due());
+    update();
+    ASSERT_NE(egdb_info.driver, nullptr);
+    EXPECT_EQ(std::string(egdb_core_of(egdb_info.driver)->directory), other.path);
+    EXPECT_FALSE(reinit_due());
+}
+
 TEST_F(EgdbStateTest, MtcChangeAloneReopensOnlyTheMtcDatabase) {
-    egdb_update_state(text);
+    update();
     EgdbDriver* wld_before = egdb_info.driver;
     HashEntry* table = hashtable;
     TempFolder other;
     empty_mtc_folder(other);
     set_mtc_directory(other.path.c_str());
-    EXPECT_EQ(egdb_reinit, 0u);
-    egdb_update_state(text);
+    EXPECT_FALSE(reinit_due());
+    update();
     EXPECT_EQ(egdb_info.driver, wld_before);
     EXPECT_EQ(hashtable, table);
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     ASSERT_NE(mtc_driver, nullptr);
     EXPECT_EQ(std::string(egdb_core_of(mtc_driver)->directory), other.path);
     set_mtc_enable(0);
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(mtc_driver, nullptr);
 }
 
 TEST_F(EgdbStateTest, DisabledWldLeavesEverythingClosed) {
-    egdb_update_state(text);
+    update();
     set_wld_enable(0);
     set_hashtable_mb(4);
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(egdb_state.load(), EGDB_DISABLED);
     EXPECT_EQ(egdb_info.driver, nullptr);
     EXPECT_EQ(mtc_driver, nullptr);
@@ -144,8 +167,8 @@ TEST_F(EgdbStateTest, DisabledWldLeavesEverythingClosed) {
 }
 
 TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {
-    wld_parallel_init = 1;
-    egdb_update_state(text);
+    set_wld_parallel_init(1);
+    update();
     i32 s = egdb_state.load();
     EXPECT_TRUE(s == EGDB_INITIALIZING || s == EGDB_INIT_DONE) << s;
     EXPECT_EQ(egdb_info.driver, nullptr);  // this search runs without databases
@@ -153,7 +176,7 @@ TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {
     EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
     EXPECT_NE(get_wld_driver(), nullptr);
     EXPECT_EQ(egdb_info.driver, nullptr);
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     EXPECT_NE(egdb_info.driver, nullptr);
     EXPECT_NE(mtc_driver, nullptr);
@@ -170,16 +193,17 @@ TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
     std::string pipe = slow.file("db9-5040.idx");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     set_wld_directory(slow.path.c_str());
-    wld_parallel_init = 1;
-    egdb_update_state(text);
+    set_wld_parallel_init(1);
+    update();
     ASSERT_EQ(egdb_state.load(), EGDB_INITIALIZING);
     init_search_threads();
-    search_threads = 4;
+    set_search_threads(4);
+    update();
     EXPECT_EQ(search_threads_wanted(), (max_threads < 4 ? max_threads : 4) - 1);
     set_wld_cache_mb(11);  // changed while it runs: kept for later
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(egdb_state.load(), EGDB_INITIALIZING);
-    EXPECT_EQ(egdb_reinit, 1u);
+    EXPECT_TRUE(reinit_due());
     EXPECT_EQ(egdb_info.driver, nullptr);
 
     std::vector<u8> bytes = forged_text(0xa6c3208e);  // row 1: run-length, 9 pieces
@@ -190,13 +214,12 @@ TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
     egdb_wait_for_init();
     EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
     remove(pipe.c_str());  // the driver found no db9-5040.cpr: it never reads the index again
-    egdb_update_state(text);  // adopts, then re-initialises for the new cache size in parallel again
+    update();  // adopts, then re-initialises for the new cache size in parallel again
     egdb_wait_for_init();
-    egdb_update_state(text);
+    update();
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
-    EXPECT_EQ(egdb_reinit, 0u);
+    EXPECT_FALSE(reinit_due());
     EXPECT_NE(egdb_info.driver, nullptr);
-    search_threads = 1;
 }
 #endif
 

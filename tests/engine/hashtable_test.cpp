@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/options.h"
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 #include <sys/resource.h>
@@ -17,8 +16,7 @@ namespace {
 class Hashtable : public ::testing::Test {
 protected:
     void SetUp() override {
-        hashtable_mb = 1;
-        ASSERT_EQ(alloc_hashtable(), 0);
+        ASSERT_EQ(alloc_hashtable(1), 0);
     }
     static HashEntry make_entry(u32 high, int value, int depth, int move, bool pv) {
         u32 data = ((u32)value & 0x1fff) | ((u32)depth << 13) | ((u32)move << 23) | (pv ? HASH_PV_FLAG : 0);
@@ -39,16 +37,14 @@ TEST(HashAlloc, SizeIsClampedAndRoundedDownToAPowerOfTwo) {
         u32 mb, clamped, entries;
     } cases[] = {{0, 1, 131072}, {1000, 512, 67108864}, {100, 100, 8388608}, {3, 3, 262144}};
     for (const Case& c : cases) {
-        hashtable_mb = c.mb;
-        ASSERT_EQ(alloc_hashtable(), 0);
-        EXPECT_EQ(hashtable_mb, c.clamped);
+        ASSERT_EQ(alloc_hashtable(c.mb), 0);
+        EXPECT_EQ(hashtable_mb_allocated, c.clamped);
         EXPECT_EQ(hashtable_mb_used, c.clamped);
         EXPECT_EQ(hash_entries, c.entries);
         EXPECT_EQ(hash_slots, c.entries + 3);
         EXPECT_EQ(hashtable[hash_slots - 1].lock, 0u);  // the spare slots are there and empty
     }
-    hashtable_mb = 1;
-    alloc_hashtable();
+    alloc_hashtable(1);
 }
 
 #ifdef HAS_ADDRESS_SPACE_LIMIT
@@ -60,8 +56,7 @@ void allocate_under_a_tight_address_space() {
     fclose(f);
     rlimit limit{(rlim_t)pages * 4096 + (150u << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) exit(2);
-    hashtable_mb = 512;
-    int rc = alloc_hashtable();
+    int rc = alloc_hashtable(512);
     bool halved = hashtable && hashtable_mb_allocated >= 1 && hashtable_mb_allocated < 512 &&
                   hashtable_mb_used == hashtable_mb_allocated;
     exit(rc == 0 && halved ? 0 : 1);
@@ -141,12 +136,10 @@ TEST_F(Hashtable, SearchPassKeepsEntriesButDropsDepthAndPv) {
 class HashAdapt : public ::testing::Test {
 protected:
     void SetUp() override {
-        hashtable_mb = 100;
-        ASSERT_EQ(alloc_hashtable(), 0);
+        ASSERT_EQ(alloc_hashtable(100), 0);
     }
     void TearDown() override {
-        hashtable_mb = 1;
-        alloc_hashtable();
+        alloc_hashtable(1);
     }
     static void set_samples(u32 count, u32 ms) {
         hash_pass_count = count;

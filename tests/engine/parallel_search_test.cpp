@@ -21,10 +21,10 @@ class ParallelSearch : public GetmoveFixture {
 protected:
     void SetUp() override {
         GetmoveFixture::SetUp();
-        book_mode = BOOK_OFF;
+        set_book_mode(BOOK_OFF);
     }
     int run(Position p, Color side, int threads, int depth, u32 flags = GETMOVE_NO_LOG) {
-        search_threads = (u32)threads;
+        set_search_threads((u32)threads);
         limits.depth = depth;
         return run_getmove(p, side, flags);
     }
@@ -146,7 +146,7 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     i32 keys[MAX_MOVES] = {};
     for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
 
-    ASSERT_EQ(alloc_hashtable(), 0);
+    ASSERT_EQ(alloc_hashtable(8), 0);
     history_clear();
     int expected = -4000;
     for (int i = first; i < (int)moves.count; ++i) {
@@ -172,7 +172,7 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
         EXPECT_GE(best_move, first);
         return split;
     };
-    ASSERT_EQ(alloc_hashtable(), 0);
+    ASSERT_EQ(alloc_hashtable(8), 0);
     history_clear();
     i32 best, best_move;
     ASSERT_TRUE(split(15, best, best_move));
@@ -182,7 +182,7 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     // moves, and a few chances on a loaded machine, it takes one of them.
     bool helper_searched = false;
     for (int attempt = 0; attempt < 5 && !helper_searched; ++attempt) {
-        ASSERT_EQ(alloc_hashtable(), 0);  // no answers left from the last attempt
+        ASSERT_EQ(alloc_hashtable(8), 0);  // no answers left from the last attempt
         ASSERT_TRUE(split(10 * PLY, best, best_move));
         helper_searched = thread_blocks[1].nodes > 0;
     }

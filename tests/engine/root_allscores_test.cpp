@@ -70,8 +70,8 @@ class AllScores : public GetmoveFixture {
 protected:
     void SetUp() override {
         GetmoveFixture::SetUp();
-        search_threads = 1;
-        book_mode = BOOK_OFF;
+        set_search_threads(1);
+        set_book_mode(BOOK_OFF);
     }
     int run(Position p, Color side, u32 stop_at_start = 0) {
         return run_getmove(p, side, GETMOVE_ALLSCORES | GETMOVE_NO_LOG, stop_at_start);
@@ -117,7 +117,7 @@ TEST_F(AllScores, EveryMoveIsListedBestFirstForEitherSide) {
 // Past depth 8 each move's line is saved and restored around its searches,
 // between the searches that the helper threads share.
 TEST_F(AllScores, DeepListOnAllThreads) {
-    search_threads = (u32)max_threads;
+    set_search_threads((u32)max_threads);
     limits.depth = 9;
     Position p = start_position();
     int v = run(p, WHITE);
@@ -216,7 +216,7 @@ TEST_F(AllScores, NoMovesIsALossWithoutSearch) {
 // Saving takes the move's line out of the table's pv marks; restoring puts
 // back every slot collected, each once.
 TEST_F(AllScores, SavedLineLeavesTheTableAndComesBack) {
-    ASSERT_EQ(alloc_hashtable(), 0);
+    ASSERT_EQ(alloc_hashtable(8), 0);
     Position root = start_position();
     MoveList moves;
     gen_legal_moves(root, moves, WHITE);

@@ -114,8 +114,7 @@ int always_draw(EgdbDriver*, const Position*, int, int) {
 TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     init_eval_tables();
     init_search_threads();
-    hashtable_mb = 1;
-    alloc_hashtable();
+    alloc_hashtable(1);
     stop_flag_ptr = nullptr;
     root_depth = 1;
     memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);

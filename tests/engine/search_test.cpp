@@ -28,8 +28,7 @@ protected:
         init_popcount();
         init_search_threads();
         ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
-        hashtable_mb = 4;
-        ASSERT_EQ(alloc_hashtable(), 0);
+        ASSERT_EQ(alloc_hashtable(4), 0);
         history_clear();
         memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
         threads_in_use = 1;
@@ -85,7 +84,7 @@ TEST_F(Search, SingleMoveIsExtendedByHalfAPlyOrAWholeOne) {
         int child_depth;
     } cases[] = {{1, 16 - 4}, {0, 16}};
     for (const Case& c : cases) {
-        alloc_hashtable();
+        alloc_hashtable(4);
         SearchNode n = node_of(p, BLACK);
         i32 best;
         search(&n, 1, 16, -4000, 4000, c.prune, &best, 0);
@@ -99,7 +98,7 @@ TEST_F(Search, SingleMoveIsExtendedByHalfAPlyOrAWholeOne) {
 TEST_F(Search, PvEntryOfEqualDepthDoesNotCutOff) {
     Position p = start_position();
     for (bool pv : {false, true}) {
-        alloc_hashtable();
+        alloc_hashtable(4);
         HashKey key = hash_key(p, WHITE);
         hash_store(key, 1234, 16 + 1, HASH_EXACT, 0);
         if (pv) {

@@ -160,7 +160,7 @@ TEST_F(EgdbDrivers, GetmovePlaysTheDatabasesRootMove) {
     ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
     set_hashtable_mb(8);
     char text[GETMOVE_TEXT_SIZE];
-    egdb_update_state(text);
+    egdb_update_state(take_engine_options(), text);
     EgdbInfo saved = egdb_info;
     egdb_info.driver = wld;
     wld->egdb_get_pieces(wld, &egdb_info.maxpieces, &egdb_info.maxpieces_1side, &egdb_info.maxkings_9pcs,

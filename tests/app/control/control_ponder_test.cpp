@@ -21,7 +21,7 @@ struct Pondering : ControlFixture {
     void SetUp() override {
         ControlFixture::SetUp();
         settings.pondering = 1;
-        book_mode = BOOK_OFF;
+        set_book_mode(BOOK_OFF);
     }
     void TearDown() override {
         free_opening_book();
@@ -75,21 +75,20 @@ TEST_F(Pondering, NoLegalReplyMeansNoPonderSearch) {
 TEST_F(Pondering, BookChoosesWhenOn) {
     set_side_to_move(WHITE);
     load_book_with_second_move();
-    book_mode = BOOK_BEST;
+    set_book_mode(BOOK_BEST);
     Position reply;
     ASSERT_EQ(get_ponder_position(start_position(), reply), 0);
     MoveList moves;
     gen_legal_moves(start_position(), moves, WHITE);
     EXPECT_EQ(reply, moves.moves[1]);
-    book_mode = BOOK_OFF;
+    set_book_mode(BOOK_OFF);
     ASSERT_EQ(get_ponder_position(start_position(), reply), 0);
     EXPECT_EQ(reply, moves.moves[0]);  // the short search's (the fake's) choice
     EXPECT_FALSE(last_call().on_search_thread);
 }
 
 TEST_F(Pondering, HashtableMoveCountsFromEightPlies) {
-    hashtable_mb = 1;
-    ASSERT_EQ(alloc_hashtable(), 0);
+    ASSERT_EQ(alloc_hashtable(1), 0);
     set_side_to_move(WHITE);
     MoveList moves;
     gen_legal_moves(start_position(), moves, WHITE);

@@ -60,13 +60,14 @@ TEST(EngineDialogForm, OkStoresTheEntriesAndKeepsWhatIsNotSelected) {
     EXPECT_EQ((i32)s.wld_cache_mb, -12);
     EXPECT_STREQ(s.mtc_dir, "C:\\db\\mtc");
     // handed to the engine
-    EXPECT_EQ(wld_max_pieces, 6);
-    EXPECT_EQ(wld_parallel_init, 1u);
-    EXPECT_STREQ(wld_directory, "C:\\db\\wld");
-    EXPECT_EQ(hashtable_mb, 48u);
+    EngineOptions o = take_engine_options();
+    EXPECT_EQ(o.wld_max_pieces, 6);
+    EXPECT_EQ(o.wld_parallel_init, 1u);
+    EXPECT_STREQ(o.wld_directory, "C:\\db\\wld");
+    EXPECT_EQ(o.hashtable_mb, 48u);
     store_search_threads(threads_entry(4), s);
     EXPECT_EQ(s.search_threads, 4u);
-    EXPECT_EQ(__atomic_load_n(&search_threads, __ATOMIC_RELAXED), 4u);
+    EXPECT_EQ(take_engine_options().search_threads, 4u);
     store_search_threads(-1, s);
     EXPECT_EQ(s.search_threads, 4u);
 }
@@ -116,15 +117,15 @@ TEST(EngineDialogForm, VerificationStartsClearedAndStopsOnCancel) {
     set_egdb_log_file(log.file("egdb.log").c_str());
     char text[2000];
     set_wld_enable(0);
-    egdb_reinit = 1;
-    egdb_update_state(text);
+    request_egdb_reinit();
+    egdb_update_state(take_engine_options(), text);
     EXPECT_FALSE(verify_files_allowed());
     EXPECT_FALSE(verify_db_start(nullptr, nullptr));
-    wld_parallel_init = 0;
+    set_wld_parallel_init(0);
     set_wld_enable(1);
     set_wld_directory(wld.path.c_str());
     set_mtc_enable(0);
-    egdb_update_state(text);
+    egdb_update_state(take_engine_options(), text);
     ASSERT_NE(get_wld_driver(), nullptr);
     EXPECT_TRUE(verify_files_allowed());
     verify_abort = 1;  // left from an earlier Cancel
@@ -145,8 +146,8 @@ TEST(EngineDialogForm, VerificationStartsClearedAndStopsOnCancel) {
     EXPECT_NE(l.find(wld.path + "db4.idx"), std::string::npos) << l;
     EXPECT_NE(l.find("No crc value known for file db4.cpr"), std::string::npos) << l;
     set_wld_enable(0);
-    egdb_reinit = 1;
-    egdb_update_state(text);
+    request_egdb_reinit();
+    egdb_update_state(take_engine_options(), text);
     set_egdb_log_file(nullptr);
 }
 
@@ -160,12 +161,12 @@ TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) {
     TempFolder log;
     set_egdb_log_file(log.file("egdb.log").c_str());
     char text[2000];
-    wld_parallel_init = 0;
+    set_wld_parallel_init(0);
     set_wld_enable(1);
     set_wld_directory(folder.c_str());
     set_mtc_enable(0);
-    egdb_reinit = 1;
-    egdb_update_state(text);
+    request_egdb_reinit();
+    egdb_update_state(take_engine_options(), text);
     ASSERT_NE(get_wld_driver(), nullptr);
     std::atomic<int> pieces{0};
     ASSERT_TRUE(verify_db_start(nullptr, &pieces, [](void* n) { ++*(std::atomic<int>*)n; }));
@@ -178,8 +179,8 @@ TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) {
     EXPECT_EQ(pieces.load(), 13);  // six paths, six verdicts, the last line
     EXPECT_EQ(verify_report_take(), "");
     set_wld_enable(0);
-    egdb_reinit = 1;
-    egdb_update_state(text);
+    request_egdb_reinit();
+    egdb_update_state(take_engine_options(), text);
     set_egdb_log_file(nullptr);
 }
 

@@ -10,17 +10,16 @@
 
 namespace {
 
-struct EngineOptions : ::testing::Test {
+struct EngineOptionsHandOver : ::testing::Test {
     void SetUp() override {
         set_settings_environment(SettingsEnvironment{0, 0, nullptr, nullptr});
         default_settings();
         apply_engine_options(settings);
-        egdb_reinit = 0;
-        mtc_reinit = 0;
+        egdb_reinit_done(take_engine_options());
     }
 };
 
-TEST_F(EngineOptions, EveryOptionReachesTheEngine) {
+TEST_F(EngineOptionsHandOver, EveryOptionReachesTheEngine) {
     Settings s = settings;
     s.search_threads = 4;
     s.book_mode = BOOK_GOOD;
@@ -34,20 +33,21 @@ TEST_F(EngineOptions, EveryOptionReachesTheEngine) {
     snprintf(s.wld_dir, sizeof s.wld_dir, "%s", "C:\\db\\wld");
     snprintf(s.mtc_dir, sizeof s.mtc_dir, "%s", "C:\\db\\mtc");
     apply_engine_options(s);
-    EXPECT_EQ(search_threads, 4u);
-    EXPECT_EQ(book_mode, (u32)BOOK_GOOD);
-    EXPECT_EQ(hashtable_mb, 64u);
-    EXPECT_EQ(wld_enable, 1u);
-    EXPECT_EQ(wld_parallel_init, 1u);
-    EXPECT_EQ(wld_cache_mb, 300u);
-    EXPECT_EQ(wld_max_pieces, 6);
-    EXPECT_EQ(wld_max_kings_8pc, 2);
-    EXPECT_EQ(mtc_enable, 1u);
-    EXPECT_STREQ(wld_directory, "C:\\db\\wld");
-    EXPECT_STREQ(mtc_directory, "C:\\db\\mtc");
+    EngineOptions o = take_engine_options();
+    EXPECT_EQ(o.search_threads, 4u);
+    EXPECT_EQ(o.book_mode, (u32)BOOK_GOOD);
+    EXPECT_EQ(o.hashtable_mb, 64u);
+    EXPECT_EQ(o.wld_enable, 1u);
+    EXPECT_EQ(o.wld_parallel_init, 1u);
+    EXPECT_EQ(o.wld_cache_mb, 300u);
+    EXPECT_EQ(o.wld_max_pieces, 6);
+    EXPECT_EQ(o.wld_max_kings_8pc, 2);
+    EXPECT_EQ(o.mtc_enable, 1u);
+    EXPECT_STREQ(o.wld_directory, "C:\\db\\wld");
+    EXPECT_STREQ(o.mtc_directory, "C:\\db\\mtc");
 }
 
-TEST_F(EngineOptions, OnlyTableAndDatabaseChangesAskForAReinitialisation) {
+TEST_F(EngineOptionsHandOver, OnlyTableAndDatabaseChangesAskForAReinitialisation) {
     const struct {
         const char* what;
         void (*change)(Settings&);
@@ -69,8 +69,8 @@ TEST_F(EngineOptions, OnlyTableAndDatabaseChangesAskForAReinitialisation) {
         Settings s = settings;
         c.change(s);
         apply_engine_options(s);
-        EXPECT_EQ(egdb_reinit, c.egdb) << c.what;
-        EXPECT_EQ(mtc_reinit, c.mtc) << c.what;
+        EXPECT_EQ(take_engine_options().egdb_reinit, c.egdb) << c.what;
+        EXPECT_EQ(take_engine_options().mtc_reinit, c.mtc) << c.what;
     }
 }
 
