@@ -1,7 +1,11 @@
 #include "app/control/engine_options.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "base/text.h"
+#include "base/text_ids.h"
+#include "engine/egdb_state.h"
 #include "engine/options.h"
 
 static_assert(sizeof(Settings::wld_dir) == OPTION_PATH_SIZE && sizeof(Settings::mtc_dir) == OPTION_PATH_SIZE);
@@ -22,4 +26,25 @@ void apply_engine_options(const Settings& s) {
     memcpy(o.mtc_directory, s.mtc_dir, sizeof o.mtc_directory);
     o.book_mode = s.book_mode;
     publish_engine_options(o);
+}
+
+void egdb_status_text(u32 wld_enable, char* buffer, size_t size) {
+    if (!wld_enable) {
+        load_text(IDS_EGDB_OFF, "Disabled", buffer, size);
+        return;
+    }
+    i32 state = egdb_state.load(std::memory_order_acquire);
+    // The databases of the old options are done with (the next search closes
+    // them) and those of the new ones are not there yet; an initialisation
+    // that still runs goes on, and the search after it starts the new one.
+    if (state != EGDB_INITIALIZING && take_engine_options().egdb_reinit) state = EGDB_UNINITIALIZED;
+    switch (state) {
+    case EGDB_UNINITIALIZED: load_text(IDS_EGDB_STATE_UNINITIALIZED, "Uninitialized", buffer, size); return;
+    case EGDB_INITIALIZING: load_text(IDS_EGDB_STATE_INITIALIZING, "Initializing", buffer, size); return;
+    case EGDB_INIT_DONE:
+    case EGDB_READY: load_text(IDS_EGDB_STATE_READY, "Ready", buffer, size); return;
+    case EGDB_DISABLED: load_text(IDS_EGDB_STATE_DISABLED, "Disabled", buffer, size); return;
+    case EGDB_INIT_FAILED: load_text(IDS_EGDB_STATE_INIT_FAILED, "Init failed", buffer, size); return;
+    default: snprintf(buffer, size, "Unknown"); return;
+    }
 }

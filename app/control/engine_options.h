@@ -2,6 +2,12 @@
 // commands and Reset settings hand them over here, between searches. The
 // engine defers what needs a new hashtable or database to its next search.
 #pragma once
+#include <cstddef>
+
 #include "app/settings/settings.h"
 
 void apply_engine_options(const Settings& s);
+// The Status pane's database word: "Disabled" while the settings have the
+// WLD database off, else the state of the databases, where a handed-over
+// change that re-initialises them already counts as begun.
+void egdb_status_text(u32 wld_enable, char* buffer, size_t size);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/control/dxp_flow.h"
+#include "app/control/engine_options.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/search_events.h"
@@ -20,7 +21,6 @@
 #include "app/ui/commands.h"
 #include "app/ui/panes.h"
 #include "base/text_ids.h"
-#include "engine/egdb_state.h"
 #include "engine/getmove.h"
 #include "engine/notation.h"
 
@@ -86,24 +86,7 @@ void set_main_window_title() {
 static void string_of(u32 id, char* buffer, size_t size) { load_translated_string(id, buffer, size); }
 
 const char* egdb_state_text(char* buffer, size_t size) {
-    u32 id = 0;
-    if (settings.wld_enable == 0) {
-        id = IDS_EGDB_OFF;
-    } else {
-        switch (egdb_state) {
-        case EGDB_UNINITIALIZED: id = IDS_EGDB_STATE_UNINITIALIZED; break;
-        case EGDB_INITIALIZING: id = IDS_EGDB_STATE_INITIALIZING; break;
-        case EGDB_INIT_DONE:
-        case EGDB_READY: id = IDS_EGDB_STATE_READY; break;
-        case EGDB_DISABLED: id = IDS_EGDB_STATE_DISABLED; break;
-        case EGDB_INIT_FAILED: id = IDS_EGDB_STATE_INIT_FAILED; break;
-        default: break;
-        }
-    }
-    if (id)
-        string_of(id, buffer, size);
-    else
-        snprintf(buffer, size, "Unknown");
+    egdb_status_text(settings.wld_enable, buffer, size);
     return buffer;
 }
 

@@ -1,11 +1,14 @@
-// The settings handed to the engine: every option arrives, and only a change
-// that needs a new table or database asks the next search for it.
+// The settings handed to the engine: every option arrives, only a change
+// that needs a new table or database asks the next search for it, and the
+// Status pane's database word stops claiming what such a change ends.
 #include "app/control/engine_options.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "engine/egdb_state.h"
 #include "engine/options.h"
 
 namespace {
@@ -17,6 +20,7 @@ struct EngineOptionsHandOver : ::testing::Test {
         apply_engine_options(settings);
         egdb_reinit_done(take_engine_options());
     }
+    void TearDown() override { egdb_state.store(EGDB_UNINITIALIZED); }
 };
 
 TEST_F(EngineOptionsHandOver, EveryOptionReachesTheEngine) {
@@ -72,6 +76,66 @@ TEST_F(EngineOptionsHandOver, OnlyTableAndDatabaseChangesAskForAReinitialisation
         EXPECT_EQ(take_engine_options().egdb_reinit, c.egdb) << c.what;
         EXPECT_EQ(take_engine_options().mtc_reinit, c.mtc) << c.what;
     }
+}
+
+// The word before and after a change handed over while no search runs: a
+// change that re-initialises the databases ends what the state said, until
+// the next search begins the new initialisation; one still running goes on.
+TEST_F(EngineOptionsHandOver, StatusWordFollowsAChangeThatReinitialisesTheDatabases) {
+    const struct {
+        const char* what;
+        i32 state;
+        void (*change)(Settings&);
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"new WLD folder while ready", EGDB_READY,
+         [](Settings& s) { snprintf(s.wld_dir, sizeof s.wld_dir, "%s", "elsewhere"); }, "Ready", "Uninitialized"},
+        {"cache size after a failure", EGDB_INIT_FAILED, [](Settings& s) { s.wld_cache_mb += 1; }, "Init failed",
+         "Uninitialized"},
+        {"hashtable size while a finished initialisation waits", EGDB_INIT_DONE,
+         [](Settings& s) { s.hashtable_mb *= 2; }, "Ready", "Uninitialized"},
+        {"new WLD folder while initialising", EGDB_INITIALIZING,
+         [](Settings& s) { snprintf(s.wld_dir, sizeof s.wld_dir, "%s", "elsewhere"); }, "Initializing",
+         "Initializing"},
+        {"MTC folder only", EGDB_READY,
+         [](Settings& s) { snprintf(s.mtc_dir, sizeof s.mtc_dir, "%s", "elsewhere"); }, "Ready", "Ready"},
+        {"book mode only", EGDB_INIT_FAILED, [](Settings& s) { s.book_mode = BOOK_OFF; }, "Init failed",
+         "Init failed"},
+        {"WLD switched off", EGDB_READY, [](Settings& s) { s.wld_enable = 0; }, "Ready", "Disabled"},
+    };
+    char word[64];
+    for (const auto& c : cases) {
+        SetUp();
+        settings.wld_enable = 1;
+        apply_engine_options(settings);
+        egdb_reinit_done(take_engine_options());
+        egdb_state.store(c.state);
+        egdb_status_text(settings.wld_enable, word, sizeof word);
+        EXPECT_STREQ(word, c.before) << c.what;
+        c.change(settings);
+        apply_engine_options(settings);
+        egdb_status_text(settings.wld_enable, word, sizeof word);
+        EXPECT_STREQ(word, c.after) << c.what;
+    }
+}
+
+// Switched off and on again before any search: the databases of the state
+// that failed are not what the next search will have.
+TEST_F(EngineOptionsHandOver, ReenablingAfterAFailureIsNoLongerAFailure) {
+    settings.wld_enable = 1;
+    apply_engine_options(settings);
+    egdb_reinit_done(take_engine_options());
+    egdb_state.store(EGDB_INIT_FAILED);
+    char word[64];
+    settings.wld_enable = 0;
+    apply_engine_options(settings);
+    egdb_status_text(settings.wld_enable, word, sizeof word);
+    EXPECT_STREQ(word, "Disabled");
+    settings.wld_enable = 1;
+    apply_engine_options(settings);
+    egdb_status_text(settings.wld_enable, word, sizeof word);
+    EXPECT_STREQ(word, "Uninitialized");
 }
 
 }  // namespace
