@@ -1,10 +1,11 @@
-// sample_positions --out FILE --count N [--pieces LOW-HIGH] [--seed S] POSITIONS...
+// sample_positions --out FILE --count N [--pieces LOW-HIGH] [--imbalance D] [--seed S] POSITIONS...
 // Picks start positions for matches of the late game from the positions
-// files of gen_positions: quiet positions of LOW to HIGH pieces (6-12) in
-// which both sides have the same men and the same kings (so an even number
-// of pieces), about as many of each piece count, at most one of each count from a game, chosen evenly
-// over all files by a seed of their own (reservoir sampling, so the choice
-// depends only on the files, their order and the seed). Writes FEN lines.
+// files of gen_positions: quiet positions of LOW to HIGH pieces (6-12) whose
+// sides' men and kings differ by at most D pieces in all (0: the same men and
+// the same kings; 1 also one man or one king more), about as many of each
+// piece count, at most one of each count from a game, chosen evenly over all
+// files by a seed of their own (reservoir sampling, so the choice depends
+// only on the files, their order and the seed). Writes FEN lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ struct Options {
     std::string out;
     int count = 0;
     int low = 6, high = 12;
+    int imbalance = 0;
     u64 seed = 1;
     std::vector<std::string> inputs;
 };
@@ -26,7 +28,8 @@ struct Options {
 static Options opts;
 
 static int usage() {
-    fprintf(stderr, "usage: sample_positions --out FILE --count N [--pieces LOW-HIGH] [--seed S] POSITIONS...\n");
+    fprintf(stderr, "usage: sample_positions --out FILE --count N [--pieces LOW-HIGH] [--imbalance D] [--seed S] "
+                    "POSITIONS...\n");
     return 2;
 }
 
@@ -42,17 +45,19 @@ static bool parse_args(int argc, char** argv) {
         if (!strcmp(a, "--out")) opts.out = v;
         else if (!strcmp(a, "--count")) opts.count = atoi(v);
         else if (!strcmp(a, "--seed")) opts.seed = strtoull(v, nullptr, 10);
+        else if (!strcmp(a, "--imbalance")) opts.imbalance = atoi(v);
         else if (!strcmp(a, "--pieces")) {
             if (sscanf(v, "%d-%d", &opts.low, &opts.high) != 2) return false;
         } else return false;
     }
-    return !opts.out.empty() && opts.count > 0 && opts.low >= 2 && opts.low <= opts.high && opts.high <= 40 &&
+    return !opts.out.empty() && opts.count > 0 && opts.imbalance >= 0 && opts.low >= 2 && opts.low <= opts.high && opts.high <= 40 &&
            !opts.inputs.empty();
 }
 
-static bool level(const Position& p) {
-    const u64 black_kings = p.black & p.kings, white_kings = p.white & p.kings;
-    return popcount64(p.black) == popcount64(p.white) && popcount64(black_kings) == popcount64(white_kings);
+static bool close_enough(const Position& p) {
+    const int black_kings = popcount64(p.black & p.kings), white_kings = popcount64(p.white & p.kings);
+    const int men = abs((popcount64(p.black) - black_kings) - (popcount64(p.white) - white_kings));
+    return men + abs(black_kings - white_kings) <= opts.imbalance;
 }
 
 struct Reservoir {
@@ -64,8 +69,9 @@ int main(int argc, char** argv) {
     if (!parse_args(argc, argv)) return usage();
     init_popcount();
     const int bands = opts.high - opts.low + 1;
-    const int even_counts = opts.high / 2 - (opts.low + 1) / 2 + 1;
-    const size_t quota = (size_t)((opts.count + even_counts - 1) / even_counts);
+    // Without an imbalance the piece counts are even.
+    const int counts = opts.imbalance ? bands : opts.high / 2 - (opts.low + 1) / 2 + 1;
+    const size_t quota = (size_t)((opts.count + counts - 1) / counts);
     std::vector<Reservoir> by_pieces(bands);
     std::mt19937_64 rng(opts.seed);
     std::vector<TrainPosition> buffer(1 << 16);
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
                 }
                 const Position p{r.black, r.white, r.kings};
                 const int n = popcount64(p.black | p.white);
-                if (n < opts.low || n > opts.high || taken[n - opts.low] || !level(p)) continue;
+                if (n < opts.low || n > opts.high || taken[n - opts.low] || !close_enough(p)) continue;
                 taken[n - opts.low] = true;
                 Reservoir& res = by_pieces[n - opts.low];
                 ++res.seen;
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
     char fen[FEN_TEXT_SIZE];
     int written = 0;
     for (int b = 0; b < bands; ++b) {
-        if ((opts.low + b) % 2) continue;
+        if (!opts.imbalance && (opts.low + b) % 2) continue;
         for (const TrainPosition& r : by_pieces[b].kept) {
             print_fen_line(Position{r.black, r.white, r.kings}, (Color)r.side, fen);
             fputs(fen, f);
