@@ -1,15 +1,8 @@
 // Capture paths (the position after every single jump of each capture) and the
 // tests that decide whether clicked or read squares fit a legal capture.
 #pragma once
+#include "engine/capture_path_record.h"
 #include "engine/movegen.h"
-
-// A 20-piece capture needs its start and 20 jumps.
-constexpr int MAX_CAPTURE_STEPS = 20;
-
-struct CapturePath {
-    u8 steps;                               // jumps = pieces taken
-    Position step[MAX_CAPTURE_STEPS + 1];   // step 0 is the position before
-};
 
 // Same count and list as gen_captures, plus a path for every entry. `paths`
 // must hold MAX_MOVES records.

@@ -2,7 +2,8 @@
 // one template, instantiated with and without path recording, so the two can
 // never disagree on the list or its order.
 #pragma once
-#include "engine/capture_path.h"
+#include "engine/capture_path_record.h"
+#include "engine/move_list.h"
 
 // Captures are bounded one below the list capacity: the path being built lives
 // in the slot after the last entry, so 127 entries fill the 128 path slots.

@@ -3,14 +3,7 @@
 // leads to; lists keep a fixed generation order that stored move indices
 // (hashtable, opening book, ballots) rely on.
 #pragma once
-#include "base/board.h"
-
-constexpr int MAX_MOVES = 128;
-
-struct MoveList {
-    u32 count;
-    Position moves[MAX_MOVES];
-};
+#include "engine/move_list.h"
 
 int gen_noncaptures(const Position& pos, MoveList& list, Color side);
 int gen_captures(const Position& pos, MoveList& list, Color side);
