@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/cpu_features.h"
-#include "engine/weights.h"
+#include "engine/weights_image.h"
 
 i32 pow3[13];
 u32* ternary_index_table;

@@ -3,7 +3,7 @@
 // material record that the search fills before it evaluates.
 #pragma once
 #include "base/board.h"
-#include "engine/weights.h"
+#include "engine/weights_image.h"
 
 constexpr i32 EVAL_NOT_COMPUTED = 0x7fffffff;
 constexpr int PATTERN_INDEX_OFFSET = 265720;  // (3^12 - 1) / 2: a region without men

@@ -8,8 +8,6 @@
 #include "engine/cpu_features.h"
 #include "engine/eval.h"
 
-WeightsImage weights;
-
 int load_weights() { return load_weights_file("weights.bin"); }
 
 int load_weights_file(const char* path) {

@@ -1,0 +1,3 @@
+#include "engine/weights_image.h"
+
+WeightsImage weights;
