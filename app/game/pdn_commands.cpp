@@ -19,7 +19,6 @@
 
 char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;
-PdnNode** pdn_games = nullptr;
 
 
 // The text of a string-table entry in the current language.

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "app/game/pdn_games.h"
 #include "app/game/pdn_read.h"
 
 constexpr int PDN_FILE_NAME_SIZE = 260;
@@ -14,9 +15,6 @@ constexpr int SELECT_GAME_MAX_GAMES = 20000;
 extern char pdn_file_name[PDN_FILE_NAME_SIZE];
 // The index chosen in the Select Game dialog, -1 for none.
 extern int select_game_choice;
-// The games of the last PDN file read whole (Analyze PDN and the file writer).
-extern PdnNode** pdn_games;
-
 
 // Line ends to write before a game appended to `file_name`: 0, 1 or 2.
 int pdn_blank_lines_needed(const char* file_name);

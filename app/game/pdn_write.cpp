@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/game/game_history.h"
-#include "app/game/pdn_commands.h"
+#include "app/game/pdn_games.h"
 #include "app/game/pdn_replay.h"
 #include "base/fen.h"
 #include "engine/notation.h"

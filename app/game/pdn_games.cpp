@@ -1,0 +1,3 @@
+#include "app/game/pdn_games.h"
+
+PdnNode** pdn_games = nullptr;
