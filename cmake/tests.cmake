@@ -21,7 +21,8 @@ add_custom_target(threaded_tests)
 # executable from every *_test.cpp in the folders tests/<dir>, linked with the
 # layer library it tests (and so with nothing above it), labelled `unit`; the
 # tests of the THREADED suites, whose code runs on several threads, are also
-# labelled `threaded`. Under the win preset ctest runs it with Wine.
+# labelled `threaded`. Under the win preset ctest runs it with Wine, through
+# tests/run_wine_test.
 function(velmora_add_test name library)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "THREADED")
     set(srcs)
@@ -35,6 +36,11 @@ function(velmora_add_test name library)
     target_include_directories(${name} PRIVATE ${VELMORA_TEST_ROOT})
     target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # Wine now and then fails to start a program on a loaded machine; the
+    # launcher tells that apart from a failing test and starts it once more.
+    if(CMAKE_CROSSCOMPILING)
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/run_wine_test)
+    endif()
     # Under the sanitizers the tests that first write the large value-mapped
     # database file take close to five minutes, so a hung test is one past ten.
     set(unit_timeout 600)

@@ -1079,6 +1079,11 @@ bool run_line(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Tells the test script that Wine started the driver: a failure after
+    // this is the test's.
+    if (const char* started = getenv("GUI_DRIVER_STARTED")) {
+        if (FILE* f = fopen(started, "w")) fclose(f);
+    }
     if (argc != 2) {
         fputs("usage: gui_driver SCRIPT\n", stderr);
         return 2;
