@@ -13,29 +13,50 @@ file(REMOVE_RECURSE ${VELMORA_TEST_ROOT})
 file(MAKE_DIRECTORY ${VELMORA_TEST_ROOT})
 file(CREATE_LINK ${CMAKE_SOURCE_DIR}/tests ${VELMORA_TEST_ROOT}/tests SYMBOLIC)
 
-# The test programs that hold suites labelled `threaded`: the ThreadSanitizer
-# build makes only these.
-add_custom_target(threaded_tests)
+# Every test program: the ThreadSanitizer build makes them all, since which
+# tests run threads is known only once the native run has seen them.
+add_custom_target(test_programs)
 
-# velmora_add_test(NAME LIBRARY dir... [THREADED suite...]): one test
-# executable from every *_test.cpp in the folders tests/<dir>, linked with the
-# layer library it tests (and so with nothing above it), labelled `unit`; the
-# tests of the THREADED suites, whose code runs on several threads, are also
-# labelled `threaded`. Under the win preset ctest runs it with Wine, through
+# The census of tests that run code on several threads (tests/thread_census.cpp):
+# the plain native build writes it as its tests run, the ThreadSanitizer build
+# reads the native preset's to label those tests `threaded`.
+if(VELMORA_TSAN)
+    set(VELMORA_THREAD_CENSUS ${CMAKE_SOURCE_DIR}/build/native/thread_census CACHE PATH
+        "The census of threaded tests that the native tests wrote")
+elseif(NOT CMAKE_CROSSCOMPILING AND NOT VELMORA_SANITIZE)
+    set(VELMORA_THREAD_CENSUS ${CMAKE_BINARY_DIR}/thread_census CACHE PATH
+        "Where the native tests note which of them run threads")
+endif()
+
+# velmora_add_test(NAME LIBRARY dir...): one test executable from every
+# *_test.cpp in the folders tests/<dir>, linked with the layer library it
+# tests (and so with nothing above it), labelled `unit`. Under the
+# ThreadSanitizer build its tests that the census names are also labelled
+# `threaded`. Under the win preset ctest runs it with Wine, through
 # tests/run_wine_test.
 function(velmora_add_test name library)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "THREADED")
+    if(arg_THREADED)
+        message(AUTHOR_WARNING "velmora_add_test(${name}): THREADED is not needed; the tests that run "
+                               "threads are found as they run (tests/thread_census.cpp)")
+    endif()
     set(srcs)
     foreach(dir ${arg_UNPARSED_ARGUMENTS})
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_test.cpp)
         list(APPEND srcs ${found})
     endforeach()
     add_executable(${name} ${srcs})
+    add_dependencies(test_programs ${name})
     target_link_libraries(${name} PRIVATE ${library} GTest::gtest_main)
     target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
     target_include_directories(${name} PRIVATE ${VELMORA_TEST_ROOT})
     target_compile_definitions(${name} PRIVATE VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                VELMORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(NOT CMAKE_CROSSCOMPILING AND NOT VELMORA_SANITIZE AND NOT VELMORA_TSAN)
+        target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/thread_census.cpp)
+        target_compile_definitions(${name} PRIVATE VELMORA_THREAD_CENSUS="${VELMORA_THREAD_CENSUS}")
+        target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
+    endif()
     # Wine now and then fails to start a program on a loaded machine; the
     # launcher tells that apart from a failing test and starts it once more.
     if(CMAKE_CROSSCOMPILING)
@@ -43,32 +64,17 @@ function(velmora_add_test name library)
     endif()
     # Under the sanitizers the tests that first write the large value-mapped
     # database file take close to five minutes, so a hung test is one past ten.
-    set(unit_timeout 600)
-    # Discovery gives every test it lists the same properties, and only one
-    # label survives its way there: the threaded suites are listed by a
-    # discovery of their own, and a file that ctest reads after it gives them
-    # both labels.
-    set(threaded_filter)
-    if(arg_THREADED)
-        list(TRANSFORM arg_THREADED APPEND ".*")
-        list(JOIN arg_THREADED ":" threaded_filter)
-        gtest_discover_tests(${name}
-            TEST_FILTER "${threaded_filter}"
-            TEST_LIST ${name}_threaded
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 120
-            PROPERTIES TIMEOUT ${unit_timeout})
-        set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake)
-        file(WRITE ${labels} "if(${name}_threaded)\n"
-                             "    set_tests_properties(\${${name}_threaded} PROPERTIES LABELS \"unit;threaded\")\n"
-                             "endif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
-        add_dependencies(threaded_tests ${name})
-        set(threaded_filter "-${threaded_filter}")
-    endif()
     gtest_discover_tests(${name}
-        TEST_FILTER "${threaded_filter}"
+        TEST_LIST ${name}_tests
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS unit TIMEOUT ${unit_timeout})
+        PROPERTIES LABELS unit TIMEOUT 600)
+    # Discovery gives every test the same properties; a file that ctest reads
+    # after it adds the label.
+    if(VELMORA_TSAN)
+        set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_labels.cmake)
+        file(WRITE ${labels} "include(${CMAKE_SOURCE_DIR}/cmake/threaded_labels.cmake)\n"
+                             "velmora_label_threaded(${name}_tests \"${VELMORA_THREAD_CENSUS}\")\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    endif()
 endfunction()

@@ -176,6 +176,13 @@ TEST_P(WrittenFormat, ACacheSmallerThanTheFileEvictsAndCounts) {
 // Eight threads look up at once through one small cache: every answer right
 // (and, under ThreadSanitizer, no race on the cache).
 TEST_P(WrittenFormat, EightThreadsLookUpAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+    // Under the sanitizer writing the big file takes minutes (past the time
+    // limit for the value-mapped one) and the eight threads seconds; every
+    // driver's cache is the shared one that RleCacheTest and VmapCacheThreads
+    // run eight threads on there.
+    GTEST_SKIP() << "writing the big file takes too long under ThreadSanitizer";
+#endif
     const WrittenSlice& big = this->big();
     ASSERT_NE(open(6, -100), nullptr) << egdb_test_messages();
     const WrittenSlice& small = files().small[5];
