@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/control/time_allocation.h"
 #include "app/game/fen_read.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
@@ -17,7 +18,6 @@
 #include "engine/search_job.h"
 #include "engine/weights.h"
 #include "os/clock.h"
-#include "tools/timed_search.h"
 
 static int usage() {
     fprintf(stderr, "usage: analyse --fen FEN|start (--time S | --depth D) [--weights FILE] [--hash MB]\n");
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     if (depth > 0) {
         job.limits = depth_limits(depth, 0, GETMOVE_NO_LOG);
     } else {
-        job.limits = move_time_limits(seconds, GETMOVE_NO_LOG);
+        job.limits = fixed_search_budget(seconds, false).limits;
+        job.limits.flags = GETMOVE_NO_LOG;
         adapt_hashtable_size(seconds, 1);
     }
     repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};

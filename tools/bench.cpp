@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/control/time_allocation.h"
 #include "app/game/fen_read.h"
+#include "engine/getmove.h"
 #include "engine/notation.h"
-#include "tools/timed_search.h"
+#include "tools/tool_engine.h"
 
 static const char* const SUITE[] = {
     "W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!init_timed_search_engine("bench", weights_path, hash_mb)) return 1;
+    if (!init_tool_engine("bench", weights_path, hash_mb)) return 1;
 
     static SearchJob job;
     u64 total_nodes = 0;
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         }
         // Each search starts from an empty table, so every count stands alone.
         request_egdb_reinit();
-        u32 ms = run_timed_search("bench", job, depth, 1e9);
+        u32 ms = run_tool_search("bench", job, measuring_limits(depth, 1e9));
         u64 nodes = sum_thread_nodes();
         total_nodes += nodes;
         total_ms += ms;
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
     job.root = start_position();
     job.side = WHITE;
     request_egdb_reinit();
-    u32 ms = run_timed_search("bench", job, 0, 1.0);
+    u32 ms = run_tool_search("bench", job, measuring_limits(0, 1.0));
     printf("start position, 1 s: depth %d, %llu nodes, %u ms\n", last_search_depth,
            (unsigned long long)sum_thread_nodes(), ms);
     return 0;

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "app/control/time_allocation.h"
 #include "egdb/egdb_mtc.h"
 #include "egdb/egdb_raw.h"
 #include "egdb/egdb_rle.h"
 #include "engine/egdb_state.h"
-#include "tools/timed_search.h"
+#include "engine/getmove.h"
+#include "tools/tool_engine.h"
 
 static RawStore store;
 
@@ -44,7 +46,8 @@ static Figures run(std::vector<Sample>& samples, double seconds) {
         job.side = s.side;
         repetition_history = {RepetitionRecord{s.pos, s.side, 0, nullptr}};
         link_repetition_history();
-        job.limits = move_time_limits(seconds, GETMOVE_NO_LOG);
+        job.limits = fixed_search_budget(seconds, false).limits;
+        job.limits.flags = GETMOVE_NO_LOG;
         job.limits.hardtime = 1.0 > job.limits.hardtime ? 1.0 : job.limits.hardtime;  // the check runs from 1 s on
         auto t0 = std::chrono::steady_clock::now();
         if (run_search_job(job) != 0) exit(1);
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!init_timed_search_engine("egdb_root_time", weights_file.c_str(), 64)) return 1;
+    if (!init_tool_engine("egdb_root_time", weights_file.c_str(), 64)) return 1;
     init_binomial_table();
     init_slice_offset_table();
     if (raw_load(&store, (out + "/raw").c_str(), pieces, 0) != 0) {

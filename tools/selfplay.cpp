@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control/time_allocation.h"
 #include "app/game/fen_read.h"
 #include "app/game/game_history.h"
 #include "app/game/pdn_read.h"
@@ -49,7 +50,6 @@
 #include "engine/weights.h"
 #include "os/clock.h"
 #include "os/cpu.h"
-#include "tools/timed_search.h"
 #include "tools/tool_databases.h"
 #include "tools/worker_process.h"
 
@@ -291,7 +291,9 @@ static void activate(int c) {
     set_search_threads((u32)cfg.threads);
     set_book_mode(cfg.book);
     if (cfg.time > 0) {
-        cfg_limits = move_time_limits(cfg.time, GETMOVE_NO_LOG);
+        // The program's own rule for a time per move.
+        cfg_limits = fixed_search_budget(cfg.time, false).limits;
+        cfg_limits.flags = GETMOVE_NO_LOG;
         cfg_limits.depth = cfg.depth;
         cfg_limits.nodes = cfg.nodes;
         if (hashtable) adapt_hashtable_size(cfg.time, cfg.threads);

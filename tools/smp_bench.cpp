@@ -14,7 +14,8 @@
 
 #include "app/game/fen_read.h"
 #include "os/clock.h"
-#include "tools/timed_search.h"
+#include "app/control/time_allocation.h"
+#include "tools/tool_engine.h"
 
 static const char* const POSITIONS[] = {
     "W:W31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!init_timed_search_engine("smp_bench", weights_path, hash_mb)) return 1;
+    if (!init_tool_engine("smp_bench", weights_path, hash_mb)) return 1;
     std::vector<int> all = {1};
     for (int c : counts)
         if (c > 1 && c <= max_threads) all.push_back(c);
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
                 // threads that fault together wait for each other.
                 if (hashtable) memset(hashtable, 0, (size_t)hash_slots * sizeof(HashEntry));
                 set_search_threads((u32)all[c]);
-                u32 t = run_timed_search("smp_bench", job, depth, 1e9);
+                u32 t = run_tool_search("smp_bench", job, measuring_limits(depth, 1e9));
                 ms[c][i] += t;
                 nodes[c] += (double)sum_thread_nodes();
                 printf(" %8u %5d", t, job.value);

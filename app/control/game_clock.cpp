@@ -1,6 +1,5 @@
 #include "app/control/game_clock.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -147,85 +146,4 @@ void format_clock_text(const ClockReading& r, char* buffer, int size) {
     load_text(IDS_CLOCK_TEXT, "W %02d:%02d   B %02d:%02d\r\nmoves %d\r\n", format, sizeof format);
     int w = (int)r.white_seconds, b = (int)r.black_seconds;
     snprintf(buffer, (size_t)size, format, w / 60, w % 60, b / 60, b % 60, (int)r.moves_played);
-}
-
-f64 average_time_left() {
-    if (!settings.use_game_clock) return settings.seconds_per_move;
-    const f64 control = settings.control_minutes * 60;
-    const f64 op = settings.operator_seconds;
-    // A stored control of no moves is read as one move.
-    const u32 moves = settings.control_moves ? settings.control_moves : 1;
-    if (clock_moves_played >= moves) return (control - op * moves) / moves;
-    const u32 left = moves - clock_moves_played;
-    return (control - engine_time_used() - op * left) / left;
-}
-
-f64 infinite_time_as_zero(f64 seconds) { return seconds == INFINITE_SECONDS_PER_MOVE ? 0 : seconds; }
-
-SearchBudget fixed_search_budget(f64 t, bool analysis) {
-    return SearchBudget{t, 0.65 * t, analysis ? 0.0 : 0.4 * t, 4.0 * t, 0};
-}
-
-static SearchBudget incremental_budget(int n, f64 f) {
-    const f64 inc = settings2.increment_seconds, init = settings2.initial_seconds;
-    const f64 op = settings.operator_seconds;
-    const u32 m = clock_moves_played;
-    f64 avail = (m + 1) * inc + init - engine_time_used();
-    f64 cap = std::max(avail - (0.02 * inc + 0.035) - op, 0.0);
-    f64 hard = (avail + n * inc - n * (0.01 * inc + op)) / n * f * 2.6;
-    if (cap <= hard) hard = cap;
-    if (hard <= 0.005) hard = 0.005;
-    SearchBudget b{};
-    b.hardtime = hard;
-    b.seconds = hard / 2.6;
-    b.maxtime = b.seconds * 0.65;
-    if (b.maxtime <= 0.002) b.maxtime = 0.002;
-    b.mintime = b.maxtime * 0.4 / 0.65;
-    if (b.mintime < 0.002) b.mintime = 0;
-    if (b.seconds <= 0.002) b.seconds = 0.002;
-    return b;
-}
-
-static SearchBudget game_clock_budget(int n, f64 f, bool& past_control) {
-    const u32 moves = settings.control_moves;
-    const f64 minutes = settings.control_minutes, op = settings.operator_seconds;
-    const u32 m = clock_moves_played;
-    SearchBudget b{};
-    // A control without a move count has no "past the control": the whole
-    // time is spread over the expected moves.
-    if (moves > 0 && m >= moves) {
-        f64 t = minutes * 60 / moves - op;
-        if (t <= 0.1) t = 0.1;
-        past_control = true;
-        return SearchBudget{t, 0.65 * t, 0.4 * t, 4.0 * t, 0};
-    }
-    const int left = moves > 0 ? (int)(moves - m) : n;
-    const int k = std::min(n, left);
-    f64 T = minutes * 60 - engine_time_used() - op * left - minutes * 0.015 * 60;
-    f64 hard = std::max(T / k, 0.0) * f * 4.0;
-    f64 cap = k > 15 ? T / 6 : k >= 11 ? T / 5 : T / 4;
-    if (hard > cap) hard = cap;
-    f64 r = minutes * 0.0009 * 60 * left;
-    if (r > T - hard) hard = T - r;
-    if (hard <= 0.005) hard = 0.005;
-    b.hardtime = hard;
-    b.seconds = hard * 0.25;
-    if (b.seconds <= 0.002) b.seconds = 0.002;
-    b.maxtime = b.seconds * 0.65;
-    if (b.maxtime <= 0.002) b.maxtime = 0.002;
-    b.mintime = b.seconds * 0.4;
-    if (b.mintime < 0.002) b.mintime = 0;
-    return b;
-}
-
-SearchBudget allocate_search_time(int pieces) {
-    // At least one move to go, also on an empty board: the budgets divide by it.
-    int n = (int)(1.0588235294117647 * pieces + 0.6470588235294112);
-    if (n < 1) n = 1;
-    const f64 f = settings.pondering ? 1.5375 : 1.23;
-    bool past_control = false;
-    SearchBudget b = settings2.increment_mode ? incremental_budget(n, f) : game_clock_budget(n, f, past_control);
-    const u32 m = clock_moves_played;
-    b.adapt_hashtable = !past_control && (m == 55 || m <= 3);
-    return b;
 }

@@ -1,22 +1,11 @@
-// The game clock of the two sides (what is charged to whom and when) and the
-// time budget of a search: a fixed time per move, or an allocation from the
-// game clock or from incremental time.
+// The game clock of the two sides: what is charged to whom and when, and what
+// the Clock pane shows. The time a search may take is the time allocation's.
 #pragma once
 #include <atomic>
 
 #include "base/board.h"
 
 enum ClockCommand : u32 { CLOCK_START = 0, CLOCK_STOP = 1, CLOCK_RESET = 2 };
-
-// The four limits handed to a search, in seconds; `adapt_hashtable` asks the
-// search thread to re-adapt the hashtable's size in use to `seconds` first.
-struct SearchBudget {
-    f64 seconds;
-    f64 maxtime;
-    f64 mintime;
-    f64 hardtime;
-    u32 adapt_hashtable;
-};
 
 // What the Clock pane shows: used times with the running interval added.
 struct ClockReading {
@@ -59,17 +48,6 @@ f64 engine_seconds_since_search_start(u32 now);
 void read_game_clock(ClockReading& out, bool engine_searching);
 // The Clock pane's text: string 211 with whole minutes and seconds.
 void format_clock_text(const ClockReading& reading, char* buffer, int size);
-
-// The time per move still at hand, in seconds: under the game clock the
-// control's time that is left after the operator time, spread over the moves
-// still to play (past the control, over a whole control); without it the
-// fixed time per move.
-f64 average_time_left();
-// The fixed time per move with "Infinite" (1,000,000 s) read as 0.
-f64 infinite_time_as_zero(f64 seconds);
-
-SearchBudget fixed_search_budget(f64 seconds_per_move, bool analysis);
-SearchBudget allocate_search_time(int pieces);
 
 // Greys the clock menu's Start or Stop by the running state.
 void update_clock_menu();

@@ -11,6 +11,10 @@
 #include "base/text_ids.h"
 #include "engine/getmove.h"
 
+// DamExchange searches shorter than this write nothing to the program log:
+// at a few milliseconds a move the log would cost more than the search.
+constexpr f64 DXP_LOGGED_SEARCH_SECONDS = 0.2;
+
 u32 gui_mode = NORMAL_MODE;
 static u32 mode_changes;
 // The status bar's count when it was given Setup's help, which ends with
@@ -74,7 +78,7 @@ u32 getmove_flags_for_mode(u32 mode, f64 search_seconds) {
     case ANALYZE_PDN_ALLSCORES_MODE:
         return GETMOVE_ALLSCORES;
     case DXP_MODE:
-        return search_seconds < 0.2 ? GETMOVE_NO_LOG : 0;
+        return search_seconds < DXP_LOGGED_SEARCH_SECONDS ? GETMOVE_NO_LOG : 0;
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
 #include "app/control/search_start.h"
+#include "app/control/time_allocation.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
 #include "app/hooks/ui_queries.h"
@@ -56,7 +57,7 @@ int get_ponder_position(const Position& position, Position& result) {
         result = moves.moves[hash_entry_move(copy.data)];
         return 0;
     }
-    const SearchLimits limits{0, PONDER_SEARCH_SECONDS, PONDER_SEARCH_SECONDS, 0, 0, 0, nullptr};
+    const SearchLimits limits = predicted_reply_limits();
     u32 own_stop = 0;
     i32 scored = 0;
     Position found = root;
@@ -81,15 +82,10 @@ void start_ponder_search() {
     ponder_result_ready.store(0, std::memory_order_release);
     ponder_search_running.store(1, std::memory_order_release);
 
-    SearchBudget budget;
-    if (settings.use_game_clock) {
-        budget = allocate_search_time(popcount64(current_position.black | current_position.white));
-    } else {
-        budget = fixed_search_budget(settings.seconds_per_move, false);
-    }
+    const SearchTime time = ponder_search_time(gui_mode, popcount64(current_position.black | current_position.white));
     // The prediction is the history's current entry while the request is
     // built, then taken off again: the board shows the engine's move.
-    SearchRequest req = build_search_request(reply, engine, budget, true);
+    SearchRequest req = build_search_request(reply, engine, time, true);
     move_in_game_history(game_history_current - 1);
     game_history_length = game_history_current;
     hand_over_search(req);

@@ -6,7 +6,6 @@
 
 // A hashtable move predicts the reply only from 8 plies of depth on.
 constexpr int PONDER_HASH_MIN_DEPTH_FIELD = 65;
-constexpr f64 PONDER_SEARCH_SECONDS = 0.02;
 
 // The reply the side to move in `position` is expected to play; 0 with the
 // position after it in `result`, 1 when there is none.

@@ -1,4 +1,4 @@
-// Starting the engine's searches from the GUI thread: the budget by mode,
+// Starting the engine's searches from the GUI thread: which modes search,
 // the repetition history, and the one builder of what the search thread is
 // handed.
 #pragma once
@@ -13,10 +13,10 @@ constexpr int START_SEARCH_REFUSED = 1;  // the mode searches nothing, or no sea
 // Starts a normal (not a ponder) search on the current position in the
 // current mode.
 int start_search();
-// Everything a search of `root` with `side` to move needs, with the budget,
-// the flags of the current mode and the game's positions before the root
-// (the history's current entry must be the root).
-SearchRequest build_search_request(const Position& root, Color side, const SearchBudget& budget, bool ponder);
+// Everything a search of `root` with `side` to move needs, with its time
+// and the game's positions before the root (the history's current entry
+// must be the root).
+SearchRequest build_search_request(const Position& root, Color side, const SearchTime& time, bool ponder);
 // The game's positions back to the last irreversible step, newest first,
 // numbered and linked. The search thread installs a copy as the engine's
 // repetition_history before its search.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/control/game_clock.h"
 #include "app/hooks/ui_effects.h"
 #include "app/hooks/ui_queries.h"
 #include "app/res/resource.h"
@@ -96,7 +97,7 @@ static void run_request(const SearchRequest& req) {
 
     // The hashtable's size in use is the engine's: only this thread changes
     // it while a search may run.
-    if (req.budget.adapt_hashtable) adapt_hashtable_size(req.budget.seconds, (int)req.hashtable_threads);
+    if (req.time.adapt_hashtable) adapt_hashtable_size(req.time.search_seconds, (int)req.hashtable_threads);
     repetition_history = req.history;
     link_repetition_history();
 
@@ -113,8 +114,8 @@ static void run_request(const SearchRequest& req) {
     Position root = req.root;
     Position result = root;
     i32 scored = 0;
-    const SearchLimits limits{req.budget.mintime, req.budget.maxtime, req.budget.hardtime, 0, 0, req.flags,
-                              publish_search_info_text};
+    SearchLimits limits = req.time.limits;
+    limits.text_written = publish_search_info_text;
     inside_getmove = true;
     i32 score = search_getmove(&root, (i32)req.side, &limits, thread_text, &search_stop_flag, &result, &scored);
     inside_getmove = false;

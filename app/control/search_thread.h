@@ -7,8 +7,8 @@
 #pragma once
 #include <vector>
 
-#include "app/control/game_clock.h"
 #include "app/control/search_flags.h"
+#include "app/control/time_allocation.h"
 #include "engine/getmove.h"
 #include "engine/repetition.h"
 
@@ -19,8 +19,7 @@ using GetmoveFunction = int (*)(Position* pos, i32 side, const SearchLimits* lim
 struct SearchRequest {
     Position root;
     Color side;
-    u32 flags;  // getmove flags
-    SearchBudget budget;
+    SearchTime time;  // the limits carry the mode's getmove flags
     u32 hashtable_threads;  // the thread setting for the hashtable's adaptation
     u32 ponder;             // started as a ponder search
     u32 stop;               // a stop arrived before the thread took it
