@@ -148,6 +148,6 @@ i16 dxp_backreq_entry(i32 move_number, char side, Color first_side, u32 history_
 }
 
 bool dxp_move_limit_ahead(u32 moves_played, bool incremental, u32 control_moves) {
-    if (incremental) return moves_played < 130;
+    if (incremental) return moves_played < INCREMENTAL_MOVE_LIMIT;
     return control_moves == 0 || moves_played < control_moves;
 }

@@ -92,7 +92,10 @@ DxpGameRecord dxp_own_gameend(u32 engine_result, Color engine_side);
 // DXP_REFUSED_OTHER when it lies outside the game.
 i16 dxp_backreq_entry(i32 move_number, char side, Color first_side, u32 history_length, u32* entry);
 
+// A game at incremental time ends undecided once this many moves are played.
+constexpr u32 INCREMENTAL_MOVE_LIMIT = 130;
+
 // Whether this side's next move still goes out as a move: with incremental
-// time up to 130 moves, otherwise while fewer than `control_moves` are played
+// time up to INCREMENTAL_MOVE_LIMIT moves, otherwise while fewer than `control_moves` are played
 // (0: no move limit).
 bool dxp_move_limit_ahead(u32 moves_played, bool incremental, u32 control_moves);

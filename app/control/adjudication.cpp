@@ -4,6 +4,7 @@
 
 #include "app/control/game_clock.h"
 #include "app/settings/settings.h"
+#include "dxp/flow_rules.h"
 
 u32 engine_result = ADJUDICATION_GOES_ON;
 u32 adjudication_draw_count;
@@ -16,7 +17,7 @@ static u32 black_wins(Color engine) { return engine == BLACK ? ADJUDICATION_ENGI
 static u32 white_wins(Color engine) { return engine == WHITE ? ADJUDICATION_ENGINE_WINS : ADJUDICATION_ENGINE_LOSES; }
 
 static bool move_limit_reached() {
-    if (settings2.match_incremental_time) return clock_moves_played >= 130;
+    if (settings2.match_incremental_time) return clock_moves_played >= INCREMENTAL_MOVE_LIMIT;
     // A control of no moves (a DamExchange request may ask for one) has no
     // move limit.
     if (settings.control_moves == 0) return false;

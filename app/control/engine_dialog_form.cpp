@@ -10,6 +10,7 @@
 #include "app/control/game_time_form.h"
 #include "app/control/search_flags.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "engine/egdb_state.h"
 #include "engine/options.h"
 
@@ -44,7 +45,7 @@ int threads_entry(u32 threads) {
 
 static void limit_text(i32 value, char* text, size_t size) {
     if (value < 0)
-        load_text(168, "No limit", text, size);
+        load_text(IDS_NO_LIMIT, "No limit", text, size);
     else
         snprintf(text, size, "%d", value);
 }
@@ -158,10 +159,10 @@ bool verify_db_start(void (*done)(void* arg), void* arg, void (*text)(void* arg)
     verify_active.store(true, std::memory_order_release);
     verify_thread = std::thread([d, done, arg] {
         VerifyMessages m;
-        load_text(230, "CRC failed", m.failed, sizeof m.failed);
-        load_text(233, "OK", m.ok, sizeof m.ok);
-        load_text(231, "errors", m.errors, sizeof m.errors);
-        load_text(232, "No errors", m.no_errors, sizeof m.no_errors);
+        load_text(IDS_VERIFY_CRC_FAILED, "CRC failed", m.failed, sizeof m.failed);
+        load_text(IDS_VERIFY_OK, "OK", m.ok, sizeof m.ok);
+        load_text(IDS_VERIFY_ERRORS, "errors", m.errors, sizeof m.errors);
+        load_text(IDS_VERIFY_NO_ERRORS, "No errors", m.no_errors, sizeof m.no_errors);
         d->egdb_verify(d, verify_output_callback, &verify_abort, &m);
         verify_active.store(false, std::memory_order_release);
         if (done) done(arg);

@@ -52,8 +52,8 @@ struct EgdbOptionsForm {
 };
 // Stores into the settings and hands the options to the engine.
 void store_egdb_options(const EgdbOptionsForm& form, Settings& s);
-// The thread count of dialog 126: into the settings and, for the next
-// search, into the engine.
+// The thread count of the dialog IDD_PARALLEL_SEARCH: into the settings and,
+// for the next search, into the engine.
 void store_search_threads(int entry, Settings& s);
 
 // Line feeds turned into carriage return and line feed, at most 511 characters.

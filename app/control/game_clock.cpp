@@ -21,7 +21,9 @@ std::atomic<Color> engine_side{WHITE};
 
 static std::mutex clock_lock;
 
-static f64 since(u32 now, u32 start) { return (u32)(now - start) / 1000.0; }
+constexpr f64 MS_PER_SECOND = 1000.0;
+
+static f64 since(u32 now, u32 start) { return (u32)(now - start) / MS_PER_SECOND; }
 
 static f64& used_of(Color side) { return side == WHITE ? clock_white_used : clock_black_used; }
 

@@ -46,7 +46,7 @@ void set_clock_moves_played(u32 moves);
 f64 engine_time_used();
 f64 engine_seconds_since_search_start(u32 now);
 void read_game_clock(ClockReading& out, bool engine_searching);
-// The Clock pane's text: string 211 with whole minutes and seconds.
+// The Clock pane's text: IDS_CLOCK_TEXT with whole minutes and seconds.
 void format_clock_text(const ClockReading& reading, char* buffer, int size);
 
 // Greys the clock menu's Start or Stop by the running state.

@@ -7,6 +7,8 @@
 #include "app/settings/settings.h"
 #include "engine/getmove.h"
 
+constexpr f64 SECONDS_PER_MINUTE = 60;
+
 // The moves still to play with P pieces on the board: the line through 7
 // moves at 6 pieces and 43 moves at 40.
 constexpr f64 MOVES_TO_GO_PER_PIECE = 1.0588235294117647;
@@ -33,11 +35,14 @@ constexpr f64 CLOCK_SECONDS_SHARE = 0.25;
 // each move left of the control.
 constexpr f64 CONTROL_RESERVE_SHARE = 0.015;
 constexpr f64 MOVE_RESERVE_SHARE = 0.0009;
-// The hard limit is at most a sixth of the time left with more than this
-// many moves to go...
+// The hard limit is at most a share of the time left, the larger the fewer
+// moves are to go: a sixth with more than CAP_SIXTH_ABOVE_MOVES, a fifth from
+// CAP_FIFTH_FROM_MOVES on, a quarter below.
 constexpr int CAP_SIXTH_ABOVE_MOVES = 15;
-// ...a fifth from this many on, and a quarter with fewer.
 constexpr int CAP_FIFTH_FROM_MOVES = 11;
+constexpr f64 CAP_DIVISOR_MANY_MOVES = 6;
+constexpr f64 CAP_DIVISOR_SOME_MOVES = 5;
+constexpr f64 CAP_DIVISOR_FEW_MOVES = 4;
 // Past the control every move gets its share of a whole control, at least
 // this much.
 constexpr f64 PAST_CONTROL_MIN_SECONDS = 0.1;
@@ -91,18 +96,21 @@ static SearchTime game_clock_budget(int n, f64 f, bool& past_control) {
     // A control without a move count has no "past the control": the whole
     // time is spread over the expected moves.
     if (moves > 0 && m >= moves) {
-        f64 t = minutes * 60 / moves - op;
+        f64 t = minutes * SECONDS_PER_MINUTE / moves - op;
         if (t <= PAST_CONTROL_MIN_SECONDS) t = PAST_CONTROL_MIN_SECONDS;
         past_control = true;
         return fixed_search_budget(t, false);
     }
     const int left = moves > 0 ? (int)(moves - m) : n;
     const int k = std::min(n, left);
-    f64 T = minutes * 60 - engine_time_used() - op * left - minutes * CONTROL_RESERVE_SHARE * 60;
+    f64 T = minutes * SECONDS_PER_MINUTE - engine_time_used() - op * left -
+            minutes * CONTROL_RESERVE_SHARE * SECONDS_PER_MINUTE;
     f64 hard = std::max(T / k, 0.0) * f * CLOCK_HARDTIME_FACTOR;
-    f64 cap = k > CAP_SIXTH_ABOVE_MOVES ? T / 6 : k >= CAP_FIFTH_FROM_MOVES ? T / 5 : T / 4;
+    f64 cap = k > CAP_SIXTH_ABOVE_MOVES  ? T / CAP_DIVISOR_MANY_MOVES
+              : k >= CAP_FIFTH_FROM_MOVES ? T / CAP_DIVISOR_SOME_MOVES
+                                          : T / CAP_DIVISOR_FEW_MOVES;
     if (hard > cap) hard = cap;
-    f64 r = minutes * MOVE_RESERVE_SHARE * 60 * left;
+    f64 r = minutes * MOVE_RESERVE_SHARE * SECONDS_PER_MINUTE * left;
     if (r > T - hard) hard = T - r;
     if (hard <= MIN_HARDTIME) hard = MIN_HARDTIME;
     f64 seconds = hard * CLOCK_SECONDS_SHARE;
@@ -165,7 +173,7 @@ SearchLimits measuring_limits(i32 depth, f64 seconds) {
 
 f64 average_time_left() {
     if (!settings.use_game_clock) return settings.seconds_per_move;
-    const f64 control = settings.control_minutes * 60;
+    const f64 control = settings.control_minutes * SECONDS_PER_MINUTE;
     const f64 op = settings.operator_seconds;
     // A stored control of no moves is read as one move.
     const u32 moves = settings.control_moves ? settings.control_moves : 1;
