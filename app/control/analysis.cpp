@@ -20,31 +20,35 @@
 #include "base/text.h"
 #include "base/text_ids.h"
 
-i32 analysis_game_index;
-PdnNode* analysis_next_node;
-PdnNode* analysis_last_node;
-GameHistoryEntry analysis_entry;
+// The running analysis: where it is in which game of the list.
+struct Analysis {
+    // The list it walks; null when none runs.
+    PdnNode** analysed_games;
+    // It lives only in the mode it was started in: once the mode has
+    // changed, whatever frees its game list cannot leave it pointing into
+    // freed nodes.
+    u32 analysed_mode_change;
+    i32 analysis_game_index;
+    PdnNode* analysis_next_node;  // null while a game's last position is searched
+    PdnNode* analysis_last_node;  // null at the start of a game
+    GameHistoryEntry analysis_entry;  // the game replayed up to the position searched
+};
 
-// The list the running analysis walks; null when none runs.
-static PdnNode** analysed_games;
-// The analysis lives only in the mode it was started in: once the mode has
-// changed, whatever frees its game list cannot leave it pointing into freed
-// nodes.
-static u32 analysed_mode_change;
+static Analysis analysis;
 
 void analysis_file_name(char* buffer, size_t size) {
     snprintf(buffer, size, "%s%s%s.txt", program_data_path, "analysis", instance_suffix);
 }
 
 bool analysis_active() {
-    return analysed_games != nullptr && analysed_games == pdn_games && is_game_analysis_mode(gui_mode) &&
-           analysed_mode_change == gui_mode_changes();
+    return analysis.analysed_games != nullptr && analysis.analysed_games == pdn_games &&
+           is_game_analysis_mode(gui_mode) && analysis.analysed_mode_change == gui_mode_changes();
 }
 
 void forget_analysis() {
-    analysed_games = nullptr;
-    analysis_next_node = nullptr;
-    analysis_last_node = nullptr;
+    analysis.analysed_games = nullptr;
+    analysis.analysis_next_node = nullptr;
+    analysis.analysis_last_node = nullptr;
 }
 
 void end_analysis() {
@@ -53,14 +57,14 @@ void end_analysis() {
 }
 
 static void show_entry_on_board() {
-    current_position = analysis_entry.position;
-    set_side_to_move(analysis_entry.side);
+    current_position = analysis.analysis_entry.position;
+    set_side_to_move(analysis.analysis_entry.side);
 }
 
 static void begin_game(int index) {
-    analysis_game_index = index;
-    analysis_last_node = nullptr;
-    analysis_next_node = game_start_position(pdn_games[index], analysis_entry);
+    analysis.analysis_game_index = index;
+    analysis.analysis_last_node = nullptr;
+    analysis.analysis_next_node = game_start_position(pdn_games[index], analysis.analysis_entry);
     show_entry_on_board();
     set_game_start_position(current_position, side_to_move);
 }
@@ -77,8 +81,8 @@ void start_analyze_pdn() {
         set_gui_mode(NORMAL_MODE);
         return;
     }
-    analysed_games = pdn_games;
-    analysed_mode_change = gui_mode_changes();
+    analysis.analysed_games = pdn_games;
+    analysis.analysed_mode_change = gui_mode_changes();
     reset_adjudication();
     begin_game(0);
     char file[PATH_NAME_SIZE];
@@ -141,36 +145,37 @@ void analysis_next_move() {
         out_of_memory();
         return;
     }
-    PdnNode* game = pdn_games[analysis_game_index];
-    if (analysis_next_node) {
-        PdnNode* next = analysis_next_node;
-        bool before = next->type == PDN_FEN && analysis_last_node && analysis_last_node->type == PDN_MOVE &&
-                      insert_before(game, next, comment);
+    PdnNode* game = pdn_games[analysis.analysis_game_index];
+    if (analysis.analysis_next_node) {
+        PdnNode* next = analysis.analysis_next_node;
+        const PdnNode* last = analysis.analysis_last_node;
+        bool before = next->type == PDN_FEN && last && last->type == PDN_MOVE && insert_before(game, next, comment);
         if (!before) insert_after(next, comment);
-        analysis_last_node = next;
-        analysis_next_node = next_move_node(next, analysis_entry);
+        analysis.analysis_last_node = next;
+        analysis.analysis_next_node = next_move_node(next, analysis.analysis_entry);
         show_entry_on_board();
-        addto_game_history(current_position, side_to_move, analysis_entry.setup);
+        addto_game_history(current_position, side_to_move, analysis.analysis_entry.setup);
     } else {
         last_pdn_node(game)->next = comment;
         char file[PATH_NAME_SIZE];
         analysis_file_name(file, sizeof file);
-        int flags = analysis_game_index == 0 ? SAVE_PDN_REWRITE | SAVE_PDN_COMMENT_LINES : SAVE_PDN_COMMENT_LINES;
-        if (save_pdn(file, flags, analysis_game_index) != 0) {
+        const i32 index = analysis.analysis_game_index;
+        int flags = index == 0 ? SAVE_PDN_REWRITE | SAVE_PDN_COMMENT_LINES : SAVE_PDN_COMMENT_LINES;
+        if (save_pdn(file, flags, index) != 0) {
             char message[PATH_NAME_SIZE + 32];
             snprintf(message, sizeof message, "Cannot write %s", file);
             end_analysis();
             ui_message_box(message, nullptr, MESSAGE_WARNING);
             return;
         }
-        analysis_last_node = nullptr;
-        if (analysis_game_index + 1 >= count_pdn_games(pdn_games)) {
+        analysis.analysis_last_node = nullptr;
+        if (index + 1 >= count_pdn_games(pdn_games)) {
             end_analysis();
             set_gui_mode(NORMAL_MODE);
             ui_shell_open(file);
             return;
         }
-        begin_game(analysis_game_index + 1);
+        begin_game(index + 1);
     }
     search_this_position();
 }

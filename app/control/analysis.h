@@ -6,11 +6,6 @@
 #include "app/game/game_history.h"
 #include "app/game/pdn_read.h"
 
-extern i32 analysis_game_index;
-extern PdnNode* analysis_next_node;  // null while a game's last position is searched
-extern PdnNode* analysis_last_node;  // null at the start of a game
-extern GameHistoryEntry analysis_entry;
-
 // "analysis" with the instance suffix, ".txt", in the data folder.
 void analysis_file_name(char* buffer, size_t size);
 

@@ -120,12 +120,19 @@ void verify_text_for_window(const char* text, char* out, size_t size) {
 }
 
 int verify_abort;
-static std::thread verify_thread;
-static std::atomic<bool> verify_active{false};
-static std::mutex report_lock;
-static std::string report_text;
-static void (*report_ready)(void* arg);
-static void* report_arg;
+
+// The verification running beside the dialog, and the report it gathers for
+// the dialog's window.
+struct DbVerification {
+    std::thread thread;
+    std::atomic<bool> active{false};
+    std::mutex report_lock;
+    std::string report_text;
+    void (*report_ready)(void* arg);
+    void* report_arg;
+};
+
+static DbVerification verification;
 
 // Gathers the driver's report for the window; the window is told by a posted
 // message and takes the text on its own thread.
@@ -133,45 +140,45 @@ static void verify_output_callback(const char* text) {
     char line[512];
     verify_text_for_window(text, line, sizeof line);
     {
-        std::lock_guard<std::mutex> hold(report_lock);
-        report_text += line;
+        std::lock_guard<std::mutex> hold(verification.report_lock);
+        verification.report_text += line;
     }
-    if (report_ready) report_ready(report_arg);
+    if (verification.report_ready) verification.report_ready(verification.report_arg);
 }
 
 std::string verify_report_take() {
-    std::lock_guard<std::mutex> hold(report_lock);
+    std::lock_guard<std::mutex> hold(verification.report_lock);
     std::string text;
-    text.swap(report_text);
+    text.swap(verification.report_text);
     return text;
 }
 
-bool verify_db_running() { return verify_active.load(std::memory_order_acquire); }
+bool verify_db_running() { return verification.active.load(std::memory_order_acquire); }
 
 bool verify_db_start(void (*done)(void* arg), void* arg, void (*text)(void* arg)) {
     verify_db_stop();
     EgdbDriver* d = get_wld_driver();
     if (!d) return false;
     verify_report_take();
-    report_ready = text;
-    report_arg = arg;
+    verification.report_ready = text;
+    verification.report_arg = arg;
     __atomic_store_n(&verify_abort, 0, __ATOMIC_RELAXED);
-    verify_active.store(true, std::memory_order_release);
-    verify_thread = std::thread([d, done, arg] {
+    verification.active.store(true, std::memory_order_release);
+    verification.thread = std::thread([d, done, arg] {
         VerifyMessages m;
         load_text(IDS_VERIFY_CRC_FAILED, "CRC failed", m.failed, sizeof m.failed);
         load_text(IDS_VERIFY_OK, "OK", m.ok, sizeof m.ok);
         load_text(IDS_VERIFY_ERRORS, "errors", m.errors, sizeof m.errors);
         load_text(IDS_VERIFY_NO_ERRORS, "No errors", m.no_errors, sizeof m.no_errors);
         d->egdb_verify(d, verify_output_callback, &verify_abort, &m);
-        verify_active.store(false, std::memory_order_release);
+        verification.active.store(false, std::memory_order_release);
         if (done) done(arg);
     });
     return true;
 }
 
 void verify_db_stop() {
-    if (!verify_thread.joinable()) return;
+    if (!verification.thread.joinable()) return;
     __atomic_store_n(&verify_abort, 1, __ATOMIC_RELAXED);
-    verify_thread.join();
+    verification.thread.join();
 }

@@ -16,10 +16,16 @@
 constexpr f64 DXP_LOGGED_SEARCH_SECONDS = 0.2;
 
 u32 gui_mode = NORMAL_MODE;
-static u32 mode_changes;
-// The status bar's count when it was given Setup's help, which ends with
-// Setup unless another text replaced it.
-static u32 setup_help_shown;
+
+// What set_gui_mode keeps beside the mode.
+struct ModeChanges {
+    u32 mode_changes;
+    // The status bar's count when it was given Setup's help, which ends with
+    // Setup unless another text replaced it.
+    u32 setup_help_shown;
+};
+
+static ModeChanges changes;
 
 static void restart_game_here() {
     set_game_start_position(current_position, side_to_move);
@@ -35,18 +41,18 @@ void set_gui_mode(u32 mode) {
         load_text(IDS_SETUP_MODE_HELP, "Setup mode: use left mouse button for black pieces, right button for white.", text,
                        sizeof text);
         ui_status_text(text);
-        setup_help_shown = ui_status_text_count();
+        changes.setup_help_shown = ui_status_text_count();
     } else if (gui_mode == SETUP_MODE) {
         restart_game_here();
-        if (ui_status_text_count() == setup_help_shown) ui_status_text("");
+        if (ui_status_text_count() == changes.setup_help_shown) ui_status_text("");
     }
     if (mode != NORMAL_MODE) ponder_result_ready.store(0, std::memory_order_release);
     gui_mode = mode;
-    ++mode_changes;
+    ++changes.mode_changes;
     ui_mode_changed(mode);
 }
 
-u32 gui_mode_changes() { return mode_changes; }
+u32 gui_mode_changes() { return changes.mode_changes; }
 
 bool board_accepts_clicks() {
     switch (gui_mode) {
@@ -85,10 +91,11 @@ u32 getmove_flags_for_mode(u32 mode, f64 search_seconds) {
 }
 
 void gui_mode_text(u32 mode, bool follower, char* buffer, size_t size) {
-    static const char* const english[] = {"Normal",       "2-Player",      "Analysis",
-                                          "Analysis allscores", "Autoplay", "Setup",
-                                          "Dxp Initiator", "Analyze game",  "Analyze PDN",
-                                          "Analyze game allscores", "Analyze PDN allscores"};
+    // Arrays, not pointers: the table is read-only data, with nothing to relocate.
+    static const char english[][24] = {"Normal",        "2-Player",     "Analysis",
+                                       "Analysis allscores", "Autoplay", "Setup",
+                                       "Dxp Initiator", "Analyze game", "Analyze PDN",
+                                       "Analyze game allscores", "Analyze PDN allscores"};
     static const u32 ids[] = {IDS_MODE_NORMAL,        IDS_MODE_TWO_PLAYERS,           IDS_MODE_ANALYSIS,
                               IDS_MODE_ANALYSIS_ALLSCORES, IDS_MODE_AUTOPLAY,     IDS_MODE_SETUP,
                               IDS_MODE_DXP_INITIATOR, IDS_MODE_ANALYZE_GAME,          IDS_MODE_ANALYZE_PDN,
