@@ -477,7 +477,7 @@ int main(int argc, char** argv) {
             game_start = now_us();
         } else if (dxp_game_phase == DXP_GAME_PLAYING || dxp_game_phase == DXP_GAME_ENDED_BY_US) {
             snapshot.plies = game_history_length - 1;
-            snapshot.engine = engine_side.load();
+            snapshot.engine = game_clock.engine_side.load();
             snapshot.opening = match_stats.follower ? "" : ballot_name;
         }
         if (dxp_connection_state.load() == CONNECTION_ESTABLISHED) connected_once = true;

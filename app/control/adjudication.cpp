@@ -17,11 +17,11 @@ static u32 black_wins(Color engine) { return engine == BLACK ? ADJUDICATION_ENGI
 static u32 white_wins(Color engine) { return engine == WHITE ? ADJUDICATION_ENGINE_WINS : ADJUDICATION_ENGINE_LOSES; }
 
 static bool move_limit_reached() {
-    if (settings2.match_incremental_time) return clock_moves_played >= INCREMENTAL_MOVE_LIMIT;
+    if (settings2.match_incremental_time) return game_clock.clock_moves_played >= INCREMENTAL_MOVE_LIMIT;
     // A control of no moves (a DamExchange request may ask for one) has no
     // move limit.
     if (settings.control_moves == 0) return false;
-    return (i64)clock_moves_played >= (i64)settings.control_moves - 1;
+    return (i64)game_clock.clock_moves_played >= (i64)settings.control_moves - 1;
 }
 
 u32 adjudicate_result(const Position& root, Color engine, i32 score, i32 scored) {

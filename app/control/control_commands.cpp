@@ -179,9 +179,9 @@ void navigation_command(u32 command) {
     default: return;
     }
     if (rc == 0 && game_clock_running()) {
-        if (command == IDM_BACK_ONE_MOVE && engine_side.load() == side_to_move && clock_moves_played > 0)
-            --clock_moves_played;
-        if (command == IDM_FORWARD_ONE_MOVE && engine_side.load() != side_to_move) ++clock_moves_played;
+        if (command == IDM_BACK_ONE_MOVE && game_clock.engine_side.load() == side_to_move && game_clock.clock_moves_played > 0)
+            --game_clock.clock_moves_played;
+        if (command == IDM_FORWARD_ONE_MOVE && game_clock.engine_side.load() != side_to_move) ++game_clock.clock_moves_played;
     }
     update_game_window();
     ponder_result_ready.store(0, std::memory_order_release);

@@ -137,7 +137,7 @@ static void engine_searches() {
     start_search();
 }
 
-static bool engine_to_move() { return side_to_move == engine_side.load(); }
+static bool engine_to_move() { return side_to_move == game_clock.engine_side.load(); }
 
 // Recording a finished game.
 
@@ -152,13 +152,13 @@ static void count(i32 counter) {
 }
 
 static void write_game(const char* result) {
-    const bool white = engine_side.load() == WHITE;
+    const bool white = game_clock.engine_side.load() == WHITE;
     write_dxp_game(white ? opponent_name : engine_name, white ? engine_name : opponent_name, result);
 }
 
 // This side ends the game: the adjudication's verdict, or unknown.
 static void send_own_gameend(u32 verdict) {
-    DxpGameRecord r = dxp_own_gameend(verdict, engine_side.load());
+    DxpGameRecord r = dxp_own_gameend(verdict, game_clock.engine_side.load());
     dxp_game_phase = DXP_GAME_ENDED_BY_US;
     count(r.counter);
     ui_status_text(r.status);
@@ -205,7 +205,7 @@ static void start_game_position(const DxpGameSetup& s) {
         set_side_to_move(s.side_to_move);
         set_game_start_position(current_position, side_to_move);
     }
-    engine_side.store(s.engine_side);
+    game_clock.engine_side.store(s.engine_side);
     // Every game counts drawish results afresh.
     reset_adjudication();
     engine_result = ADJUDICATION_GOES_ON;
@@ -339,7 +339,7 @@ static void handle_gameend(const DxpMessage& m, const char* line) {
     stop_with_discard();
     if (dxp_game_phase == DXP_GAME_PLAYING) {
         // The peer ended the game first: recorded here and answered.
-        DxpGameRecord r = dxp_received_gameend(m.gameend.reason, engine_side.load());
+        DxpGameRecord r = dxp_received_gameend(m.gameend.reason, game_clock.engine_side.load());
         count(r.counter);
         write_game(r.result);
         send_gameend(GAMEEND_UNKNOWN);
@@ -369,7 +369,7 @@ static void handle_backreq(const DxpMessage& m, const char* line) {
     move_in_game_history(entry);
     cut_game_history_after_current();
     const u32 current = game_history_current;
-    set_clock_moves_played(engine_side.load() == BLACK ? (current - 1) / 2 : current / 2);
+    set_clock_moves_played(game_clock.engine_side.load() == BLACK ? (current - 1) / 2 : current / 2);
     update_game_window();
     ui_redraw_board();
     if (engine_to_move()) engine_searches();
@@ -454,7 +454,7 @@ int dxp_send_move_or_gameend(u64 from, u64 to, const CapturePath* paths, int cap
     }
     const bool incremental = settings2.match_incremental_time != 0;
     if (engine_result == ADJUDICATION_GOES_ON &&
-        dxp_move_limit_ahead(clock_moves_played, incremental, settings.control_moves)) {
+        dxp_move_limit_ahead(game_clock.clock_moves_played, incremental, settings.control_moves)) {
         DxpMessage m;
         const CapturePath* path = captured > 0 && paths ? &paths[capture_index] : nullptr;
         dxp_move_message(from, to, path, captured, search_root_side, &m);
@@ -495,7 +495,7 @@ void dxp_send_search_info(int periodic) {
 void dxp_send_gamereq() {
     ui_pause_ms(50);
     const bool engine_black = match_stats.games_played % 2 == 1;
-    engine_side.store(engine_black ? BLACK : WHITE);
+    game_clock.engine_side.store(engine_black ? BLACK : WHITE);
     DxpMessage m = message_of(settings2.match_incremental_time ? DXP_GAMEREQ_FISCHER : DXP_GAMEREQ);
     DxpGameReq& r = m.gamereq;
     r.version = 1;

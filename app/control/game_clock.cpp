@@ -1,7 +1,6 @@
 #include "app/control/game_clock.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include "app/control/search_flags.h"
 #include "app/hooks/ui_effects.h"
@@ -11,21 +10,13 @@
 #include "base/text_ids.h"
 #include "os/clock.h"
 
-f64 clock_white_used;
-f64 clock_black_used;
-u32 clock_moves_played;
-u8 clock_running;
-u32 clock_search_start;
-u32 clock_interval_start;
-std::atomic<Color> engine_side{WHITE};
-
-static std::mutex clock_lock;
+GameClock game_clock;
 
 constexpr f64 MS_PER_SECOND = 1000.0;
 
 static f64 since(u32 now, u32 start) { return (u32)(now - start) / MS_PER_SECOND; }
 
-static f64& used_of(Color side) { return side == WHITE ? clock_white_used : clock_black_used; }
+static f64& used_of(Color side) { return side == WHITE ? game_clock.clock_white_used : game_clock.clock_black_used; }
 
 // The engine's time runs while its normal search runs; otherwise the
 // opponent's does.
@@ -36,8 +27,8 @@ static bool engine_time_runs() {
 void update_clock_menu() {
     bool running;
     {
-        std::lock_guard<std::mutex> g(clock_lock);
-        running = clock_running != 0;
+        std::lock_guard<std::mutex> g(game_clock.lock);
+        running = game_clock.clock_running != 0;
     }
     ui_update_clock_menu(running);
 }
@@ -45,29 +36,29 @@ void update_clock_menu() {
 void game_clock_control(u32 command) {
     u32 now = ui_now_ms();
     {
-        std::lock_guard<std::mutex> g(clock_lock);
+        std::lock_guard<std::mutex> g(game_clock.lock);
         switch (command) {
         case CLOCK_START:
-            if (clock_running) return;
-            clock_running = 1;
+            if (game_clock.clock_running) return;
+            game_clock.clock_running = 1;
             if (engine_time_runs())
-                clock_search_start = now;
+                game_clock.clock_search_start = now;
             else
-                clock_interval_start = now;
+                game_clock.clock_interval_start = now;
             break;
         case CLOCK_STOP:
-            if (!clock_running) return;
-            clock_running = 0;
+            if (!game_clock.clock_running) return;
+            game_clock.clock_running = 0;
             if (engine_time_runs())
-                used_of(engine_side.load()) += since(now, clock_search_start);
+                used_of(game_clock.engine_side.load()) += since(now, game_clock.clock_search_start);
             else
-                used_of(engine_side.load() ^ 1) += since(now, clock_interval_start);
+                used_of(game_clock.engine_side.load() ^ 1) += since(now, game_clock.clock_interval_start);
             break;
         case CLOCK_RESET:
-            clock_moves_played = 0;
-            clock_running = 0;
-            clock_white_used = 0;
-            clock_black_used = 0;
+            game_clock.clock_moves_played = 0;
+            game_clock.clock_running = 0;
+            game_clock.clock_white_used = 0;
+            game_clock.clock_black_used = 0;
             break;
         default:
             return;
@@ -77,69 +68,69 @@ void game_clock_control(u32 command) {
 }
 
 bool game_clock_running() {
-    std::lock_guard<std::mutex> g(clock_lock);
-    return clock_running != 0;
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    return game_clock.clock_running != 0;
 }
 
 void charge_opponent_time() {
     u32 now = ui_now_ms();
-    std::lock_guard<std::mutex> g(clock_lock);
-    if (!clock_running) return;
-    used_of(engine_side.load() ^ 1) += since(now, clock_interval_start);
-    clock_interval_start = now;
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    if (!game_clock.clock_running) return;
+    used_of(game_clock.engine_side.load() ^ 1) += since(now, game_clock.clock_interval_start);
+    game_clock.clock_interval_start = now;
 }
 
 void charge_engine_time(f64 seconds) {
-    std::lock_guard<std::mutex> g(clock_lock);
+    std::lock_guard<std::mutex> g(game_clock.lock);
     // Read now, after the search: a ponder search may have become the normal
     // one meanwhile, and Stop may have charged the engine already.
-    if (!clock_running || ponder_search_running.load(std::memory_order_acquire)) return;
-    used_of(engine_side.load()) += settings.operator_seconds + seconds;
+    if (!game_clock.clock_running || ponder_search_running.load(std::memory_order_acquire)) return;
+    used_of(game_clock.engine_side.load()) += settings.operator_seconds + seconds;
 }
 
 void note_engine_search_start(u32 now) {
-    std::lock_guard<std::mutex> g(clock_lock);
-    if (clock_running) clock_search_start = now;
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    if (game_clock.clock_running) game_clock.clock_search_start = now;
 }
 
 void restart_engine_interval(u32 now) {
-    std::lock_guard<std::mutex> g(clock_lock);
-    clock_search_start = now;
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    game_clock.clock_search_start = now;
 }
 
 void clock_engine_moved() {
     u32 now = ui_now_ms();
-    std::lock_guard<std::mutex> g(clock_lock);
-    if (!clock_running) return;
-    ++clock_moves_played;
-    clock_interval_start = now;
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    if (!game_clock.clock_running) return;
+    ++game_clock.clock_moves_played;
+    game_clock.clock_interval_start = now;
 }
 
 void set_clock_moves_played(u32 moves) {
-    std::lock_guard<std::mutex> g(clock_lock);
-    clock_moves_played = moves;
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    game_clock.clock_moves_played = moves;
 }
 
 f64 engine_time_used() {
-    std::lock_guard<std::mutex> g(clock_lock);
-    return used_of(engine_side.load());
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    return used_of(game_clock.engine_side.load());
 }
 
 f64 engine_seconds_since_search_start(u32 now) {
-    std::lock_guard<std::mutex> g(clock_lock);
-    return since(now, clock_search_start);
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    return since(now, game_clock.clock_search_start);
 }
 
 void read_game_clock(ClockReading& out, bool engine_searching) {
     u32 now = ui_now_ms();
-    std::lock_guard<std::mutex> g(clock_lock);
-    out.white_seconds = clock_white_used;
-    out.black_seconds = clock_black_used;
-    out.moves_played = clock_moves_played;
-    if (!clock_running) return;
-    Color engine = engine_side.load();
+    std::lock_guard<std::mutex> g(game_clock.lock);
+    out.white_seconds = game_clock.clock_white_used;
+    out.black_seconds = game_clock.clock_black_used;
+    out.moves_played = game_clock.clock_moves_played;
+    if (!game_clock.clock_running) return;
+    Color engine = game_clock.engine_side.load();
     Color side = engine_searching ? engine : engine ^ 1;
-    f64 extra = since(now, engine_searching ? clock_search_start : clock_interval_start);
+    f64 extra = since(now, engine_searching ? game_clock.clock_search_start : game_clock.clock_interval_start);
     (side == WHITE ? out.white_seconds : out.black_seconds) += extra;
 }
 

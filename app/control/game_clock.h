@@ -2,6 +2,7 @@
 // the Clock pane shows. The time a search may take is the time allocation's.
 #pragma once
 #include <atomic>
+#include <mutex>
 
 #include "base/board.h"
 
@@ -14,16 +15,22 @@ struct ClockReading {
     u32 moves_played;
 };
 
-// The search thread charges the engine while the GUI reads and charges the
-// opponent: the used times, the two interval starts and `clock_running` are
-// only touched through the functions below, which hold the clock's lock.
-extern f64 clock_white_used;
-extern f64 clock_black_used;
-extern u32 clock_moves_played;  // GUI thread only
-extern u8 clock_running;
-extern u32 clock_search_start;
-extern u32 clock_interval_start;
-extern std::atomic<Color> engine_side;
+// The clock of the two sides. The search thread charges the engine while the
+// GUI reads and charges the opponent: the used times, the two interval starts
+// and `clock_running` are only touched through the functions below, which
+// hold `lock`.
+struct GameClock {
+    f64 clock_white_used;
+    f64 clock_black_used;
+    u32 clock_moves_played;  // GUI thread only
+    u8 clock_running;
+    u32 clock_search_start;    // the engine's time runs from here
+    u32 clock_interval_start;  // the opponent's time runs from here
+    std::atomic<Color> engine_side{WHITE};
+    std::mutex lock;
+};
+
+extern GameClock game_clock;
 
 // Start, stop or reset the clock. The clock runs only in Normal mode and
 // DamExchange play: a caller in another mode does not start it (the Time

@@ -93,7 +93,7 @@ void start_ponder_search() {
 
 void change_ponder_to_normal_search() {
     ponder_result_ready.store(0, std::memory_order_release);
-    if (gui_mode == NORMAL_MODE) engine_side.store(side_to_move);
+    if (gui_mode == NORMAL_MODE) game_clock.engine_side.store(side_to_move);
     if (gui_mode != NORMAL_MODE && gui_mode != DXP_MODE) {
         ponder_search_running.store(0, std::memory_order_release);
         return;

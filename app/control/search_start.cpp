@@ -44,7 +44,7 @@ int start_search() {
 
     if (!mode_searches(gui_mode)) return START_SEARCH_REFUSED;
     // The allocation reads the engine's used time: the engine's side first.
-    if (gui_mode == NORMAL_MODE) engine_side.store(side_to_move);
+    if (gui_mode == NORMAL_MODE) game_clock.engine_side.store(side_to_move);
     const SearchTime time = search_time_for_mode(gui_mode, pieces_on_board());
     if (gui_mode == DXP_MODE) game_clock_control(CLOCK_START);
     SearchRequest req = build_search_request(current_position, side_to_move, time, false);

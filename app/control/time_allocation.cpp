@@ -74,7 +74,7 @@ SearchTime fixed_search_budget(f64 t, bool analysis) {
 static SearchTime incremental_budget(int n, f64 f) {
     const f64 inc = settings2.increment_seconds, init = settings2.initial_seconds;
     const f64 op = settings.operator_seconds;
-    const u32 m = clock_moves_played;
+    const u32 m = game_clock.clock_moves_played;
     f64 avail = (m + 1) * inc + init - engine_time_used();
     f64 cap = std::max(avail - (INCREMENT_MARGIN_SHARE * inc + INCREMENT_MARGIN_SECONDS) - op, 0.0);
     f64 hard = (avail + n * inc - n * (INCREMENT_OVERHEAD_SHARE * inc + op)) / n * f * INCREMENT_HARDTIME_FACTOR;
@@ -92,7 +92,7 @@ static SearchTime incremental_budget(int n, f64 f) {
 static SearchTime game_clock_budget(int n, f64 f, bool& past_control) {
     const u32 moves = settings.control_moves;
     const f64 minutes = settings.control_minutes, op = settings.operator_seconds;
-    const u32 m = clock_moves_played;
+    const u32 m = game_clock.clock_moves_played;
     // A control without a move count has no "past the control": the whole
     // time is spread over the expected moves.
     if (moves > 0 && m >= moves) {
@@ -129,7 +129,7 @@ SearchTime allocate_search_time(int pieces) {
     const f64 f = settings.pondering ? PONDER_FACTOR : NO_PONDER_FACTOR;
     bool past_control = false;
     SearchTime t = settings2.increment_mode ? incremental_budget(n, f) : game_clock_budget(n, f, past_control);
-    const u32 m = clock_moves_played;
+    const u32 m = game_clock.clock_moves_played;
     t.adapt_hashtable = !past_control && (m == HASHTABLE_ADAPT_MOVE || m <= HASHTABLE_ADAPT_FIRST_MOVES);
     return t;
 }
@@ -177,8 +177,8 @@ f64 average_time_left() {
     const f64 op = settings.operator_seconds;
     // A stored control of no moves is read as one move.
     const u32 moves = settings.control_moves ? settings.control_moves : 1;
-    if (clock_moves_played >= moves) return (control - op * moves) / moves;
-    const u32 left = moves - clock_moves_played;
+    if (game_clock.clock_moves_played >= moves) return (control - op * moves) / moves;
+    const u32 left = moves - game_clock.clock_moves_played;
     return (control - engine_time_used() - op * left) / left;
 }
 

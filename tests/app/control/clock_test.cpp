@@ -10,7 +10,7 @@ struct ClockTest : ControlFixture {
         with_thread = false;
         ControlFixture::SetUp();
         settings.operator_seconds = 0;
-        engine_side = WHITE;
+        game_clock.engine_side = WHITE;
     }
 };
 
@@ -29,18 +29,18 @@ TEST_F(ClockTest, TimeMenuStartRunsTheClockOnlyInNormalAndDamExchangePlay) {
 }
 
 TEST_F(ClockTest, OpponentTimeIsChargedWhenTheMoveIsEntered) {
-    engine_side = BLACK;
+    game_clock.engine_side = BLACK;
     game_clock_control(CLOCK_START);
     fake_now += 2500;
     charge_opponent_time();
-    EXPECT_DOUBLE_EQ(clock_white_used, 2.5);
+    EXPECT_DOUBLE_EQ(game_clock.clock_white_used, 2.5);
     fake_now += 1000;
     ClockReading r;
     read_game_clock(r, false);
     EXPECT_DOUBLE_EQ(r.white_seconds, 3.5);  // the running interval is shown, not stored
-    EXPECT_DOUBLE_EQ(clock_white_used, 2.5);
+    EXPECT_DOUBLE_EQ(game_clock.clock_white_used, 2.5);
     game_clock_control(CLOCK_RESET);
-    EXPECT_EQ(clock_white_used, 0);
+    EXPECT_EQ(game_clock.clock_white_used, 0);
     EXPECT_FALSE(game_clock_running());
 }
 
@@ -59,10 +59,10 @@ TEST_F(ClockWithSearch, StopDuringTheEngineSearchChargesWithoutOperatorTime) {
     ASSERT_TRUE(wait_for_calls(1));
     fake_now += 4000;
     game_clock_control(CLOCK_STOP);
-    EXPECT_DOUBLE_EQ(clock_white_used, 4.0);
+    EXPECT_DOUBLE_EQ(game_clock.clock_white_used, 4.0);
     release_engine();
     ASSERT_TRUE(finish_search());
-    EXPECT_DOUBLE_EQ(clock_white_used, 4.0);  // the search's own charge is skipped
+    EXPECT_DOUBLE_EQ(game_clock.clock_white_used, 4.0);  // the search's own charge is skipped
 }
 
 TEST_F(ClockWithSearch, EngineSearchIsChargedWithOperatorTime) {
@@ -73,8 +73,8 @@ TEST_F(ClockWithSearch, EngineSearchIsChargedWithOperatorTime) {
     fake_now += 2000;
     release_engine();
     ASSERT_TRUE(finish_search());
-    EXPECT_DOUBLE_EQ(clock_white_used, 5.0);
-    EXPECT_EQ(clock_moves_played, 1u);
+    EXPECT_DOUBLE_EQ(game_clock.clock_white_used, 5.0);
+    EXPECT_EQ(game_clock.clock_moves_played, 1u);
 }
 
 }  // namespace

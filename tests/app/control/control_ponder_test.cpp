@@ -135,7 +135,7 @@ TEST_F(Pondering, HitWhileRunningBecomesTheNormalSearch) {
     EXPECT_EQ(ponder_search_running.load(), 0u);
     EXPECT_EQ(search_running.load(), 1u);
     EXPECT_EQ(engine_calls(), 3u);  // no second search
-    EXPECT_EQ(clock_search_start, hit_at);
+    EXPECT_EQ(game_clock.clock_search_start, hit_at);
     EXPECT_TRUE(game_clock_running());
     EXPECT_TRUE(record.pauses.empty() || record.pauses.back() != AFTER_USER_MOVE_PAUSE_MS);
 
@@ -143,7 +143,7 @@ TEST_F(Pondering, HitWhileRunningBecomesTheNormalSearch) {
     release_engine();
     ASSERT_TRUE(finish_search());
     EXPECT_EQ(game_history_length, 4u);  // the engine's answer is played
-    EXPECT_NEAR(clock_white_used, 1.5, 1e-9);
+    EXPECT_NEAR(game_clock.clock_white_used, 1.5, 1e-9);
 }
 
 TEST_F(Pondering, HitAfterThePonderSearchEndedPlaysAtOnce) {

@@ -153,13 +153,13 @@ TEST_F(Adjudication, DecidedScoresAndTheMoveLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
-        clock_moves_played = c.played;
+        game_clock.clock_moves_played = c.played;
         EXPECT_EQ(adjudicate_result(c.root, c.engine, c.score, c.scored), c.verdict);
     }
     settings2.match_incremental_time = 1;
-    clock_moves_played = 129;
+    game_clock.clock_moves_played = 129;
     EXPECT_EQ(adjudicate_result(full, WHITE, 2001, 1), (u32)ADJUDICATION_GOES_ON);
-    clock_moves_played = 130;
+    game_clock.clock_moves_played = 130;
     EXPECT_EQ(adjudicate_result(full, WHITE, 2001, 1), (u32)ADJUDICATION_ENGINE_LOSES);
 }
 

@@ -73,7 +73,7 @@ TEST_F(DxpFollower, APositionRequestSetsTheBoardAndWhoMoves) {
     ASSERT_EQ(letter(next_from_program()), 'A');
     EXPECT_EQ(game_history[0].position, squares({19, 3}, {32, 45}, {3, 45}));
     EXPECT_EQ(game_history[0].side, BLACK);
-    EXPECT_EQ(engine_side.load(), BLACK);
+    EXPECT_EQ(game_clock.engine_side.load(), BLACK);
     EXPECT_EQ(letter(next_from_program()), 'M');
 }
 
@@ -291,7 +291,7 @@ TEST_F(DxpFollower, TakeBacksOfMovesInTheGameAreAcceptedOthersRefused) {
     EXPECT_EQ(game_history_current, 3u);
     EXPECT_EQ(game_history_length, 3u);
     EXPECT_EQ(side_to_move, WHITE);
-    EXPECT_EQ(clock_moves_played, 1u);
+    EXPECT_EQ(game_clock.clock_moves_played, 1u);
     ASSERT_TRUE(peer_send(peer, peer_move()));
     EXPECT_EQ(letter(next_from_program()), 'M');
 }

@@ -86,7 +86,7 @@ TEST_F(DxpMatch, EachPositionIsPlayedWithBothColoursAndTheLastGameEndsTheMatch) 
         EXPECT_EQ(r.position, want[g].position) << g;
         EXPECT_EQ(r.side, want[g].side) << g;
         EXPECT_EQ(r.follower, want[g].follower) << g;
-        EXPECT_EQ(engine_side.load(), g % 2 == 0 ? WHITE : BLACK);
+        EXPECT_EQ(game_clock.engine_side.load(), g % 2 == 0 ? WHITE : BLACK);
         play_drawn_game();
     }
     EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the initiator closes after the last game";

@@ -15,7 +15,7 @@ struct TimeAllocation : ControlFixture {
         with_thread = false;
         ControlFixture::SetUp();
         settings.operator_seconds = 0;
-        engine_side = WHITE;
+        game_clock.engine_side = WHITE;
     }
 };
 
@@ -48,8 +48,8 @@ TEST_F(TimeAllocation, AllocationFollowsTheGameClockAndIncrementalTime) {
             settings.control_minutes = c.minutes_or_initial;
             settings.control_moves = c.moves_or_increment;
         }
-        clock_moves_played = c.played;
-        clock_white_used = c.used;
+        game_clock.clock_moves_played = c.played;
+        game_clock.clock_white_used = c.used;
         SearchTime b = allocate_search_time(c.pieces);
         EXPECT_NEAR(b.search_seconds, c.seconds, 0.01);
         EXPECT_NEAR(b.limits.maxtime, c.maxtime, 0.01);
@@ -98,8 +98,8 @@ TEST_F(TimeAllocation, AverageTimeLeftSpreadsWhatIsLeftOfTheControl) {
     for (const auto& c : cases) {
         settings.use_game_clock = c.use_game_clock;
         settings.operator_seconds = c.operator_seconds;
-        clock_moves_played = c.played;
-        clock_white_used = c.used;
+        game_clock.clock_moves_played = c.played;
+        game_clock.clock_white_used = c.used;
         EXPECT_DOUBLE_EQ(average_time_left(), c.average) << c.name;
     }
     EXPECT_EQ(infinite_time_as_zero(1000000), 0);
@@ -151,8 +151,8 @@ void set_clock_state(const ClockState& s) {
     settings2.increment_seconds = s.increment_seconds;
     settings.operator_seconds = s.operator_seconds;
     settings.pondering = s.pondering;
-    clock_moves_played = s.moves_played;
-    clock_white_used = s.engine_used;  // the engine plays White
+    game_clock.clock_moves_played = s.moves_played;
+    game_clock.clock_white_used = s.engine_used;  // the engine plays White
 }
 
 // Every mode's limits to the bit: a change of a formula, a constant or the
