@@ -154,12 +154,14 @@ static inline int eval_cached(const Position& pos, Color side, EvalRecord& er) {
 int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, i32* best_index, i32 thread) {
     ThreadBlock& tb = thread_blocks[thread];
     tb.nodes += 1;
+    // Before any return: the internal deepening below reads the index of a
+    // search that may have stopped at its first node.
+    *best_index = -1;
     if (search_stopped()) return 0;
     if (thread == 0 && ++nodes_since_time_check >= time_check_interval) {
         nodes_since_time_check = 0;
         if (search_check_hard_time()) return 0;
     }
-    *best_index = -1;
     note_ply(ply);
 
     const Position& pos = node->pos;

@@ -206,6 +206,37 @@ TEST_F(Search, StoppedNodeStoresNothing) {
     EXPECT_EQ(hashtable_probe(p, WHITE, copy, key), nullptr);
 }
 
+// A caller reads the best index of every search it makes, the internal
+// deepening inside search itself too: a search that stops at its very first
+// node must still say it found no move, or the caller indexes its move list
+// with whatever the variable held.
+TEST_F(Search, SearchStoppedAtItsFirstNodeFindsNoMove) {
+    struct Case {
+        const char* name;
+        u32 stop;             // the stop flag already raised
+        u64 node_limit;       // or the node limit reached at this node
+    };
+    const Case cases[] = {
+        {"stop flag", 1, 0},
+        {"node limit", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        u32 stop = c.stop;
+        stop_flag_ptr = &stop;
+        root_depth = 5;
+        search_limits.nodes = c.node_limit;
+        time_check_interval = 1;
+        nodes_since_time_check = 0;
+        thread_blocks[0].nodes = 0;
+        SearchNode n = node_of(start_position(), WHITE);
+        i32 best = 2000000000;
+        search(&n, 1, 8 * PLY, -4000, 4000, 1, &best, 0);
+        EXPECT_EQ(stop, 1u);
+        EXPECT_EQ(best, -1);
+    }
+}
+
 TEST_F(Search, StopFlagIsIgnoredBeforeIterationFive) {
     u32 stop = 1;
     stop_flag_ptr = &stop;
