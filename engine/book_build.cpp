@@ -7,7 +7,6 @@
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
-#include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/search_job.h"
 
@@ -72,17 +71,18 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
     MoveList moves;
     if (gen_legal_moves(pos, moves, side) == 0) return 0;
 
-    set_search_threads(1);
-    set_book_mode(BOOK_OFF);
+    // One thread and no book, for this search alone: the values are the
+    // search's own, and the same whatever the machine.
+    EngineOptions options = take_engine_options();
+    options.search_threads = 1;
+    options.book_mode = BOOK_OFF;
     // Each position starts from an empty table, so a book's values depend on
     // the position and the weights only, not on what a worker searched before.
     free_hashtable();
-    repetition_history = {RepetitionRecord{pos, side, 0, nullptr}};
-    link_repetition_history();
 
     static SearchJob job;
-    job = SearchJob{pos, side, depth_limits(depth, 0, GETMOVE_ALLSCORES | GETMOVE_NO_LOG), 0, {}, {}, 0, 0};
-    if (run_search_job(job) != 0) return 1;
+    job = SearchJob{pos, side, depth_limits(depth, 0, GETMOVE_ALLSCORES | GETMOVE_NO_LOG), 0, {}, {}, 0, 0, {}, {}};
+    if (run_search_job(job, options) != 0) return 1;
     score->count = last_allscores_count;
     for (int i = 0; i < last_allscores_count; ++i) score->moves[i] = last_allscores[i];
     return score->count == (int)moves.count ? 0 : 1;

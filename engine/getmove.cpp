@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/log.h"
@@ -20,7 +21,9 @@
 #include "engine/search_egdb.h"
 #include "os/clock.h"
 
-u32 getmove_busy;
+// Held for the whole of a search: the engine's search state serves one
+// caller at a time, and a second caller sleeps here until the first returns.
+static std::mutex getmove_busy;
 i32 last_search_depth;
 
 static SearchNode* root_record;
@@ -42,29 +45,33 @@ static void load_status_words() {
 
 static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
 
-int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
+// The game's positions before the root of the search in progress.
+static const RepetitionRecord* root_history;
+static u32 root_history_count;
+
+int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop, Position* result,
             i32* scored) {
-    while (__atomic_exchange_n(&getmove_busy, 1u, __ATOMIC_ACQUIRE)) os_sleep_ms(100);
-    search_limits = *limits;
-    // One copy, whole, for the entire search: a publish meanwhile waits for the next one.
-    search_options = take_engine_options();
+    std::lock_guard<std::mutex> one_search(getmove_busy);
+    search_limits = request->limits;
+    // The caller's copy, whole, for the entire search: a publish meanwhile
+    // waits for the next one.
+    search_options = request->options;
+    root_history = request->repetition_history;
+    root_history_count = request->repetition_count;
     load_text(IDS_THINKING, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
         set_text(text, "Illegal position");
         *result = *pos;
         *scored = 0;
-        __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
         return 0;
     }
     egdb_update_state(search_options, text);
     // The search must never run without a table, also when no option ever
     // asked for one.
     if (!hashtable) alloc_hashtable(search_options.hashtable_mb);
-    int v = (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
-                                                      : search_root_iterative(pos, side, text, result, scored);
-    __atomic_store_n(&getmove_busy, 0u, __ATOMIC_RELEASE);
-    return v;
+    return (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
+                                                     : search_root_iterative(pos, side, text, result, scored);
 }
 
 int search_threads_wanted() {
@@ -76,7 +83,7 @@ int search_threads_wanted() {
 
 void set_search_root(const Position& root, Color side) {
     static std::vector<SearchNode> chain;
-    repetition_chain_for_root(root, side, chain);
+    repetition_chain_for_root(root, side, root_history, root_history_count, chain);
     root_record = &chain[0];
 }
 

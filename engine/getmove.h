@@ -7,13 +7,8 @@
 
 #include "engine/movegen.h"
 #include "engine/search.h"
+#include "engine/search_request.h"
 
-constexpr u32 GETMOVE_ANALYSIS = 1;
-constexpr u32 GETMOVE_ALLSCORES = 2;
-constexpr u32 GETMOVE_NO_FORCED_SHORTCUT = 4;
-constexpr u32 GETMOVE_NO_LOG = 8;
-
-constexpr int GETMOVE_TEXT_SIZE = 2000;
 constexpr int SEARCH_LOG_LINE_SIZE = 1200;
 
 struct SearchWindow {
@@ -26,14 +21,14 @@ struct SearchWindow {
     i32 mode;
 };
 
-extern u32 getmove_busy;
 // The last completed iteration of the latest search, for the tools.
 extern i32 last_search_depth;
 
 // Returns the score from Black's point of view; `text` holds GETMOVE_TEXT_SIZE
 // characters; `scored` is 0 when the root had a forced capture or was illegal.
-// The limits (times, depth, nodes, flags) hold for this search only.
-int getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
+// The request (limits, options, earlier positions) holds for this search only.
+// One call at a time: a second caller waits until the first has returned.
+int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop, Position* result,
             i32* scored);
 // The root drivers read the limits of the search from search_limits.
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, i32* scored);
@@ -41,7 +36,8 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
 
 // Shared by both root drivers: the threads the next search may use (the
 // setting, at most the threads there are, one fewer while the WLD database
-// opens, at least one), and the root's parent chain into the game.
+// opens, at least one), and the root's parent chain into the game's earlier
+// positions of the request.
 int search_threads_wanted();
 void set_search_root(const Position& root, Color side);
 // The start of either driver: the table aged, history, killers and counters

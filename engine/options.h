@@ -1,6 +1,7 @@
 // Engine options: the application and the tools publish them as one record,
-// from any thread; each search takes one whole copy when it starts and reads
-// only that, so a change made while a search runs takes effect at the next.
+// from any thread; whoever starts a search takes one whole copy into its
+// request and the search reads only that, so a change made while a search
+// runs takes effect at the next.
 // A changed hashtable or database option raises a flag that defers its
 // effect to the next search.
 #pragma once
@@ -64,6 +65,7 @@ void set_wld_max_kings_8pc(i32 kings);
 void set_mtc_enable(u32 enable);
 void set_mtc_directory(const char* directory);
 
-// The copy of the search in progress: getmove takes it before anything reads
-// it, and only the thread inside getmove reads or writes it.
+// The copy of the search in progress: getmove copies it from its request
+// before anything reads it, and only the thread inside getmove reads or
+// writes it.
 extern EngineOptions search_options;

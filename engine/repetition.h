@@ -1,6 +1,7 @@
-// The game's positions before the root, newest first, back to the last capture
-// or man's move: the search's parent chain continues into them, so
-// repetitions across the root are seen.
+// The game's positions before a search's root, newest first, back to the last
+// capture or man's move: the search's parent chain continues into them, so
+// repetitions across the root are seen. The application owns them and hands
+// them to each search in its request.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -20,13 +21,8 @@ static_assert(sizeof(RepetitionRecord) == sizeof(SearchNode) &&
                   offsetof(RepetitionRecord, next) == offsetof(SearchNode, parent),
               "a repetition record has the layout of a search node");
 
-// Record 0 is the position to be searched. Written before each search by the
-// thread that starts it.
-extern std::vector<RepetitionRecord> repetition_history;
-
-// Numbers the records: older_count and next from their order.
-void link_repetition_history();
-
-// Copies the history into search nodes (chain[0] the root) when record 0 is
-// the given root; otherwise the root alone, with no earlier positions.
-void repetition_chain_for_root(const Position& root, Color side, std::vector<SearchNode>& chain);
+// Copies the `count` records of `history` into search nodes (chain[0] the
+// root) when record 0 is the given root; otherwise the root alone, with no
+// earlier positions.
+void repetition_chain_for_root(const Position& root, Color side, const RepetitionRecord* history, size_t count,
+                               std::vector<SearchNode>& chain);

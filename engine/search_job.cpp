@@ -18,8 +18,10 @@ static void search_job_thread(void*) {
     for (;;) {
         os_event_wait(&job_start, OS_WAIT_INFINITE);
         SearchJob* job = pending_job;
+        const GetmoveRequest request{job->limits, job->options, job->repetition_history.data(),
+                                     (u32)job->repetition_history.size()};
         job->value =
-            getmove(&job->root, (i32)job->side, &job->limits, job->text, &job->stop, &job->result, &job->scored);
+            getmove(&job->root, (i32)job->side, &request, job->text, &job->stop, &job->result, &job->scored);
         os_event_set(&job_done);
     }
 }
@@ -36,10 +38,11 @@ static bool start_job_thread() {
     return true;
 }
 
-int run_search_job(SearchJob& job) {
+int run_search_job(SearchJob& job, const EngineOptions& options) {
     std::lock_guard<std::mutex> hold(job_lock);
     if (!start_job_thread()) return 1;
     job.stop = 0;
+    job.options = options;
     pending_job = &job;
     os_event_set(&job_start);
     os_event_wait(&job_done, OS_WAIT_INFINITE);

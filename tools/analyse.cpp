@@ -13,7 +13,6 @@
 #include "engine/notation.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
-#include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/search_job.h"
 #include "engine/weights.h"
@@ -79,11 +78,9 @@ int main(int argc, char** argv) {
         job.limits.flags = GETMOVE_NO_LOG;
         adapt_hashtable_size(seconds, 1);
     }
-    repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
-    link_repetition_history();
 
     u32 start = os_tick_ms();
-    if (run_search_job(job) != 0) {
+    if (run_search_job(job, take_engine_options()) != 0) {
         fprintf(stderr, "analyse: cannot start the search thread\n");
         return 1;
     }

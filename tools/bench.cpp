@@ -67,6 +67,13 @@ int main(int argc, char** argv) {
     }
     if (!init_tool_engine("bench", weights_path, hash_mb)) return 1;
 
+    // Each search starts from an empty table, so every count stands alone: the
+    // copy of the options asks its own search, and no other, for a new table.
+    auto with_new_table = [] {
+        EngineOptions options = take_engine_options();
+        options.egdb_reinit = 1;
+        return options;
+    };
     static SearchJob job;
     u64 total_nodes = 0;
     u32 total_ms = 0;
@@ -76,9 +83,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "bench: bad suite position %d\n", i + 1);
             return 1;
         }
-        // Each search starts from an empty table, so every count stands alone.
-        request_egdb_reinit();
-        u32 ms = run_tool_search("bench", job, measuring_limits(depth, 1e9));
+        u32 ms = run_tool_search("bench", job, measuring_limits(depth, 1e9), with_new_table());
         u64 nodes = sum_thread_nodes();
         total_nodes += nodes;
         total_ms += ms;
@@ -93,8 +98,7 @@ int main(int argc, char** argv) {
     // Depth reached from the start position within one second.
     job.root = start_position();
     job.side = WHITE;
-    request_egdb_reinit();
-    u32 ms = run_tool_search("bench", job, measuring_limits(0, 1.0));
+    u32 ms = run_tool_search("bench", job, measuring_limits(0, 1.0), with_new_table());
     printf("start position, 1 s: depth %d, %llu nodes, %u ms\n", last_search_depth,
            (unsigned long long)sum_thread_nodes(), ms);
     return 0;

@@ -116,7 +116,7 @@ void notify(i32 kind, u32 generation) {
     dxp_queue_notify(kind, generation);
 }
 
-int timed_getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
+int timed_getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop, Position* result,
                   i32* scored) {
     i64 t = now_us();
     search_started.store(t);
@@ -125,7 +125,7 @@ int timed_getmove(Position* pos, i32 side, const SearchLimits* limits, char* tex
         std::lock_guard<std::mutex> g(times_lock);
         arrival_to_search.push_back((t - arrived) / 1000.0);
     }
-    int v = getmove(pos, side, limits, text, stop, result, scored);
+    int v = getmove(pos, side, request, text, stop, result, scored);
     search_finished.store(now_us());
     return v;
 }

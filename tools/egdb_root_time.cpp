@@ -44,13 +44,11 @@ static Figures run(std::vector<Sample>& samples, double seconds) {
     for (const Sample& s : samples) {
         job.root = s.pos;
         job.side = s.side;
-        repetition_history = {RepetitionRecord{s.pos, s.side, 0, nullptr}};
-        link_repetition_history();
         job.limits = fixed_search_budget(seconds, false).limits;
         job.limits.flags = GETMOVE_NO_LOG;
         job.limits.hardtime = 1.0 > job.limits.hardtime ? 1.0 : job.limits.hardtime;  // the check runs from 1 s on
         auto t0 = std::chrono::steady_clock::now();
-        if (run_search_job(job) != 0) exit(1);
+        if (run_search_job(job, take_engine_options()) != 0) exit(1);
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         f.total_ms += ms;
         if (ms > f.worst_ms) f.worst_ms = ms;

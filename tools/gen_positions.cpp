@@ -25,11 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "app/game/game_history.h"
+#include "app/game/repetition_history.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
-#include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/search_job.h"
 #include "engine/train.h"
@@ -103,14 +104,13 @@ struct Ply {
     i16 score;  // Black's point of view
 };
 
-// The positions since the last capture or man's move, newest first.
-static void set_repetition_history(const std::vector<Ply>& game) {
-    repetition_history.clear();
-    for (size_t k = game.size(); k-- > 0;) {
-        repetition_history.push_back(RepetitionRecord{game[k].pos, game[k].side, 0, nullptr});
-        if (k == 0 || is_irreversible_step(game[k - 1].pos, game[k].pos)) break;
-    }
-    link_repetition_history();
+// The positions since the last capture or man's move, newest first, as the
+// program hands them to its searches.
+static void set_repetition_history(const std::vector<Ply>& game, std::vector<RepetitionRecord>& out) {
+    static std::vector<GameHistoryEntry> played;
+    played.clear();
+    for (const Ply& p : game) played.push_back(GameHistoryEntry{0, p.side, p.pos});
+    build_game_repetition_history(played.data(), (u32)played.size(), out);
 }
 
 static int repeats_of_last(const std::vector<Ply>& game) {
@@ -177,10 +177,10 @@ static int play_game(std::mt19937_64& rng, std::vector<Ply>& game, GameStats& st
         if (random_move || moves.count == 1) {
             next = moves.moves[rng() % moves.count];
         } else {
-            set_repetition_history(game);
+            set_repetition_history(game, m.repetition_history);
             m.root = now.pos;
             m.side = now.side;
-            if (run_search_job(m) != 0) {
+            if (run_search_job(m, take_engine_options()) != 0) {
                 fprintf(stderr, "gen_positions: cannot start a search thread\n");
                 exit(1);
             }

@@ -38,13 +38,13 @@
 #include "app/game/pdn_read.h"
 #include "app/game/pdn_replay.h"
 #include "app/game/pdn_write.h"
+#include "app/game/repetition_history.h"
 #include "engine/book.h"
 #include "engine/egdb_state.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
-#include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/search_job.h"
 #include "engine/weights.h"
@@ -253,6 +253,7 @@ static bool load_openings() {
 
 static int loaded_config = -1;
 static SearchLimits cfg_limits;  // of the configuration activated last
+static EngineOptions cfg_options;
 
 // The databases are opened once per worker; a side without them searches as
 // if none were open, so the two sides do not reopen them at every move.
@@ -287,9 +288,13 @@ static void activate(int c) {
         memcpy(&weights, cfg.image.get(), sizeof(WeightsImage));
         loaded_config = c;
     }
+    // The table's size is published as the program's options dialog does,
+    // so that a change remakes the table; the threads and the book mode are
+    // the configuration's own, in its searches' options alone.
     set_hashtable_mb(cfg.hash_mb);
-    set_search_threads((u32)cfg.threads);
-    set_book_mode(cfg.book);
+    cfg_options = take_engine_options();
+    cfg_options.search_threads = (u32)cfg.threads;
+    cfg_options.book_mode = cfg.book;
     if (cfg.time > 0) {
         // The program's own rule for a time per move.
         cfg_limits = fixed_search_budget(cfg.time, false).limits;
@@ -315,14 +320,13 @@ static bool legal_successor(const Position& from, Color side, const Position& to
     return false;
 }
 
-// The positions since the last capture or man's move, newest first.
-static void set_repetition_history(const std::vector<Ply>& game) {
-    repetition_history.clear();
-    for (size_t k = game.size(); k-- > 0;) {
-        repetition_history.push_back(RepetitionRecord{game[k].pos, game[k].side, 0, nullptr});
-        if (k == 0 || is_irreversible_step(game[k - 1].pos, game[k].pos)) break;
-    }
-    link_repetition_history();
+// The positions since the last capture or man's move, newest first, as the
+// program hands them to its searches.
+static void set_repetition_history(const std::vector<Ply>& game, std::vector<RepetitionRecord>& out) {
+    static std::vector<GameHistoryEntry> played;
+    played.clear();
+    for (const Ply& p : game) played.push_back(GameHistoryEntry{0, p.side, p.pos});
+    build_game_repetition_history(played.data(), (u32)played.size(), out);
 }
 
 static GameOutcome play_game(int index) {
@@ -372,12 +376,12 @@ static GameOutcome play_game(int index) {
         }
         const int c = now.side == WHITE ? white_config : 1 - white_config;
         activate(c);
-        set_repetition_history(game);
+        set_repetition_history(game, m.repetition_history);
         m.root = now.pos;
         m.side = now.side;
         u32 start = os_tick_ms();
         m.limits = cfg_limits;
-        if (run_search_job(m) != 0) {
+        if (run_search_job(m, cfg_options) != 0) {
             fprintf(stderr, "selfplay: cannot start a search thread\n");
             exit(1);
         }

@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
                 // mapped table would fault its pages in during the search, and
                 // threads that fault together wait for each other.
                 if (hashtable) memset(hashtable, 0, (size_t)hash_slots * sizeof(HashEntry));
-                set_search_threads((u32)all[c]);
-                u32 t = run_tool_search("smp_bench", job, measuring_limits(depth, 1e9));
+                EngineOptions options = take_engine_options();
+                options.search_threads = (u32)all[c];
+                u32 t = run_tool_search("smp_bench", job, measuring_limits(depth, 1e9), options);
                 ms[c][i] += t;
                 nodes[c] += (double)sum_thread_nodes();
                 printf(" %8u %5d", t, job.value);

@@ -9,7 +9,6 @@
 #include "engine/hashtable.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
-#include "engine/repetition.h"
 #include "engine/search.h"
 #include "engine/search_job.h"
 #include "engine/weights.h"
@@ -26,13 +25,12 @@ inline bool init_tool_engine(const char* tool, const char* weights_path, int has
     return true;
 }
 
-// Searches job.root with `limits`; returns the milliseconds of the search
-// itself. A search thread that cannot start ends the tool.
-inline u32 run_tool_search(const char* tool, SearchJob& job, const SearchLimits& limits) {
+// Searches job.root with `limits` and `options`; returns the milliseconds of
+// the search itself. A search thread that cannot start ends the tool.
+inline u32 run_tool_search(const char* tool, SearchJob& job, const SearchLimits& limits, const EngineOptions& options) {
     job.limits = limits;
-    repetition_history = {RepetitionRecord{job.root, job.side, 0, nullptr}};
-    link_repetition_history();
-    if (run_search_job(job) != 0) {
+    job.repetition_history.clear();
+    if (run_search_job(job, options) != 0) {
         fprintf(stderr, "%s: cannot start the search thread\n", tool);
         exit(1);
     }

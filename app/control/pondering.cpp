@@ -58,10 +58,11 @@ int get_ponder_position(const Position& position, Position& result) {
         return 0;
     }
     const SearchLimits limits = predicted_reply_limits();
+    const GetmoveRequest request = search_request(limits);
     u32 own_stop = 0;
     i32 scored = 0;
     Position found = root;
-    search_getmove(&root, (i32)side, &limits, text, &own_stop, &found, &scored);
+    search_getmove(&root, (i32)side, &request, text, &own_stop, &found, &scored);
     for (u32 i = 0; i < moves.count; ++i)
         if (moves.moves[i] == found) {
             result = found;

@@ -5,6 +5,7 @@
 #include "app/control/time_allocation.h"
 #include "app/game/game_history.h"
 #include "app/game/game_state.h"
+#include "app/game/repetition_history.h"
 #include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
 
@@ -60,7 +61,7 @@ int start_search() {
 
 SearchRequest build_search_request(const Position& root, Color side, const SearchTime& time, bool ponder) {
     SearchRequest req{};
-    build_repetition_history(req.history);
+    build_repetition_history(req.repetition_history);
     req.root = root;
     req.side = side;
     req.time = time;
@@ -70,19 +71,5 @@ SearchRequest build_search_request(const Position& root, Color side, const Searc
 }
 
 void build_repetition_history(std::vector<RepetitionRecord>& out) {
-    out.clear();
-    for (u32 n = game_history_current; n >= 1; --n) {
-        const GameHistoryEntry& e = game_history[n - 1];
-        out.push_back(RepetitionRecord{e.position, e.side, 0, nullptr});
-        if (n == 1 || is_irreversible_step(game_history[n - 2].position, e.position)) break;
-    }
-    link_repetition_records(out);
-}
-
-void link_repetition_records(std::vector<RepetitionRecord>& records) {
-    size_t n = records.size();
-    for (size_t k = 0; k < n; ++k) {
-        records[k].older_count = (u32)(n - 1 - k);
-        records[k].next = records[k].older_count > 0 ? &records[k + 1] : nullptr;
-    }
+    build_game_repetition_history(game_history, game_history_current, out);
 }

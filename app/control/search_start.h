@@ -17,8 +17,7 @@ int start_search();
 // and the game's positions before the root (the history's current entry
 // must be the root).
 SearchRequest build_search_request(const Position& root, Color side, const SearchTime& time, bool ponder);
-// The game's positions back to the last irreversible step, newest first,
-// numbered and linked. The search thread installs a copy as the engine's
-// repetition_history before its search.
+// The current game's positions back to the last irreversible step, newest
+// first, numbered and linked: the repetition history of a search of the
+// history's current entry.
 void build_repetition_history(std::vector<RepetitionRecord>& out);
-void link_repetition_records(std::vector<RepetitionRecord>& records);

@@ -12,7 +12,6 @@
 #include "base/text_ids.h"
 #include "engine/hashtable.h"
 #include "engine/parallel_search.h"
-#include "engine/repetition.h"
 #include "engine/search.h"
 #include "os/event.h"
 #include "os/thread.h"
@@ -98,8 +97,6 @@ static void run_request(const SearchRequest& req) {
     // The hashtable's size in use is the engine's: only this thread changes
     // it while a search may run.
     if (req.time.adapt_hashtable) adapt_hashtable_size(req.time.search_seconds, (int)req.hashtable_threads);
-    repetition_history = req.history;
-    link_repetition_history();
 
     char thinking[64];
     load_text(IDS_THINKING, "Thinking...", thinking, sizeof thinking);
@@ -116,8 +113,10 @@ static void run_request(const SearchRequest& req) {
     i32 scored = 0;
     SearchLimits limits = req.time.limits;
     limits.text_written = publish_search_info_text;
+    const GetmoveRequest request{limits, take_engine_options(), req.repetition_history.data(),
+                                 (u32)req.repetition_history.size()};
     inside_getmove = true;
-    i32 score = search_getmove(&root, (i32)req.side, &limits, thread_text, &search_stop_flag, &result, &scored);
+    i32 score = search_getmove(&root, (i32)req.side, &request, thread_text, &search_stop_flag, &result, &scored);
     inside_getmove = false;
 
     f64 seconds = engine_seconds_since_search_start(ui_now_ms());

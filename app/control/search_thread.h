@@ -12,7 +12,7 @@
 #include "engine/getmove.h"
 #include "engine/repetition.h"
 
-using GetmoveFunction = int (*)(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop,
+using GetmoveFunction = int (*)(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop,
                                 Position* result, i32* scored);
 
 // What a search is started with: everything the thread needs, copied.
@@ -24,7 +24,7 @@ struct SearchRequest {
     u32 ponder;             // started as a ponder search
     u32 stop;               // a stop arrived before the thread took it
     u32 tag;
-    std::vector<RepetitionRecord> history;  // record 0 is the root
+    std::vector<RepetitionRecord> repetition_history;  // record 0 is the root
 };
 
 struct SearchResultRecord {

@@ -518,7 +518,6 @@ TEST_F(BookModes, GetmovePlaysTheBookMoveWithoutSearching) {
     init_search_threads();
     ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
     set_hashtable_mb(8);
-    repetition_history.clear();
     const SearchLimits limits{0.03, 0.05, 0.4, 0, 0, GETMOVE_NO_LOG, nullptr};
     sources[0].second = BOOK_NO_SECOND;
     load(sources);
@@ -530,14 +529,16 @@ TEST_F(BookModes, GetmovePlaysTheBookMoveWithoutSearching) {
     i32 scored = -1;
     Position pos = start;
     set_book_mode(BOOK_BEST);
-    EXPECT_EQ(getmove(&pos, WHITE, &limits, text, &stop, &result, &scored), -20);
+    GetmoveRequest request = search_request(limits);
+    EXPECT_EQ(getmove(&pos, WHITE, &request, text, &stop, &result, &scored), -20);
     EXPECT_TRUE(result == after(start, WHITE, "32-28"));
     EXPECT_EQ(scored, 1);
     EXPECT_STREQ(text, "32-28(-20/2)*  31-27(-20/1)?  33-28(-15/1)?  34-30(-12/1)?  35-30(-5/1)?");
     EXPECT_EQ(log_text(), std::string(text) + "\n");
 
     set_book_mode(BOOK_OFF);
-    getmove(&pos, WHITE, &limits, text, &stop, &result, &scored);
+    request = search_request(limits);
+    getmove(&pos, WHITE, &request, text, &stop, &result, &scored);
     EXPECT_EQ(std::string(text).find("(-20/2)*"), std::string::npos) << text;
 }
 

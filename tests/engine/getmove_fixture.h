@@ -7,7 +7,6 @@
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/parallel_search.h"
-#include "engine/repetition.h"
 #include "engine/weights.h"
 #include "os/thread.h"
 
@@ -18,7 +17,6 @@ protected:
         init_search_threads();
         ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
         set_hashtable_mb(8);
-        repetition_history.clear();
         // One ply more per iteration, no time limit that a test would meet.
         limits = SearchLimits{0, 100, 400, 0, 0, 0, nullptr};
     }
@@ -42,10 +40,18 @@ protected:
     u32 stop = 0;
     Position result{};
     i32 scored = -1;
+    // The game's positions handed over with the request (record 0 the root).
+    const RepetitionRecord* history = nullptr;
+    u32 history_count = 0;
 
 private:
     static void search_thread(void* arg) {
         GetmoveFixture* t = (GetmoveFixture*)arg;
-        t->value = getmove(&t->root, t->root_side, &t->limits, t->text, &t->stop, &t->result, &t->scored);
+        // The options are those published when the search starts, as the
+        // program's search thread takes them.
+        GetmoveRequest request = search_request(t->limits);
+        request.repetition_history = t->history;
+        request.repetition_count = t->history_count;
+        t->value = getmove(&t->root, t->root_side, &request, t->text, &t->stop, &t->result, &t->scored);
     }
 };

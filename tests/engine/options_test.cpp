@@ -143,7 +143,7 @@ TEST(OptionsWhileSearching, EveryOptionChangesWhileSearchesRun) {
         job.root = n % 2 ? start_position() : from_squares({}, {23, 28}, {45}, {});
         job.side = WHITE;
         job.limits = depth_limits(4, 0, GETMOVE_NO_LOG);
-        ASSERT_EQ(run_search_job(job), 0);
+        ASSERT_EQ(run_search_job(job, take_engine_options()), 0);
         if (egdb_info.driver) {
             std::string folder = egdb_core_of(egdb_info.driver)->directory;
             EXPECT_TRUE(folder == wld[0].path || folder == wld[1].path) << folder;
@@ -165,7 +165,7 @@ TEST(OptionsWhileSearching, EveryOptionChangesWhileSearchesRun) {
     last.mtc_enable = 1;
     snprintf(last.mtc_directory, sizeof last.mtc_directory, "%s", mtc[0].path.c_str());
     publish_engine_options(last);
-    ASSERT_EQ(run_search_job(job), 0);
+    ASSERT_EQ(run_search_job(job, take_engine_options()), 0);
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     ASSERT_NE(egdb_info.driver, nullptr);
     EXPECT_EQ(std::string(egdb_core_of(egdb_info.driver)->directory), wld[1].path);
@@ -179,7 +179,7 @@ TEST(OptionsWhileSearching, EveryOptionChangesWhileSearchesRun) {
     set_mtc_enable(0);
     set_search_threads(1);
     set_book_mode(BOOK_BEST);
-    ASSERT_EQ(run_search_job(job), 0);  // closes what the test opened
+    ASSERT_EQ(run_search_job(job, take_engine_options()), 0);  // closes what the test opened
     EXPECT_EQ(egdb_state.load(), EGDB_DISABLED);
     set_egdb_log_file(nullptr);
 }

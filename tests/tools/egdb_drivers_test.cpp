@@ -181,10 +181,8 @@ TEST_F(EgdbDrivers, GetmovePlaysTheDatabasesRootMove) {
         ++won;
         job.root = p;
         job.side = side;
-        repetition_history = {RepetitionRecord{p, side, 0, nullptr}};
-        link_repetition_history();
         job.limits = depth_limits(4, 0, GETMOVE_NO_LOG);
-        ASSERT_EQ(run_search_job(job), 0);
+        ASSERT_EQ(run_search_job(job, take_engine_options()), 0);
         EXPECT_EQ(raw_lookup_wld(&store, &job.result, (int)(side ^ 1)), EGDB_LOSS) << job.text;
         if (!strchr(job.text, '(')) continue;
         ++chosen;

@@ -85,13 +85,15 @@ struct FakeEngine {
 
 inline FakeEngine* engine = nullptr;
 
-inline int fake_getmove(Position* pos, i32 side, const SearchLimits* limits, char* text, u32* stop, Position* result,
-                        i32* scored) {
+inline int fake_getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop,
+                        Position* result, i32* scored) {
     FakeEngine& e = *engine;
     std::unique_lock<std::mutex> g(e.lock);
+    const SearchLimits* limits = &request->limits;
     EngineCall call{*pos, (Color)side, limits->flags, limits->mintime, limits->maxtime, limits->hardtime, {}, false};
     call.on_search_thread = std::this_thread::get_id() != e.gui_thread_id;
-    if (call.on_search_thread) call.history = repetition_history;
+    if (call.on_search_thread && request->repetition_history)
+        call.history.assign(request->repetition_history, request->repetition_history + request->repetition_count);
     e.calls.push_back(call);
     e.changed.notify_all();
     for (size_t k = 0; k < e.iteration_lines.size(); ++k) {

@@ -13,7 +13,8 @@ namespace {
 std::atomic<int> engines_inside{0};
 std::atomic<int> overlaps{0};
 
-int random_engine(Position* pos, i32 side, const SearchLimits*, char* text, u32* stop, Position* result, i32* scored) {
+int random_engine(Position* pos, i32 side, const GetmoveRequest*, char* text, u32* stop, Position* result,
+                  i32* scored) {
     thread_local std::mt19937 rng(12345);
     if (engines_inside.fetch_add(1) != 0) overlaps.fetch_add(1);
     const int deaf_us = (int)(rng() % 1500), total_us = (int)(rng() % 3000);
