@@ -33,7 +33,7 @@ u32 file_crc32(FILE* stream, const int* abort_flag) {
 }
 
 int file_crc_by_name(const char* path, u32* crc) {
-    FILE* f = fopen(path, "rb");
+    FILE* f = os_file_open_stream(path, "rb");
     if (!f) return 1;
     *crc = file_crc32(f, nullptr);
     fclose(f);

@@ -23,7 +23,7 @@ struct EgdbKnownCrcs {
 // The CRC-32 of the rest of the stream, read in chunks of 16,384 bytes; 0 at
 // once when the abort flag (may be null) is set before a chunk.
 u32 file_crc32(FILE* stream, const int* abort_flag);
-// 0 and the CRC of the file, or 1 when it cannot be opened.
+// 0 and the CRC of the file, or 1 when it cannot be opened or is no regular file.
 int file_crc_by_name(const char* path, u32* crc);
 // The first row whose name equals the name without regard to ASCII case.
 const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 struct OsFile {
     intptr_t handle;  // platform handle; -1 when not open
@@ -15,8 +16,12 @@ constexpr int OS_FILE_NO_ACCESS = 2;
 constexpr int OS_FILE_IO_ERROR = 3;
 constexpr int OS_FILE_NOT_OPEN = 4;
 
-// On failure the handle is -1 and the result tells why.
+// On failure the handle is -1 and the result tells why. Only a regular file
+// opens: a folder, a pipe or a device is refused at once, never waited on.
 int os_file_open_read(const char* path, OsFile* file);
+// The same rule for a stdio stream opened for reading ("r" or "rb"); null
+// when the path names no regular file or it cannot be opened.
+FILE* os_file_open_stream(const char* path, const char* mode);
 bool os_file_is_open(const OsFile* file);
 int os_file_size(const OsFile* file, uint64_t* size);
 // Reads up to count bytes at offset; returns the bytes read, fewer only where

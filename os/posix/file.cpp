@@ -7,18 +7,36 @@
 
 #include "os/file.h"
 
-int os_file_open_read(const char* path, OsFile* file) {
-    file->handle = -1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+// A plain open of a FIFO waits for a writer, for ever if none comes; opened
+// without waiting, anything but a regular file is refused before it is read.
+// Windows refuses to open a folder as a file; the same happens here.
+static int open_regular(const char* path, int* fd_out) {
+    *fd_out = -1;
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return errno == EACCES || errno == EPERM ? OS_FILE_NO_ACCESS : OS_FILE_NOT_FOUND;
-    // Windows refuses to open a folder as a file; do the same here.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return OS_FILE_NOT_FOUND;
     }
-    file->handle = fd;
+    *fd_out = fd;
     return OS_FILE_OK;
+}
+
+int os_file_open_read(const char* path, OsFile* file) {
+    int fd;
+    int rc = open_regular(path, &fd);
+    file->handle = fd;
+    return rc;
+}
+
+FILE* os_file_open_stream(const char* path, const char* mode) {
+    int fd;
+    if (open_regular(path, &fd) != OS_FILE_OK) return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
 }
 
 bool os_file_is_open(const OsFile* file) {

@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h.
+#include <io.h>
 
 #include "os/file.h"
 
@@ -19,8 +21,26 @@ int os_file_open_read(const char* path, OsFile* file) {
         return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? OS_FILE_NO_ACCESS
                                                                             : OS_FILE_NOT_FOUND;
     }
+    if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe or a device, not a file
+        CloseHandle(h);
+        return OS_FILE_NOT_FOUND;
+    }
     file->handle = (intptr_t)h;
     return OS_FILE_OK;
+}
+
+FILE* os_file_open_stream(const char* path, const char* mode) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return nullptr;
+    FILE* f = fopen(path, mode);
+    if (!f) return nullptr;
+    // A pipe or a device named like a file is no file to read whole.
+    HANDLE h = (HANDLE)_get_osfhandle(_fileno(f));
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
+        fclose(f);
+        return nullptr;
+    }
+    return f;
 }
 
 bool os_file_is_open(const OsFile* file) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "egdb/egdb_cache.h"
@@ -183,16 +185,22 @@ TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {
 }
 
 #ifndef _WIN32
-// The identification blocks on a named pipe until the test writes it, so the
-// initialisation is seen while it runs: searches go on without databases and
-// one thread fewer, an option change waits, and the search after the end
-// adopts the drivers, then carries out the change.
+// The database log is a named pipe kept full, so the initialisation's first
+// message waits until the test reads the pipe, and the initialisation is seen
+// while it runs: searches go on without databases and one thread fewer, an
+// option change waits, and the search after the end adopts the drivers, then
+// carries out the change.
 TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
-    TempFolder slow;
-    empty_wld_folder(slow);
-    std::string pipe = slow.file("db9-5040.idx");
+    std::string pipe = log.file("slow.log");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    set_wld_directory(slow.path.c_str());
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    const char byte = '.';
+    while (write(writer, &byte, 1) == 1) {
+    }
+    set_egdb_log_file(pipe.c_str());
     set_wld_parallel_init(1);
     update();
     ASSERT_EQ(egdb_state.load(), EGDB_INITIALIZING);
@@ -206,20 +214,25 @@ TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
     EXPECT_TRUE(reinit_due());
     EXPECT_EQ(egdb_info.driver, nullptr);
 
-    std::vector<u8> bytes = forged_text(0xa6c3208e);  // row 1: run-length, 9 pieces
-    int fd = open(pipe.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
-    close(fd);
+    std::atomic<bool> stop{false};
+    std::thread drain([&] {
+        char buffer[4096];
+        while (!stop.load())
+            if (read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     egdb_wait_for_init();
     EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
-    remove(pipe.c_str());  // the driver found no db9-5040.cpr: it never reads the index again
     update();  // adopts, then re-initialises for the new cache size in parallel again
     egdb_wait_for_init();
     update();
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     EXPECT_FALSE(reinit_due());
     EXPECT_NE(egdb_info.driver, nullptr);
+    stop = true;
+    drain.join();
+    set_egdb_log_file(log.file("egdb.log").c_str());
+    close(writer);
+    close(reader);
 }
 #endif
 

@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -145,6 +154,50 @@ TEST(File, MissingFilesAndFoldersDoNotOpen) {
         EXPECT_FALSE(os_file_is_open(&f));
     }
 }
+
+TEST(File, StreamsOpenOnlyRegularFiles) {
+    TempFile tf("velmora_os_stream.bin", 10);
+    FILE* f = os_file_open_stream(tf.path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fgetc(f), pattern(0));
+    fclose(f);
+    std::string missing = (fs::temp_directory_path() / "velmora_os_no_such_file.bin").string();
+    for (const std::string& path : {missing, fs::temp_directory_path().string()})
+        EXPECT_EQ(os_file_open_stream(path.c_str(), "r"), nullptr) << path;
+}
+
+#ifndef _WIN32
+// A named pipe is refused at once, as a handle and as a stream: a plain open
+// would wait for a writer for ever. Should an open wait, a writer is opened
+// after ten seconds to let it go, and the test fails.
+TEST(File, APipeIsRefusedWithoutWaiting) {
+    std::string pipe = (fs::temp_directory_path() / ("velmora_os_pipe" + std::to_string(getpid()))).string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<int> done{0};
+    int handle_result = -1;
+    FILE* stream = nullptr;
+    std::thread t([&] {
+        OsFile f;
+        handle_result = os_file_open_read(pipe.c_str(), &f);
+        os_file_close(&f);
+        stream = os_file_open_stream(pipe.c_str(), "r");
+        done = 1;
+    });
+    for (int ms = 0; ms < 10000 && !done; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool waited = !done;
+    while (!done) {
+        int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    t.join();
+    remove(pipe.c_str());
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(handle_result, OS_FILE_NOT_FOUND);
+    EXPECT_EQ(stream, nullptr);
+    if (stream) fclose(stream);
+}
+#endif
 
 TEST(File, ClosedHandleRefusesWork) {
     OsFile f = {-1};
