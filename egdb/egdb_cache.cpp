@@ -24,27 +24,33 @@ void egdb_message(const EgdbCore* core, const char* format, ...) {
 
 u64 egdb_round16(u64 n) { return (n + 15) / 16 * 16; }
 
+static bool regular_file(const char* path) {
+    OsFile h;
+    if (os_file_open_read(path, &h) != OS_FILE_OK) return false;
+    os_file_close(&h);
+    return true;
+}
+
 // ---- names and index files ----
 
-static void add_name(EgdbCore* core, int pieces, int max_per_side, const char* name) {
-    if (core->file_count >= EGDB_MAX_FILES) return;
-    EgdbFile& f = core->files[core->file_count++];
+static void add_name(EgdbFile* files, int* count, int pieces, int max_per_side, const char* name) {
+    if (*count >= EGDB_MAX_FILES) return;
+    EgdbFile& f = files[(*count)++];
     f.pieces = (u8)pieces;
     f.max_per_side = (u8)max_per_side;
     memcpy(f.name, name, strnlen(name, sizeof f.name - 1));
     f.handle.handle = -1;
 }
 
-void egdb_build_db_names(EgdbCore* core) {
-    const EgdbFormat* fm = core->format;
+// The rows of the format's file names up to `top` pieces, into zeroed rows.
+static void build_names(const EgdbFormat* fm, int top, int kings, EgdbFile* files, int* count) {
     char name[24];
-    core->file_count = 0;
+    *count = 0;
     for (int n = 2; n <= fm->whole_db_pieces; ++n) {
         snprintf(name, sizeof name, "db%d", n);
-        add_name(core, n, n - 1, name);
+        add_name(files, count, n, n - 1, name);
     }
-    int top = core->maxpieces < fm->max_name_pieces ? core->maxpieces : fm->max_name_pieces;
-    const int kings = core->maxkings_1side_8pcs;
+    if (top > fm->max_name_pieces) top = fm->max_name_pieces;
     for (int n = fm->whole_db_pieces + 1; n <= top; ++n)
         for (int nb = 1; nb < n; ++nb) {
             int nw = n - nb;
@@ -54,9 +60,32 @@ void egdb_build_db_names(EgdbCore* core) {
                     if (nb == nw && wk > bk) continue;
                     if (fm->king_limit && n == 8 && kings >= 0 && (bk > kings || wk > kings)) continue;
                     snprintf(name, sizeof name, "db%d-%d%d%d%d", n, nb - bk, bk, nw - wk, wk);
-                    add_name(core, n, nb, name);
+                    add_name(files, count, n, nb, name);
                 }
         }
+}
+
+void egdb_build_db_names(EgdbCore* core) {
+    build_names(core->format, core->maxpieces, core->maxkings_1side_8pcs, core->files, &core->file_count);
+}
+
+int egdb_folder_named_pieces(const EgdbCore* core) {
+    std::vector<EgdbFile> names(EGDB_MAX_FILES);
+    int count = 0, most = 0;
+    build_names(core->format, core->format->max_name_pieces, -1, names.data(), &count);
+    for (int r = 0; r < count; ++r) {
+        char path[EGDB_PATH_SIZE];
+        if (names[r].pieces > most && egdb_join_path(path, core->directory, names[r].name, core->format->index_suffix) &&
+            regular_file(path))
+            most = names[r].pieces;
+    }
+    return most;
+}
+
+int egdb_damaged_files(const EgdbCore* core) {
+    int n = 0;
+    for (int i = 0; i < core->file_count; ++i) n += core->files[i].damaged != 0;
+    return n;
 }
 
 // The previous stored subslice of a file ends where the next one starts.
@@ -148,6 +177,56 @@ static int read_unit_record(EgdbCore* core, FILE* fp, EgdbSubslice* s, const cha
     return 0;
 }
 
+// The number of positions of a subslice, found from where its record lies in
+// the slice table.
+static u64 subslice_positions(const EgdbCore* core, const EgdbSubslice* s) {
+    for (int e = 0; e < EGDB_SLICES; ++e) {
+        const EgdbSliceEntry& se = core->slices[e];
+        if (!se.subslices || s < se.subslices || s >= se.subslices + se.count) continue;
+        int m = e / 2;
+        const int wk = m % 6, wm = m / 6 % 6, bk = m / 36 % 6, bm = m / 216;
+        const u64 size = slice_size(bm, bk, wm, wk);
+        const u64 first = (u64)(s - se.subslices) * EGDB_SUBSLICE_SIZE;
+        const u64 rest = size > first ? size - first : 0;
+        return rest < EGDB_SUBSLICE_SIZE ? rest : EGDB_SUBSLICE_SIZE;
+    }
+    return 0;
+}
+
+static u64 byte_positions(const EgdbCore* core, const EgdbSubslice* s, int k, const u8* block, int n) {
+    if (core->format->positions_in) return core->format->positions_in(s, k, block, n);
+    const u32* len = core->format->byte_lengths(s, k);
+    u64 covered = 0;
+    for (int p = k == 0 ? s->start_byte : 0; p < n && len[block[p]]; ++p) covered += len[block[p]];
+    return covered;
+}
+
+// Whether the block file ends before the data of the last record that begins
+// inside it: a record that runs past the file's last block, or bytes of its
+// last block that cover fewer positions than are left of it.
+static bool tail_missing(const EgdbCore* core, const EgdbFile* f, const OsFile* h, const EgdbSubslice* tail) {
+    if (tail->value != EGDB_STORED) return true;  // refused: its blocks run past the file's end
+    const int bs = core->format->block_size;
+    const int k = tail->block_count - 1;
+    const u64 at = ((u64)tail->first_block + (u64)k) * (u64)bs;
+    std::vector<u8> block((size_t)bs, 0);
+    int64_t n = at < f->file_bytes ? os_file_read_at(h, at, block.data(), (size_t)bs) : 0;
+    if (n < 0) return false;  // unreadable now: the lookups will tell
+    const u64 positions = subslice_positions(core, tail);
+    const u64 before = tail->indices[k];
+    const u64 left = positions > before ? positions - before : 0;
+    return byte_positions(core, tail, k, block.data(), (int)n) < left;
+}
+
+// The next character that is not white space (nor the end-of-text byte some
+// editors leave), or EOF.
+static int next_text(FILE* fp) {
+    int c;
+    do c = fgetc(fp);
+    while (c != EOF && (isspace(c) || c == 0x1A));
+    return c;
+}
+
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
     const EgdbFormat* fm = core->format;
     char block_path[EGDB_PATH_SIZE], index_path[EGDB_PATH_SIZE];
@@ -166,32 +245,41 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
         return 0;
     }
     u64 size = 0;
-    int rc = os_file_size(&h, &size);
-    os_file_close(&h);
-    if (rc != OS_FILE_OK) {
+    if (os_file_size(&h, &size) != OS_FILE_OK) {
+        os_file_close(&h);
         egdb_message(core, "Error from close_file\n");
         return 1;
     }
     u64 blocks = (size + fm->block_size - 1) / fm->block_size;
     if (blocks > 0x7fffffffu) {
+        os_file_close(&h);
         egdb_message(core, "Error parsing %s\n", index_path);
         return 1;
     }
     f->block_count = (i32)blocks;
+    f->file_bytes = size;
 
-    FILE* fp = fopen(index_path, "r");
+    FILE* fp = os_file_open_stream(index_path, "r");
     if (!fp) {
+        os_file_close(&h);
         egdb_message(core, "cannot open index file %s\n", index_path);
         return 1;
     }
     f->present = 1;
     EgdbSubslice* last = nullptr;
-    int result = 0;
+    int result = 0, records = 0;
+    bool text_left = false;
     for (;;) {
+        int c = next_text(fp);
+        if (c == EOF) break;
+        ungetc(c, fp);
         int bm, bk, wm, wk, number;
         char side;
         int n = fscanf(fp, " BASE%i,%i,%i,%i,%i,%c:", &bm, &bk, &wm, &wk, &number, &side);
-        if (n <= 0) break;
+        if (n <= 0) {  // the first text that is no record ends the index
+            text_left = true;
+            break;
+        }
         // Counts and numbers index fixed tables: anything outside them refuses the file.
         if (n < 6 || bm < 0 || bm > 5 || bk < 0 || bk > 5 || wm < 0 || wm > 5 || wk < 0 || wk > 5 ||
             bm + bk + wm + wk > 9 || number < 0) {
@@ -222,7 +310,8 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
             result = 1;
             break;
         }
-        int c = fgetc(fp);
+        ++records;
+        c = fgetc(fp);
         if (c == EOF || !isdigit(c)) {
             if (!fm->single_values) {
                 egdb_message(core, "Error parsing mtc index file.\n");
@@ -257,19 +346,57 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
             f->first_stored = s;
         }
         last = s;
+        // Every block a record names must lie in the block file; one that
+        // does not keeps its place in the chain (its neighbours' layout
+        // follows from it) and answers unknown.
+        const i64 end = (i64)s->first_block + (i64)s->block_count;
+        if (end > f->block_count) {
+            egdb_message(core,
+                         "Record BASE%d,%d,%d,%d,%d,%c of %s lies outside its block file (blocks %d to %lld of "
+                         "%d): its positions answer unknown\n",
+                         bm, bk, wm, wk, number, side == 'b' ? 'b' : 'w', index_path, s->first_block,
+                         (long long)end - 1, f->block_count);
+            s->value = EGDB_UNKNOWN;
+            s->refused = 1;
+            f->damaged = 1;
+        }
     }
     fclose(fp);
-    if (result) return result;
-    int index_blocks = 0;
+    if (result) {
+        os_file_close(&h);
+        return result;
+    }
+    i64 index_blocks = 0;
     if (last) {
         u64 end = size ? size - 1 : 0;
         last->last_subblock = (u8)((end / EGDB_SUBBLOCK_SIZE) % EGDB_SUBBLOCKS);
         if (last->block_count == 1 && last->first_subblock == last->last_subblock) last->single_subblock = 1;
-        index_blocks = last->first_block + last->block_count;
+        index_blocks = (i64)last->first_block + (i64)last->block_count;
         if (index_blocks != f->block_count)
-            egdb_message(core, "count of index blocks dont match: %d %d\n", f->block_count, index_blocks);
+            egdb_message(core, "count of index blocks dont match: %d %lld\n", f->block_count, (long long)index_blocks);
+        // The last record that begins inside the file is where a cut file ends.
+        const EgdbSubslice* tail = last;
+        while (tail && tail->first_block >= f->block_count) tail = tail->prev;
+        if (tail ? tail_missing(core, f, &h, tail) : f->block_count == 0) {
+            egdb_message(core, "Block file %s is short (%llu bytes): the positions whose data lie beyond its end answer "
+                         "unknown\n", block_path, (unsigned long long)size);
+            f->damaged = 1;
+        }
     }
-    if (last || fm->report_empty_index) egdb_message(core, "%10d index blocks: %s\n", index_blocks, index_path);
+    os_file_close(&h);
+    if (records == 0 && size > 0) {
+        // Its blocks are there, but nothing says what they hold: as if the
+        // file were missing.
+        egdb_message(core, "Index file %s holds no records: the slices of %s answer unknown\n", index_path, f->name);
+        f->damaged = 1;
+        f->present = 0;
+    } else if (text_left && size > 0) {
+        egdb_message(core, "Index file %s is damaged after its first %d records: the slices of the rest answer "
+                     "unknown\n", index_path, records);
+        f->damaged = 1;
+    }
+    if (last || fm->report_empty_index)
+        egdb_message(core, "%10lld index blocks: %s\n", (long long)index_blocks, index_path);
     return 0;
 }
 
@@ -582,7 +709,7 @@ static int build_cache(EgdbCore* core, int cache_mb) {
 // file's chain from the last one found (the blocks come in ascending order).
 static EgdbSubslice* subslice_for_block(EgdbSubslice** cursor, int block) {
     for (EgdbSubslice* s = *cursor; s; s = s->next) {
-        if (s->first_block + s->block_count <= block) continue;
+        if ((i64)s->first_block + s->block_count <= block) continue;
         *cursor = s;
         return s->first_block <= block ? s : nullptr;
     }
@@ -730,13 +857,29 @@ EgdbLocation egdb_locate(EgdbCore* core, const Position* pos, int color, int max
     return EgdbLocation{&e.subslices[q], (u32)(index & 0x7fffffffu), 0};
 }
 
+// The bytes past the block file's end, which a short last block or a file
+// held whole is filled up with, are no data: the window ends where the file
+// does. False when the scan would begin there.
+static bool cut_at_file_end(EgdbScan* scan, const EgdbFile* f, u64 window_offset) {
+    const u64 left = f->file_bytes > window_offset ? f->file_bytes - window_offset : 0;
+    if (left <= (u64)scan->block_end) {
+        scan->block_end = (int)left;
+        scan->block_cut = f->damaged != 0;
+    }
+    if (left <= (u64)scan->end) {
+        scan->end = (int)left;
+        scan->cut = f->damaged != 0;
+    }
+    return (u64)scan->start < left;
+}
+
 EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int conditional, int unknown) {
     EgdbScan scan{};
     EgdbFile* f = s->file;
     const int bs = core->format->block_size;
     if (f->image) {
         egdb_count(&core->stats.autoload_hits);
-        if (s->first_block + egdb_find_index(0, s->block_count, s->indices, i) >= f->block_count) {
+        if ((i64)s->first_block + egdb_find_index(0, s->block_count, s->indices, i) >= f->block_count) {
             scan.status = unknown;  // described beyond the block file's end
             return scan;
         }
@@ -754,14 +897,16 @@ EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int condit
         scan.running = s->autoload_subindices[j];
         if (s->autoload_states) scan.state = s->autoload_states[j];
         scan.block_in_subslice = j / EGDB_SUBBLOCKS;
+        if (!cut_at_file_end(&scan, f, off)) scan.status = unknown;
         return scan;
     }
     int k = egdb_find_index(0, s->block_count, s->indices, i);
-    int block = s->first_block + k;
-    if (block >= f->block_count || !core->ccbs || (!core->format->hashed_cache && !f->cache_bufferi)) {
+    i64 block64 = (i64)s->first_block + k;
+    if (block64 < 0 || block64 >= f->block_count || !core->ccbs || (!core->format->hashed_cache && !f->cache_bufferi)) {
         scan.status = unknown;
         return scan;
     }
+    const int block = (int)block64;
     SpinLock* lock = core->format->lock;
     if (lock) spin_lock(lock);
     u32 bucket = 0;
@@ -802,6 +947,11 @@ EgdbScan egdb_subblock_window(EgdbCore* core, EgdbSubslice* s, u32 i, int condit
     scan.end = EGDB_SUBBLOCK_SIZE;
     scan.block_end = bs - j * EGDB_SUBBLOCK_SIZE;
     scan.block_in_subslice = k;
+    if (!cut_at_file_end(&scan, f, (u64)block * bs + (u64)j * EGDB_SUBBLOCK_SIZE)) {
+        egdb_scan_done(core, scan);
+        scan.locked = false;
+        scan.status = unknown;
+    }
     return scan;
 }
 
@@ -814,7 +964,7 @@ EgdbWldWindow egdb_wld_window(EgdbCore* core, const Position* pos, int color, in
         return w;
     }
     if (at.subslice->value != EGDB_STORED) {
-        egdb_count(&core->stats.db_returns);
+        egdb_count(at.subslice->refused ? &core->stats.db_not_present : &core->stats.db_returns);
         w.answer = at.subslice->value;
         return w;
     }
@@ -836,7 +986,7 @@ EgdbToken egdb_token_at(EgdbCore* core, const EgdbWldWindow& w, const u32* len) 
     while (running <= i && p < scan.end && len[scan.bytes[p]]) running += len[scan.bytes[p++]];
     if (running <= i || p == scan.start) {
         egdb_scan_done(core, scan);
-        if (p == scan.end)
+        if (p == scan.end && !scan.cut)
             egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, w.subslice->file->name);
         return EgdbToken{-1, 0};
     }
@@ -847,41 +997,37 @@ EgdbToken egdb_token_at(EgdbCore* core, const EgdbWldWindow& w, const u32* len) 
 
 // ---- verification ----
 
-int egdb_verify_files(EgdbCore* core, const int* abort_flag) {
-    const EgdbFormat* fm = core->format;
-    int flag = 0;
+// A file pair a verification goes over: the driver's rows within its piece
+// limit and, when the folder was taken with fewer pieces than its index
+// files name, the rows of those larger files whose index is there.
+struct VerifyRow {
+    char name[21];
+    bool present;
+    bool beyond;  // above the piece limit: checked only when its index exists
+};
+
+static std::vector<VerifyRow> verify_rows(const EgdbCore* core) {
+    std::vector<VerifyRow> rows;
     for (int r = 0; r < core->file_count; ++r) {
         const EgdbFile& f = core->files[r];
         if (!file_in_limit(core, f)) continue;
-        const char* suffixes[2] = {fm->index_suffix, fm->block_suffix};
-        for (const char* suffix : suffixes) {
-            char name[40], path[EGDB_PATH_SIZE];
-            snprintf(name, sizeof name, "%s%s", f.name, suffix);
-            const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count);
-            if (!known) {
-                egdb_message(core, "No crc value known for file %s\n", name);
-                flag = 1;
-                break;
-            }
-            egdb_join_path(path, core->directory, name);
-            FILE* fp = fopen(path, "rb");
-            if (!fp) {
-                egdb_message(core, "Cannot open file %s for crc check.\n", path);
-                flag = 1;
-                break;
-            }
-            egdb_message(core, "%s\n", path);
-            u32 crc = file_crc32(fp, abort_flag);
-            fclose(fp);
-            // An aborted check reads 0, the CRC of an empty file: it confirms nothing.
-            if (crc != known->crc || egdb_flag_set(abort_flag)) {
-                egdb_message(core, "file %s failed crc check, expected %08x, got %08x\n", path, known->crc, crc);
-                flag = 1;
-                break;
-            }
-        }
+        VerifyRow row{};
+        memcpy(row.name, f.name, sizeof row.name);
+        row.present = f.present != 0;
+        rows.push_back(row);
     }
-    return flag;
+    if (core->named_pieces <= core->maxpieces) return rows;
+    std::vector<EgdbFile> names(EGDB_MAX_FILES);
+    int count = 0;
+    build_names(core->format, core->named_pieces, core->maxkings_1side_8pcs, names.data(), &count);
+    for (int r = 0; r < count; ++r) {
+        if (names[r].pieces <= core->maxpieces) continue;
+        VerifyRow row{};
+        memcpy(row.name, names[r].name, sizeof row.name);
+        row.beyond = true;
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 static void report(EgdbMessageFn msg_fn, const char* format, const char* a, const char* b = "") {
@@ -891,20 +1037,86 @@ static void report(EgdbMessageFn msg_fn, const char* format, const char* a, cons
     msg_fn(text);
 }
 
+static const VerifyMessages english_verify_texts = {"CRC failed", "OK", "errors", "No errors", "no known CRC",
+                                                    "cannot be read"};
+
+static const char* text_or_english(const char* text, const char* english) { return text[0] ? text : english; }
+
+// The last line of a report: the count of errors, or the no-errors text
+// when files were checked and none failed.
+static void report_end(EgdbMessageFn msg_fn, const VerifyMessages* msgs, int failures, int checked) {
+    if (failures > 0 || checked == 0) {
+        char count[16];
+        snprintf(count, sizeof count, "%d", failures);
+        report(msg_fn, "%s %s\n", count, msgs->errors);
+    } else {
+        report(msg_fn, "%s\n", msgs->no_errors);
+    }
+}
+
+int egdb_verify_files(EgdbCore* core, const int* abort_flag, EgdbMessageFn msg_fn, const VerifyMessages* msgs) {
+    if (!msgs) msgs = &english_verify_texts;
+    const char* no_crc = text_or_english(msgs->no_crc, english_verify_texts.no_crc);
+    const char* unreadable = text_or_english(msgs->unreadable, english_verify_texts.unreadable);
+    const EgdbFormat* fm = core->format;
+    int flag = 0, failures = 0, checked = 0;
+    for (const VerifyRow& row : verify_rows(core)) {
+        const char* suffixes[2] = {fm->index_suffix, fm->block_suffix};
+        char path[EGDB_PATH_SIZE];
+        if (row.beyond && (!egdb_join_path(path, core->directory, row.name, fm->index_suffix) || !regular_file(path)))
+            continue;
+        for (const char* suffix : suffixes) {
+            char name[40];
+            snprintf(name, sizeof name, "%s%s", row.name, suffix);
+            const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count);
+            FILE* fp = egdb_join_path(path, core->directory, name) ? os_file_open_stream(path, "rb") : nullptr;
+            if (!known) {
+                egdb_message(core, "No crc value known for file %s\n", name);
+                if (fp) report(msg_fn, "%s  %s\n", path, no_crc);
+                if (fp) fclose(fp);
+                flag = 1;
+                break;
+            }
+            if (!fp) {
+                egdb_message(core, "Cannot open file %s for crc check.\n", path);
+                if (row.present) {
+                    report(msg_fn, "%s  %s\n", path, unreadable);
+                    ++failures;
+                }
+                flag = 1;
+                break;
+            }
+            egdb_message(core, "%s\n", path);
+            report(msg_fn, "%s  ", path);
+            u32 crc = file_crc32(fp, abort_flag);
+            fclose(fp);
+            ++checked;
+            // An aborted check reads 0, the CRC of an empty file: it confirms nothing.
+            if (crc != known->crc || egdb_flag_set(abort_flag)) {
+                egdb_message(core, "file %s failed crc check, expected %08x, got %08x\n", path, known->crc, crc);
+                report(msg_fn, "%s\n", msgs->failed);
+                ++failures;
+                flag = 1;
+                break;
+            }
+            report(msg_fn, "%s\n", msgs->ok);
+        }
+    }
+    report_end(msg_fn, msgs, failures, checked);
+    return flag;
+}
+
 int egdb_verify_report(EgdbCore* core, EgdbMessageFn msg_fn, const int* abort_flag, const VerifyMessages* msgs) {
-    static const VerifyMessages english = {"CRC failed", "OK", "errors", "No errors"};
-    if (!msgs) msgs = &english;
+    if (!msgs) msgs = &english_verify_texts;
     const EgdbFormat* fm = core->format;
     int failures = 0, checked = 0;
-    for (int r = 0; r < core->file_count; ++r) {
-        const EgdbFile& f = core->files[r];
-        if (!file_in_limit(core, f)) continue;
+    for (const VerifyRow& row : verify_rows(core)) {
         const char* suffixes[2] = {fm->index_suffix, fm->block_suffix};
         for (int k = 0; k < 2; ++k) {
             char name[40], path[EGDB_PATH_SIZE];
-            snprintf(name, sizeof name, "%s%s", f.name, suffixes[k]);
+            snprintf(name, sizeof name, "%s%s", row.name, suffixes[k]);
             const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count);
-            FILE* fp = known && egdb_join_path(path, core->directory, name) ? fopen(path, "rb") : nullptr;
+            FILE* fp = known && egdb_join_path(path, core->directory, name) ? os_file_open_stream(path, "rb") : nullptr;
             if (!fp) {
                 if (k == 0) break;  // an index not checked passes its block file over too
                 continue;
@@ -918,14 +1130,8 @@ int egdb_verify_report(EgdbCore* core, EgdbMessageFn msg_fn, const int* abort_fl
             report(msg_fn, "%s\n", ok ? msgs->ok : msgs->failed);
         }
     }
-    if (failures > 0 || checked == 0) {
-        char count[16];
-        snprintf(count, sizeof count, "%d", failures);
-        report(msg_fn, "%s %s\n", count, msgs->errors);
-        return checked ? failures : -1;
-    }
-    report(msg_fn, "%s\n", msgs->no_errors);
-    return 0;
+    report_end(msg_fn, msgs, failures, checked);
+    return failures > 0 || checked ? failures : -1;
 }
 
 // ---- limits, statistics, open and close ----
@@ -950,8 +1156,8 @@ EgdbStats* egdb_core_get_stats(EgdbDriver* driver) { return &egdb_core_of(driver
 
 void egdb_core_reset_stats(EgdbDriver* driver) { memset(&egdb_core_of(driver)->stats, 0, sizeof(EgdbStats)); }
 
-int egdb_core_verify_files(EgdbDriver* driver, EgdbMessageFn, int* abort, VerifyMessages*) {
-    return egdb_verify_files(egdb_core_of(driver), abort);
+int egdb_core_verify_files(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {
+    return egdb_verify_files(egdb_core_of(driver), abort, msg_fn, msgs);
 }
 
 int egdb_core_verify_report(EgdbDriver* driver, EgdbMessageFn msg_fn, int* abort, VerifyMessages* msgs) {

@@ -25,8 +25,10 @@ struct EgdbFile {
     u8 pieces;
     u8 max_per_side;
     u8 autoload;
+    u8 damaged;  // its index or its blocks leave positions unknown (said in the log)
     char name[21];
     i32 block_count;  // from the block file's size
+    u64 file_bytes;   // the block file's size: bytes past it are none of its data
     u8* image;        // the whole block file, when held in memory
     u64 image_bytes;
     OsFile handle;      // open while read through the cache
@@ -36,6 +38,7 @@ struct EgdbFile {
 
 struct EgdbSubslice {
     u8 value;  // EGDB_STORED, or the EgdbResult of all its positions
+    u8 refused;  // its record names blocks the block file lacks: no data, its value unknown
     u8 haspartials;
     u8 first_subblock;
     u8 single_subblock;
@@ -143,6 +146,10 @@ struct EgdbFormat {
     // when they cannot be built.
     int (*build_tables)() = nullptr;
     const char* tables_failure = nullptr;
+    // The positions that the first n bytes of block k of a subslice cover
+    // (its data begin at its start byte in its first block); null: the sum of
+    // the bytes' lengths up to the first byte that covers none.
+    u64 (*positions_in)(const EgdbSubslice* s, int k, const u8* block, int n) = nullptr;
 };
 
 // The layout every WLD format of 4096-byte blocks shares: sub-block indices,
@@ -193,6 +200,11 @@ struct EgdbCore {
     EgdbKnownCrcs known_crcs;
     u64 index_memory;      // the memory counter I
     u64 permanent_memory;  // the part of it held by whole files
+    // The piece count the folder was identified with, and the most pieces its
+    // index files name when that is more (0 otherwise): the folder is then
+    // used with fewer pieces than it holds.
+    i32 identified_pieces;
+    i32 named_pieces;
     // The hashed cache: one entry per buffer, chains by bucket, unused entries.
     i32 bucket_count;
     EgdbHashEntry* hash_entries;
@@ -218,6 +230,11 @@ void egdb_core_free(EgdbCore* core);
 
 // The internal steps, exposed for the drivers and their tests.
 void egdb_build_db_names(EgdbCore* core);
+// The most pieces named by an index file of the format that the folder holds
+// (0 when it holds none), whatever the piece limit.
+int egdb_folder_named_pieces(const EgdbCore* core);
+// The number of file rows the open found damaged.
+int egdb_damaged_files(const EgdbCore* core);
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* file);
 void egdb_build_autoload_list(EgdbCore* core);
 int egdb_count_blocks(const EgdbCore* core);
@@ -254,6 +271,11 @@ struct EgdbScan {
     int start;        // first byte to scan
     int end;          // one past the last byte of the window
     int block_end;    // one past the last byte of its block
+    // The window (cut) or its block (block_cut) ends where the block file
+    // ends, and the open found that file damaged: a scan that reaches that
+    // end found the position's bytes missing, which the open has said.
+    bool cut;
+    bool block_cut;
     u32 running;      // position index at bytes[start]
     u16 state;        // prefix-coded: the checkpoint's decoder state
     bool from_start;  // the window begins at the subslice's start byte
@@ -290,8 +312,12 @@ EgdbToken egdb_token_at(EgdbCore* core, const EgdbWldWindow& w, const u32* len);
 
 // Verification in its log form: every index and block file within the piece
 // limit checked against the driver's known-CRC table, reported to the
-// driver's callback; 1 when any file was not confirmed.
-int egdb_verify_files(EgdbCore* core, const int* abort_flag);
+// driver's callback; 1 when any file was not confirmed. When msg_fn is given,
+// each file checked is also reported to it as in the caller's form (the
+// failed or ok text, or the no-crc or unreadable text), and the report ends
+// with the count of errors or the no-errors text.
+int egdb_verify_files(EgdbCore* core, const int* abort_flag, EgdbMessageFn msg_fn = nullptr,
+                      const VerifyMessages* msgs = nullptr);
 // Verification in the caller's form: every index and block file within the
 // piece limit that the table knows and the folder holds, reported to msg_fn
 // as "path  " and the failed or the ok text, then "count errors" or the

@@ -38,11 +38,15 @@ struct EgdbStats {
 };
 
 constexpr int VERIFY_TEXT_SIZE = 80;
+// The texts of a verification report; an empty no_crc or unreadable text
+// stands for its English one.
 struct VerifyMessages {
     char failed[VERIFY_TEXT_SIZE];
     char ok[VERIFY_TEXT_SIZE];
     char errors[VERIFY_TEXT_SIZE];
     char no_errors[VERIFY_TEXT_SIZE];
+    char no_crc[VERIFY_TEXT_SIZE];      // a file whose CRC the program does not know
+    char unreadable[VERIFY_TEXT_SIZE];  // a file of the database that cannot be opened
 };
 
 // Receives one text, which carries its own line ends.
@@ -68,6 +72,16 @@ int identify_egdb(const char* directory, int* type, int* maxpieces);
 // Items "key = value;" of "maxpieces" (default 0: no limit) and
 // "maxkings_1side_8pcs" (default -1: no limit).
 void egdb_parse_options(const char* options, int* maxpieces, int* maxkings_1side_8pcs);
+
+// What an open found wrong in a folder it still opened, as its messages
+// said: the folder used with fewer pieces than its index files name, or
+// files whose index or blocks leave positions unknown.
+struct EgdbHealth {
+    int pieces;         // the piece count the folder was identified with
+    int named_pieces;   // the most pieces its index files name (at least `pieces`)
+    int damaged_files;  // files found damaged or cut short
+};
+EgdbHealth egdb_health(EgdbDriver* driver);
 
 // Identifies the folder and opens the driver of its type with the options;
 // every message of the open and of the driver's life goes to msg. Null when

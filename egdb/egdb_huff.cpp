@@ -34,7 +34,8 @@ HuffStep huff_step(HuffDecoder* d, u32* run) {
     const u16 e = huff_code_table[window];
     const int length = e & 15;
     u32 n = e >> 4;
-    if (e == 0 || d->bit >= d->bits) return HUFF_END;
+    // A code that would run past the end of the data was cut off there.
+    if (e == 0 || d->bit >= d->bits || d->bit + (u32)length > d->bits) return HUFF_END;
     if (n == 0) {
         const u32 code = window & ((1u << length) - 1);
         int v = -1;
@@ -51,6 +52,7 @@ HuffStep huff_step(HuffDecoder* d, u32* run) {
         case HUFF_ESCAPE16:
         case HUFF_ESCAPE32: {
             const int size = code == HUFF_ESCAPE16 ? 16 : 32;
+            if (d->bit + (u32)(length + size) > d->bits) return HUFF_END;  // cut off by the end of the data
             n = read_bits(d->bytes, d->bits, d->bit + length, size);
             d->bit += (u32)(length + size);
             break;
@@ -224,6 +226,17 @@ static int huff_alloc_autoload_subindices(EgdbCore* core, EgdbSubslice* s, u64* 
     return 0;
 }
 
+// The positions the first n bytes of block k of a subslice decode to.
+static u64 huff_positions_in(const EgdbSubslice* s, int k, const u8* block, int n) {
+    const u32 first = k > 0 ? s->indices[k] : 0;
+    HuffDecoder d = block_start(s, k, block, first);
+    d.bits = (u32)n * 8;
+    u32 run;
+    while (huff_step(&d, &run) != HUFF_END) {
+    }
+    return d.r - first;
+}
+
 static constexpr EgdbFormat huff_format = [] {
     EgdbFormat f = egdb_wld_format(EGDB_WLD_HUFF, ".idx", ".cpr", 9, 4, &huff_lock, huff_lengths);
     f.read_record = read_huff_record;
@@ -232,6 +245,7 @@ static constexpr EgdbFormat huff_format = [] {
     f.build_autoload_subindices = huff_alloc_autoload_subindices;
     f.build_tables = init_huff_tables;
     f.tables_failure = "Cannot build the code table of the prefix-coded format\n";
+    f.positions_in = huff_positions_in;
     return f;
 }();
 
@@ -266,7 +280,9 @@ int huff_lookup(EgdbDriver* driver, const Position* pos, int color, int conditio
     }
     egdb_scan_done(core, scan);
     if (answer < 0) {
-        egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", (int)began, s->file->name);
+        // A short file's missing bits were reported at the open.
+        if (!(scan.block_cut && d.bit + HUFF_WINDOW_BITS > d.bits))
+            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", (int)began, s->file->name);
         return EGDB_UNKNOWN;
     }
     egdb_count(&core->stats.db_returns);

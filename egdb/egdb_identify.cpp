@@ -51,6 +51,10 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
     return 1;
 }
 
+bool egdb_identity_decodable(const EgdbIdentity& id) {
+    return id.own || (id.type != EGDB_WLD_VMAP && id.type != EGDB_WLD_CPR1);
+}
+
 int identify_egdb_folder(const char* directory, EgdbIdentity* found) {
     return identify_egdb_with(directory, EgdbIdentifyRows{egdb_identify_table, 32}, egdb_own_identify_rows, found);
 }

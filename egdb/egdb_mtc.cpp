@@ -35,8 +35,14 @@ int mtc_lookup(EgdbDriver* driver, const Position* pos, int color, int condition
     const u32 i = at.index;
     EgdbFile* f = s->file;
     int k = egdb_find_index(0, s->block_count, s->indices, i);
-    int block = s->first_block + k;
-    if (block >= f->block_count || !f->cache_bufferi || !core->ccbs) return MTC_UNKNOWN;
+    const i64 block64 = (i64)s->first_block + k;
+    if (block64 < 0 || block64 >= f->block_count || !f->cache_bufferi || !core->ccbs) return MTC_UNKNOWN;
+    const int block = (int)block64;
+    // A short last block holds no data past the file's end (said at the open).
+    const u64 at_byte = (u64)block * MTC_BLOCK;
+    const int valid = f->file_bytes - at_byte < (u64)MTC_BLOCK ? (int)(f->file_bytes - at_byte) : MTC_BLOCK;
+    const int first = k == 0 ? s->start_byte : 0;
+    if (first >= valid) return MTC_UNKNOWN;
     int index = f->cache_bufferi[block];
     EgdbCcb* ccb;
     if (index < 0) {
@@ -48,17 +54,18 @@ int mtc_lookup(EgdbDriver* driver, const Position* pos, int color, int condition
     }
     const u8* buf = ccb->buffer;
     int t;
-    if (k < s->block_count - 1 && s->indices[k + 1] - i < i - s->indices[k]) {
+    if (k < s->block_count - 1 && valid == MTC_BLOCK && s->indices[k + 1] - i < i - s->indices[k]) {
         // Nearer the end of the block: count back from the next block's first index.
         u32 running = s->indices[k + 1];
         int p = MTC_BLOCK;
         while (running > i && p > 0) running -= mtc_run_lengths[buf[--p]];
         t = running <= i ? p : -1;
     } else {
-        int p = k == 0 ? s->start_byte : 0;
+        int p = first;
         u32 running = s->indices[k];
-        while (running <= i && p < MTC_BLOCK) running += mtc_run_lengths[buf[p++]];
-        t = running > i && p > (k == 0 ? s->start_byte : 0) ? p - 1 : MTC_BLOCK;
+        while (running <= i && p < valid) running += mtc_run_lengths[buf[p++]];
+        if (running <= i && valid < MTC_BLOCK) return MTC_UNKNOWN;  // the data end with the file
+        t = running > i && p > first ? p - 1 : MTC_BLOCK;
     }
     if (t < 0 || t >= MTC_BLOCK) {
         egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", t, f->name);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "egdb/egdb_cache.h"
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_cpr1.h"
@@ -16,6 +17,20 @@ static void parse_item(const char* options, const char* key, int* value) {
     p = strchr(p + strlen(key), '=');
     if (!p) return;
     *value = (int)strtol(p + 1, nullptr, 10);  // strtol skips the white space itself
+}
+
+// A folder identified by a smaller index than its largest (one damaged, or
+// of no identification row) is used with fewer pieces than it holds: say so,
+// since nothing else would.
+static void note_named_pieces(EgdbCore* core, int identified) {
+    core->identified_pieces = identified;
+    const int named = egdb_folder_named_pieces(core);
+    if (named <= identified) return;
+    core->named_pieces = named;
+    egdb_message(core,
+                 "The folder %s holds index files of %d pieces, but it is used with %d pieces: no index file of more "
+                 "pieces identifies it (one is damaged or unknown)\n",
+                 core->directory, named, identified);
 }
 
 void egdb_parse_options(const char* options, int* maxpieces, int* maxkings_1side_8pcs) {
@@ -43,9 +58,7 @@ EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, in
     int limit = id.pieces;
     if (maxpieces > 0 && maxpieces < limit) limit = maxpieces;
     const EgdbKnownCrcs own = egdb_own_known_crcs;
-    if ((id.type == EGDB_WLD_VMAP || id.type == EGDB_WLD_CPR1) && !id.own) {
-        // The blocks of files made elsewhere need token tables we do not
-        // have: decoded with ours they would give wrong values.
+    if (!egdb_identity_decodable(id)) {
         if (msg) {
             char text[EGDB_PATH_SIZE + 200];
             snprintf(text, sizeof text,
@@ -56,15 +69,30 @@ EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, in
         }
         return nullptr;
     }
+    EgdbDriver* d = nullptr;
     switch (id.type) {
     case EGDB_WLD_RUNLEN:
-        return rle_open(limit, maxkings, cache_mb, directory, msg, id.own ? own : EgdbKnownCrcs{rle_crc_table, 5});
-    case EGDB_MTC: return mtc_open(limit, cache_mb, directory, msg, id.own ? own : EgdbKnownCrcs{mtc_crc_table, 1});
+        d = rle_open(limit, maxkings, cache_mb, directory, msg, id.own ? own : EgdbKnownCrcs{rle_crc_table, 5});
+        break;
+    case EGDB_MTC: d = mtc_open(limit, cache_mb, directory, msg, id.own ? own : EgdbKnownCrcs{mtc_crc_table, 1}); break;
     case EGDB_WLD_HUFF:
-        return huff_open(limit, maxkings, cache_mb, directory, msg,
-                         id.own ? egdb_own_huff_crcs : EgdbKnownCrcs{huff_crc_table, 5});
-    case EGDB_WLD_VMAP: return vmap_open(limit, maxkings, cache_mb, directory, msg, egdb_own_vmap_crcs);
-    case EGDB_WLD_CPR1: return cpr1_open(limit, maxkings, cache_mb, directory, msg, egdb_own_cpr1_crcs);
+        d = huff_open(limit, maxkings, cache_mb, directory, msg,
+                      id.own ? egdb_own_huff_crcs : EgdbKnownCrcs{huff_crc_table, 5});
+        break;
+    case EGDB_WLD_VMAP: d = vmap_open(limit, maxkings, cache_mb, directory, msg, egdb_own_vmap_crcs); break;
+    case EGDB_WLD_CPR1: d = cpr1_open(limit, maxkings, cache_mb, directory, msg, egdb_own_cpr1_crcs); break;
     default: return nullptr;
     }
+    if (d) note_named_pieces(egdb_core_of(d), id.pieces);
+    return d;
+}
+
+EgdbHealth egdb_health(EgdbDriver* driver) {
+    EgdbHealth h{};
+    if (!driver) return h;
+    const EgdbCore* core = egdb_core_of(driver);
+    h.pieces = core->identified_pieces;
+    h.named_pieces = core->named_pieces > core->identified_pieces ? core->named_pieces : core->identified_pieces;
+    h.damaged_files = egdb_damaged_files(core);
+    return h;
 }

@@ -79,8 +79,9 @@ int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int condition
     if (running <= i || p == scan.start) {
         int t = p - 1;
         egdb_scan_done(core, scan);
-        egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", running <= i ? p : t,
-                     s->file->name);
+        if (!(running <= i && scan.cut))  // a short file's missing bytes were reported at the open
+            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", running <= i ? p : t,
+                         s->file->name);
         return EGDB_UNKNOWN;
     }
     u8 b = scan.bytes[p - 1];

@@ -19,6 +19,20 @@ EgdbDriver* mtc_driver_loaded;
 // that no search thread reads a field the initialisation thread writes.
 static i32 wld_is_cpr1_loaded;
 
+// Written before the state announces the driver, read by the GUI thread.
+static std::atomic<i32> wld_health_pieces, wld_health_named, wld_health_damaged;
+
+static void set_wld_health(const EgdbHealth& h) {
+    wld_health_pieces.store(h.pieces, std::memory_order_relaxed);
+    wld_health_named.store(h.named_pieces, std::memory_order_relaxed);
+    wld_health_damaged.store(h.damaged_files, std::memory_order_relaxed);
+}
+
+EgdbHealth get_wld_health() {
+    return EgdbHealth{wld_health_pieces.load(std::memory_order_relaxed), wld_health_named.load(std::memory_order_relaxed),
+                      wld_health_damaged.load(std::memory_order_relaxed)};
+}
+
 static char egdb_log_name[LOG_FILE_NAME_SIZE];
 
 void set_egdb_log_file(const char* name) { snprintf(egdb_log_name, sizeof egdb_log_name, "%s", name ? name : ""); }
@@ -75,6 +89,7 @@ static void init_from(const EngineOptions& o, i32 maxpieces_in_use, char* text) 
     EgdbIdentity id;
     __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
     mtc_driver_loaded = nullptr;
+    set_wld_health(EgdbHealth{});
     if (identify_egdb_folder(o.wld_directory, &id) != 0 || id.type == EGDB_MTC) {
         log_printf_egdb("WLD database init failed: no WLD database found in %s\n", o.wld_directory);
         egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
@@ -87,6 +102,7 @@ static void init_from(const EngineOptions& o, i32 maxpieces_in_use, char* text) 
         egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
         return;
     }
+    set_wld_health(egdb_health(wld));
     __atomic_store_n(&wld_driver_loaded, wld, __ATOMIC_RELAXED);
     if (o.mtc_enable) mtc_driver_loaded = open_mtc(o.mtc_directory, maxpieces_in_use, text);
     egdb_state.store(EGDB_INIT_DONE, std::memory_order_release);
@@ -130,6 +146,7 @@ static void close_databases() {
     egdb_info.maxpieces = egdb_info.maxpieces_1side = egdb_info.maxkings_9pcs = egdb_info.maxkings_1side_8pcs = 0;
     egdb_info.is_cpr1 = 0;
     __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
+    set_wld_health(EgdbHealth{});
     EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
     if (mtc) mtc->egdb_close(mtc);
     mtc_driver = nullptr;

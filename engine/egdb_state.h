@@ -49,6 +49,9 @@ void egdb_update_state(const EngineOptions& options, char* info_text);
 void init_egdb(const EngineOptions& options, char* text);
 // The WLD driver that an initialisation opened, while the state says it is there.
 EgdbDriver* get_wld_driver();
+// What the open found wrong with the WLD folder it opened (egdb_health), for
+// the Status pane; all zero while no WLD database is open.
+EgdbHealth get_wld_health();
 // Waits for a parallel initialisation that is still running.
 void egdb_wait_for_init();
 

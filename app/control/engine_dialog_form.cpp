@@ -11,6 +11,7 @@
 #include "app/control/search_flags.h"
 #include "base/text.h"
 #include "base/text_ids.h"
+#include "egdb/egdb_identify.h"
 #include "engine/egdb_state.h"
 #include "engine/options.h"
 
@@ -54,17 +55,25 @@ void maxkings_entry_text(int entry, char* text, size_t size) { limit_text(maxkin
 
 static bool check_folder(const char* folder, bool want_mtc, char* text, size_t size, char* caption,
                          size_t caption_size) {
-    int type = -1, pieces = 0;
-    bool found = identify_egdb(folder, &type, &pieces) == 0 && (type == EGDB_MTC) == want_mtc;
+    EgdbIdentity id{};
+    bool found = identify_egdb_folder(folder, &id) == 0 && (id.type == EGDB_MTC) == want_mtc;
+    // A folder the open would refuse is no database to report as found.
+    const bool unusable = found && !egdb_identity_decodable(id);
+    found = found && !unusable;
     char format[200];
-    if (found)
+    if (unusable)
+        load_text(IDS_WLD_DATABASE_UNUSABLE,
+                  "The WLD database in '%s' cannot be used: its blocks were written with tables this program does "
+                  "not have.",
+                  format, sizeof format);
+    else if (found)
         load_text(want_mtc ? 177 : 172, want_mtc ? "MTC database found with %d pieces." : "WLD database found with %d pieces.",
                   format, sizeof format);
     else
         load_text(want_mtc ? 176 : 171, want_mtc ? "No MTC database found in '%s'" : "No WLD database found in '%s'",
                   format, sizeof format);
     if (found)
-        snprintf(text, size, format, pieces);
+        snprintf(text, size, format, id.pieces);
     else
         snprintf(text, size, format, folder);
     load_text(want_mtc ? 178 : 173, want_mtc ? "MTC Endgame Database Check" : "WLD Endgame Database Check", caption,
@@ -170,6 +179,8 @@ bool verify_db_start(void (*done)(void* arg), void* arg, void (*text)(void* arg)
         load_text(IDS_VERIFY_OK, "OK", m.ok, sizeof m.ok);
         load_text(IDS_VERIFY_ERRORS, "errors", m.errors, sizeof m.errors);
         load_text(IDS_VERIFY_NO_ERRORS, "No errors", m.no_errors, sizeof m.no_errors);
+        load_text(IDS_VERIFY_NO_CRC, "no known CRC", m.no_crc, sizeof m.no_crc);
+        load_text(IDS_VERIFY_CANNOT_READ, "cannot be read", m.unreadable, sizeof m.unreadable);
         d->egdb_verify(d, verify_output_callback, &verify_abort, &m);
         verification.active.store(false, std::memory_order_release);
         if (done) done(arg);

@@ -2,8 +2,8 @@
 // lists of the Endgame db and Hashtable Options dialog and the entry that
 // stands for a setting, the folder checks, when Verify Files may run, what OK
 // stores, and the verification that runs on a thread of its own with its
-// abort flag, whose report (of the drivers that report to their caller) is
-// gathered for the dialog's text box; the others report to the database log.
+// abort flag, whose report is gathered for the dialog's text box (the drivers
+// that keep a database log write it there too).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -29,8 +29,10 @@ int threads_entry(u32 threads);
 void maxpieces_entry_text(int entry, char* text, size_t size);
 void maxkings_entry_text(int entry, char* text, size_t size);
 
-// The folder check: true when a database of the kind is there; the message
-// box text and caption in the current language either way.
+// The folder check: true when a database of the kind is there that the
+// program can read (a WLD folder of the released rows whose blocks it cannot
+// decode is said to be unusable, and why); the message box text and caption
+// in the current language either way.
 bool check_wld_folder(const char* folder, char* text, size_t size, char* caption, size_t caption_size);
 bool check_mtc_folder(const char* folder, char* text, size_t size, char* caption, size_t caption_size);
 

@@ -42,9 +42,22 @@ void egdb_status_text(u32 wld_enable, char* buffer, size_t size) {
     case EGDB_UNINITIALIZED: load_text(IDS_EGDB_STATE_UNINITIALIZED, "Uninitialized", buffer, size); return;
     case EGDB_INITIALIZING: load_text(IDS_EGDB_STATE_INITIALIZING, "Initializing", buffer, size); return;
     case EGDB_INIT_DONE:
-    case EGDB_READY: load_text(IDS_EGDB_STATE_READY, "Ready", buffer, size); return;
+    case EGDB_READY: egdb_ready_text(get_wld_health(), buffer, size); return;
     case EGDB_DISABLED: load_text(IDS_EGDB_STATE_DISABLED, "Disabled", buffer, size); return;
     case EGDB_INIT_FAILED: load_text(IDS_EGDB_STATE_INIT_FAILED, "Init failed", buffer, size); return;
     default: snprintf(buffer, size, "Unknown"); return;
+    }
+}
+
+void egdb_ready_text(const EgdbHealth& h, char* buffer, size_t size) {
+    if (h.named_pieces > h.pieces) {
+        char format[200];
+        load_text(IDS_EGDB_STATE_READY_FEWER_PIECES, "Ready with %d of %d pieces: damaged files, see the database log",
+                  format, sizeof format);
+        snprintf(buffer, size, format, h.pieces, h.named_pieces);
+    } else if (h.damaged_files > 0) {
+        load_text(IDS_EGDB_STATE_READY_DAMAGED, "Ready: damaged files, see the database log", buffer, size);
+    } else {
+        load_text(IDS_EGDB_STATE_READY, "Ready", buffer, size);
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "egdb/egdb_rle.h"
 #include "tests/egdb/egdb_folder.h"
 #include "tests/egdb/egdb_messages.h"
@@ -203,6 +205,29 @@ TEST_F(RleCacheTest, ACacheSmallerThanTheFilesEvictsAndCounts) {
     EXPECT_EQ(st->db_returns, 20002u);
 }
 
+// A file read through the cache whose last block is cut in the middle: the
+// positions whose bytes are gone answer unknown, every other its value, and
+// the open says the file is short.
+TEST_F(RleCacheTest, ACutLastBlockAnswersUnknownNeverWrong) {
+    TempFolder cut;
+    for (const auto& e : std::filesystem::directory_iterator(folder->path))
+        std::filesystem::copy(e.path(), cut.path + e.path().filename().string());
+    const std::string cpr = cut.file("db6-3030.cpr");
+    const u64 size = std::filesystem::file_size(cpr), last_block = (size - 1) / 4096 * 4096;
+    std::filesystem::resize_file(cpr, last_block + (size - last_block) / 2);
+    ASSERT_NE(open(cut, 6, 0), nullptr) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("Block file " + cpr + " is short")) << egdb_test_messages();
+    const u64 positions = big->size() * 4;
+    u64 lost = 0;
+    for (u64 i = positions - 100000; i < positions; ++i) {
+        const int got = lookup(3, 0, 3, 0, i, BLACK);
+        if (got == EGDB_UNKNOWN) ++lost;
+        else ASSERT_EQ(got, big_value(i)) << i;
+    }
+    EXPECT_EQ(lost, (size - (last_block + (size - last_block) / 2)) * 4);
+    EXPECT_FALSE(messages_have("outside block bounds")) << egdb_test_messages();
+}
+
 // Eight threads look up at once through one small cache: every answer right
 // (and, under ThreadSanitizer, no race on the cache).
 TEST_F(RleCacheTest, EightThreadsLookUpAtOnce) {
@@ -226,18 +251,23 @@ TEST_F(RleFixture, DamagedDataAnswersUnknown) {
     small_files(dir, false);
     FilePair db2(1024, runlen3_length, runlen6_length);
     // 256 positions of a slice of 1,985 fill sub-block 0; the next subslice
-    // has 40 positions, and its index claims a second block the file lacks.
+    // has 40 positions, and its index claims a second block the file lacks:
+    // the index and the file disagree, so none of its bytes is trusted.
     db2.add_stored(1, 0, 1, 0, 0, BLACK, std::vector<u8>(64, 80));
     db2.add_stored(0, 1, 1, 0, 0, BLACK, std::vector<u8>(10, 5));
     db2.index += "0\n0\n0\n2000\n";
     db2.write(dir, "db2", ".idx", ".cpr");
     ASSERT_NE(open(dir, 4, 10), nullptr);
     EXPECT_TRUE(messages_have("count of index blocks dont match: 1 2\n")) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("Record BASE0,1,1,0,0,b of " + dir.path +
+                              "db2.idx lies outside its block file (blocks 0 to 1 of 1): its positions answer "
+                              "unknown\n"))
+        << egdb_test_messages();
     EXPECT_EQ(lookup(1, 0, 1, 0, 255, BLACK), EGDB_DRAW);
     EXPECT_EQ(lookup(1, 0, 1, 0, 300, BLACK), EGDB_UNKNOWN);  // the scan runs off its last sub-block
     EXPECT_TRUE(messages_have("db block array index outside block bounds: 64\nFile db2\n")) << egdb_test_messages();
-    EXPECT_EQ(lookup(0, 1, 1, 0, 1, BLACK), EGDB_LOSS);
-    EXPECT_EQ(lookup(0, 1, 1, 0, 2100, BLACK), EGDB_UNKNOWN);  // a block beyond the file's end
+    EXPECT_EQ(lookup(0, 1, 1, 0, 1, BLACK), EGDB_UNKNOWN);
+    EXPECT_EQ(lookup(0, 1, 1, 0, 2100, BLACK), EGDB_UNKNOWN);
 }
 
 }  // namespace

@@ -80,6 +80,48 @@ TEST_F(RleVerify, OurTableConfirmsEveryFileAndAChangedByteFails) {
     EXPECT_TRUE(messages_have(f.dir.path + "db4.cpr\n"));  // the rest is still checked
 }
 
+// The log form also reports each file to its caller, in the caller's texts,
+// for the verification box; the database log gets its lines as before.
+TEST_F(RleVerify, TheLogFormReportsEachFileToItsCallerToo) {
+    VerifyFolder f;
+    static std::string report;
+    const VerifyMessages m = {"failed", "fine", "bad ones", "all fine", "unknown", "unreadable"};
+    struct Case {
+        EgdbKnownCrcs crcs;
+        int result;
+        std::string report;
+    } cases[] = {
+        {EgdbKnownCrcs{f.own.data(), (int)f.own.size()}, 0,
+         f.dir.path + "db2.idx  fine\n" + f.dir.path + "db2.cpr  fine\n" + f.dir.path + "db3.idx  fine\n" +
+             f.dir.path + "db3.cpr  fine\n" + f.dir.path + "db4.idx  fine\n" + f.dir.path + "db4.cpr  fine\nall fine\n"},
+        {EgdbKnownCrcs{rle_crc_table, 5}, 1,
+         f.dir.path + "db2.idx  fine\n" + f.dir.path + "db2.cpr  unknown\n" + f.dir.path + "db3.idx  failed\n" +
+             f.dir.path + "db4.idx  failed\n2 bad ones\n"},
+    };
+    for (const Case& c : cases) {
+        driver = rle_open(4, -1, 10, f.dir.path.c_str(), collect_message, c.crcs);
+        ASSERT_NE(driver, nullptr);
+        egdb_test_messages().clear();
+        report.clear();
+        int abort_flag = 0;
+        VerifyMessages texts = m;
+        EXPECT_EQ(driver->egdb_verify(driver, [](const char* text) { report += text; }, &abort_flag, &texts), c.result);
+        EXPECT_EQ(report, c.report);
+        EXPECT_TRUE(messages_have(f.dir.path + "db2.idx\n")) << egdb_test_messages();
+        driver->egdb_close(driver);
+        driver = nullptr;
+    }
+    // A file of the database gone since the open cannot be read: it counts as an error.
+    driver = rle_open(4, -1, 10, f.dir.path.c_str(), collect_message, cases[0].crcs);
+    std::filesystem::remove(f.dir.file("db4.cpr"));
+    report.clear();
+    int abort_flag = 0;
+    VerifyMessages texts = m;
+    EXPECT_EQ(driver->egdb_verify(driver, [](const char* text) { report += text; }, &abort_flag, &texts), 1);
+    EXPECT_NE(report.find(f.dir.path + "db4.cpr  unreadable\n"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.size() - 11), "1 bad ones\n") << report;
+}
+
 TEST_F(RleVerify, AnAbortMakesEveryLaterFileFail) {
     VerifyFolder f;
     EXPECT_EQ(verify(f, EgdbKnownCrcs{f.own.data(), (int)f.own.size()}, 1), 1);
@@ -136,7 +178,7 @@ protected:
     }
     const CallerFormat& format() const { return caller_formats[GetParam()]; }
     int verify(EgdbMessageFn fn = collect_report) {
-        VerifyMessages m = {"CRC failed", "OK", "errors", "No errors"};
+        VerifyMessages m = {"CRC failed", "OK", "errors", "No errors", "no known CRC", "cannot be read"};
         abort_flag = 0;
         return driver->egdb_verify(driver, fn, &abort_flag, &m);
     }

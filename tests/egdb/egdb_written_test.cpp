@@ -3,6 +3,8 @@
 // cache (preload, eviction, conditional lookups), and eight threads at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "egdb/cpr1_write.h"
 #include "egdb/egdb_cache.h"
 #include "egdb/egdb_cpr1.h"
@@ -44,8 +46,8 @@ struct Written {
     WrittenSlice big{};
 };
 
-std::vector<u8> busy_values() {
-    std::vector<u8> v(60000000);
+std::vector<u8> busy_values(size_t n = 60000000) {
+    std::vector<u8> v(n);
     std::mt19937 rng(9);
     for (size_t i = 0; i < v.size();) {
         const u8 value = (u8)(EGDB_WIN + rng() % 3);
@@ -171,6 +173,41 @@ TEST_P(WrittenFormat, ACacheSmallerThanTheFileEvictsAndCounts) {
         EXPECT_GE(core->bucket_count, core->cache_buffer_count * 3 / 2);
         EXPECT_GT(driver->egdb_get_stats(driver)->avg_ht_len, 0.9f);
     }
+}
+
+// A file read through the cache whose last block is cut in the middle: the
+// positions whose bytes are gone answer unknown, every other its value, and
+// the open says the file is short.
+TEST_P(WrittenFormat, ACutLastBlockOfACachedFileAnswersUnknownNeverWrong) {
+    // A file of a million positions, read through the cache all the same:
+    // the largest file held whole is made larger than the budget for whole
+    // files (the rest of it zeros), so that none after it fits.
+    WrittenSlice big{format().big_m[0], format().big_m[1], format().big_m[2], format().big_m[3], BLACK,
+                     busy_values(1000000)};
+    TempFolder cut;
+    empty_small_files(cut, format().whole, format().idx, format().cpr);
+    const std::string whole = "db" + std::to_string(format().whole);
+    write_slices(cut, whole, format().idx, format().cpr, format().write,
+                 {{1, 0, 1, 0, BLACK, stretchy_values(slice_size(1, 0, 1, 0), 3)}});
+    std::filesystem::resize_file(cut.file(whole + format().cpr), 3 << 20);
+    write_slices(cut, format().big, format().idx, format().cpr, format().write, {big});
+    const std::string cpr = cut.file(format().big + std::string(format().cpr));
+    const u64 size = std::filesystem::file_size(cpr), last_block = (size - 1) / 4096 * 4096;
+    std::filesystem::resize_file(cpr, last_block + (size - last_block) / 2);
+    driver = format().open(6, -1, -100, cut.path.c_str(), collect_message, EgdbKnownCrcs{});
+    ASSERT_NE(driver, nullptr) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("Block file " + cpr + " is short")) << egdb_test_messages();
+    EXPECT_FALSE(messages_have(std::string("autoload ") + format().big));
+    const u64 positions = big.values.size();
+    u64 lost = 0;
+    for (u64 i = positions - 100000; i < positions; ++i) {
+        const int got = lookup_slice(driver, big, i);
+        if (got == EGDB_UNKNOWN) ++lost;
+        else ASSERT_EQ(got, big.values[i]) << i;
+    }
+    EXPECT_GT(lost, 0u);
+    EXPECT_LT(lost, 100000u);
+    EXPECT_FALSE(messages_have("outside block bounds")) << egdb_test_messages();
 }
 
 // Eight threads look up at once through one small cache: every answer right

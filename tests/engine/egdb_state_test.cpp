@@ -75,6 +75,25 @@ TEST_F(EgdbStateTest, InlineInitialisationOpensBothAndIsAdoptedAtOnce) {
     EXPECT_NE(l.find("index blocks: " + wld.path + "db4.idx"), std::string::npos) << l;
 }
 
+// A folder used with fewer pieces than its index files name: the log says
+// so and the health the Status pane reads tells it, until the database is
+// closed.
+TEST_F(EgdbStateTest, AFolderOfFewerPiecesIsSaid) {
+    write_bytes(wld.file("db5-4010.idx"), {});
+    update();
+    ASSERT_EQ(egdb_state.load(), EGDB_READY);
+    EgdbHealth h = get_wld_health();
+    EXPECT_EQ(h.pieces, 4);
+    EXPECT_EQ(h.named_pieces, 5);
+    EXPECT_NE(log_text().find("holds index files of 5 pieces, but it is used with 4 pieces"), std::string::npos)
+        << log_text();
+    set_wld_enable(0);
+    request_egdb_reinit();
+    update();
+    h = get_wld_health();
+    EXPECT_EQ(h.pieces + h.named_pieces + h.damaged_files, 0);
+}
+
 TEST_F(EgdbStateTest, OptionStringsReachTheDriver) {
     struct Case {
         i32 max_pieces, max_kings;

@@ -35,6 +35,12 @@
 
 namespace {
 
+std::string& messages() {
+    static std::string text;
+    return text;
+}
+void collect(const char* text) { messages() += text; }
+
 // 2 and 3 pieces solved, written and opened once for the suite.
 class EgdbDrivers : public ::testing::Test {
 protected:
@@ -144,12 +150,98 @@ TEST_F(EgdbDrivers, OurRowsIdentifyEveryFormatOfOurFolders) {
         report.clear();
         int abort_flag = 0;
         const int failed = d->egdb_verify(d, [](const char* text) { report += text; }, &abort_flag, nullptr);
-        if (c.type == EGDB_WLD_CPR1 || c.type == EGDB_WLD_VMAP) {
-            EXPECT_EQ(failed, 0) << report;
-            EXPECT_EQ(report.substr(report.size() - 10), "No errors\n") << report;
-        }
+        // Every form reports each file to its caller, the log form too.
+        EXPECT_EQ(failed, 0) << report;
+        EXPECT_EQ(report.substr(report.size() - 10), "No errors\n") << report;
+        EXPECT_NE(report.find(folder + "/db3" + (c.type == EGDB_MTC ? ".cpr_mtc" : c.type == EGDB_WLD_CPR1 ? ".cpr1" : ".cpr") +
+                              "  OK\n"),
+                  std::string::npos)
+            << report;
         d->egdb_close(d);
     }
+}
+
+// A block file cut short answers, for every position of the slices it
+// holds, the solver's value or unknown, never another value, and the open
+// says the file is short: every format, each file, cuts in the middle of the
+// last block and of the file, and for the 2-piece files also one byte short
+// and at the last block's first byte. The WLD files are held whole, the MTC
+// files read through the cache.
+TEST_F(EgdbDrivers, ACutBlockFileAnswersUnknownNeverWrong) {
+    struct Folder {
+        const char* name;
+        const char* cpr;
+        int block;
+        EgdbDriver* (*open)(const std::string& dir);
+    } folders[] = {
+        {"wld", ".cpr", 4096, [](const std::string& d) { return rle_open(3, -1, 10, d.c_str(), collect, EgdbKnownCrcs{}); }},
+        {"mtc", ".cpr_mtc", 16384, [](const std::string& d) { return mtc_open(3, 1, d.c_str(), collect, EgdbKnownCrcs{}); }},
+        {"cpr1_database", ".cpr1", 4096,
+         [](const std::string& d) { return cpr1_open(3, -1, 10, d.c_str(), collect, EgdbKnownCrcs{}); }},
+        {"vmap_database", ".cpr", 4096,
+         [](const std::string& d) { return vmap_open(3, -1, 10, d.c_str(), collect, EgdbKnownCrcs{}); }},
+        {"huff_database", ".cpr", 4096,
+         [](const std::string& d) { return huff_open(3, -1, 10, d.c_str(), collect, EgdbKnownCrcs{}); }},
+    };
+    const std::string cut_dir = dir + "/cut";
+    int cases = 0;
+    for (const Folder& f : folders) {
+        // Whole, the folder is found sound.
+        messages().clear();
+        EgdbDriver* whole = f.open(dir + "/" + f.name);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(egdb_health(whole).damaged_files, 0) << messages();
+        whole->egdb_close(whole);
+        for (int n = 2; n <= 3; ++n) {
+            const std::string file = "db" + std::to_string(n) + f.cpr;
+            const u64 size = std::filesystem::file_size(dir + "/" + f.name + "/" + file);
+            const u64 last_block = (size - 1) / f.block * f.block;
+            std::vector<u64> cuts = {last_block + (size - last_block) / 2, size / 2};
+            if (n == 2) cuts.insert(cuts.end(), {size - 1, last_block});
+            for (u64 cut : cuts) {
+                SCOPED_TRACE(std::string(f.name) + "/" + file + " cut at " + std::to_string(cut));
+                std::filesystem::remove_all(cut_dir);
+                std::filesystem::copy(dir + "/" + f.name, cut_dir);
+                std::filesystem::resize_file(cut_dir + "/" + file, cut);
+                messages().clear();
+                EgdbDriver* d = f.open(cut_dir);
+                ASSERT_NE(d, nullptr) << messages();
+                EXPECT_NE(messages().find("Block file " + cut_dir + "/" + file + " is short"), std::string::npos)
+                    << messages();
+                const bool mtc = f.block == 16384;
+                u64 lost = 0;
+                for (int bm = 0; bm <= n; ++bm)
+                    for (int bk = 0; bm + bk <= n; ++bk)
+                        for (int wm = 0; bm + bk + wm <= n; ++wm) {
+                            const int wk = n - bm - bk - wm;
+                            if (!raw_material_stored(bm, bk, wm, wk)) continue;
+                            for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
+                                for (u64 i = 0; i < slice_size(bm, bk, wm, wk); ++i) {
+                                    Position p;
+                                    index_to_position(i, bm, bk, wm, wk, &p);
+                                    int want = raw_lookup_wld(&store, &p, color);
+                                    if (mtc) {
+                                        const int dtc = raw_lookup_dtc(&store, &p, color);
+                                        want = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
+                                    }
+                                    const int got = d->egdb_lookup(d, &p, color, 0);
+                                    if (got == want) continue;
+                                    ASSERT_EQ(got, mtc ? MTC_UNKNOWN : EGDB_UNKNOWN)
+                                        << "want " << want << ": " << bm << bk << wm << wk << " " << i;
+                                    ++lost;
+                                }
+                        }
+                // The last MTC byte may stand for positions without a distance.
+                if (!(mtc && cut == size - 1)) {
+                    EXPECT_GT(lost, 0u);
+                }
+                d->egdb_close(d);
+                ++cases;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 30);
+    std::filesystem::remove_all(cut_dir);
 }
 
 // getmove on won and lost positions of three pieces: the databases choose

@@ -73,9 +73,14 @@ TEST(EngineDialogForm, OkStoresTheEntriesAndKeepsWhatIsNotSelected) {
 }
 
 TEST(EngineDialogForm, FolderChecksTellTheKindApart) {
-    TempFolder wld, mtc, none;
+    TempFolder wld, mtc, none, released_cpr1, released_vmap;
     empty_wld_folder(wld);
     empty_mtc_folder(mtc);
+    // Folders of the released catalog-coded and value-mapped rows, whose
+    // blocks the open cannot decode: no database to use.
+    write_bytes(released_cpr1.file("db2.idx1"), forged_text(0x07a9f0f3));
+    write_bytes(released_vmap.file("db2.idx"), forged_text(0x1b731f71));
+    const std::string unusable = "' cannot be used: its blocks were written with tables this program does not have.";
     struct Case {
         const std::string* folder;
         bool mtc;
@@ -87,6 +92,9 @@ TEST(EngineDialogForm, FolderChecksTellTheKindApart) {
         {&mtc.path, true, true, "MTC database found with 4 pieces."},
         {&wld.path, true, false, "No MTC database found in '" + wld.path + "'"},
         {&none.path, false, false, "No WLD database found in '" + none.path + "'"},
+        {&released_cpr1.path, false, false, "The WLD database in '" + released_cpr1.path + unusable},
+        {&released_vmap.path, false, false, "The WLD database in '" + released_vmap.path + unusable},
+        {&released_vmap.path, true, false, "No MTC database found in '" + released_vmap.path + "'"},
     };
     for (const Case& c : cases) {
         char text[600], caption[100];
@@ -151,12 +159,15 @@ TEST(EngineDialogForm, VerificationStartsClearedAndStopsOnCancel) {
     set_egdb_log_file(nullptr);
 }
 
-// A driver that reports to its caller: the report comes with Windows line
-// ends for the dialog's text box, whose hook hears of every piece of it. The
-// catalog-coded database of 2 to 4 pieces that plain native builds make.
-TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) {
-    const std::string folder = std::string(VELMORA_BINARY_DIR) + "/egdb_small/cpr1_database";
-    if (!std::filesystem::exists(folder + "/db4.idx1")) GTEST_SKIP() << "this build makes no small databases";
+// The report comes with Windows line ends for the dialog's text box, whose
+// hook hears of every piece of it, from the drivers that report to their
+// caller and from those that also keep the database log: the catalog-coded
+// and the run-length databases of 2 to 4 pieces that plain native builds make.
+void expect_report_in_window(const char* name) {
+    const std::string folder = std::string(VELMORA_BINARY_DIR) + "/egdb_small/" + name;
+    const bool cpr1 = std::string(name) == "cpr1_database";
+    if (!std::filesystem::exists(folder + (cpr1 ? "/db4.idx1" : "/db4.idx")))
+        GTEST_SKIP() << "this build makes no small databases";
     init_popcount();
     TempFolder log;
     set_egdb_log_file(log.file("egdb.log").c_str());
@@ -174,14 +185,22 @@ TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) {
     }
     verify_db_stop();
     const std::string report = verify_report_take();
-    EXPECT_NE(report.find(folder + "/db4.cpr1  OK\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(folder + (cpr1 ? "/db4.cpr1  OK\r\n" : "/db4.cpr  OK\r\n")), std::string::npos) << report;
     EXPECT_EQ(report.substr(report.size() - 11), "No errors\r\n") << report;
     EXPECT_EQ(pieces.load(), 13);  // six paths, six verdicts, the last line
     EXPECT_EQ(verify_report_take(), "");
+    if (!cpr1) {
+        const std::string l = read_file(log.file("egdb.log"));
+        EXPECT_NE(l.find(folder + "/db4.cpr\n"), std::string::npos) << l;
+    }
     set_wld_enable(0);
     request_egdb_reinit();
     egdb_update_state(take_engine_options(), text);
     set_egdb_log_file(nullptr);
 }
+
+TEST(EngineDialogForm, TheCallersReportGoesToTheWindow) { expect_report_in_window("cpr1_database"); }
+
+TEST(EngineDialogForm, TheReportOfADriverWithALogGoesToTheWindowToo) { expect_report_in_window("wld_database"); }
 
 }  // namespace

@@ -138,4 +138,24 @@ TEST_F(EngineOptionsHandOver, ReenablingAfterAFailureIsNoLongerAFailure) {
     EXPECT_STREQ(word, "Uninitialized");
 }
 
+// A folder used with fewer pieces than its files name, or with damaged
+// files, works and still counts as Ready: the word says what is wrong too.
+TEST(EgdbReadyText, SaysWhatTheOpenFoundWrong) {
+    struct Case {
+        EgdbHealth health;
+        const char* text;
+    } cases[] = {
+        {{4, 4, 0}, "Ready"},
+        {{3, 4, 0}, "Ready with 3 of 4 pieces: damaged files, see the database log"},
+        {{3, 5, 2}, "Ready with 3 of 5 pieces: damaged files, see the database log"},
+        {{4, 4, 1}, "Ready: damaged files, see the database log"},
+        {{0, 0, 0}, "Ready"},
+    };
+    for (const Case& c : cases) {
+        char text[200];
+        egdb_ready_text(c.health, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 }  // namespace
