@@ -9,9 +9,9 @@ set(VELMORA_GUI_DATABASES ${CMAKE_BINARY_DIR}/gui/databases)
 set(velmora_host_build ${CMAKE_BINARY_DIR}/host/build)
 
 # velmora_gui_databases(SET TOOL ARG...): the set is made by
-# `TOOL ARG... --out FOLDER`, again when the tool's inputs change
-# (VELMORA_<tool>_INPUTS, else the tool itself); the solver's working files
-# that the tool leaves in FOLDER/raw are not kept.
+# `TOOL ARG... --out FOLDER`, again whenever the tool is built again, which
+# is whenever a source or header it is built from changes; the solver's
+# working files that the tool leaves in FOLDER/raw are not kept.
 function(velmora_gui_databases set tool)
     set(folder ${VELMORA_GUI_DATABASES}/${set})
     if(CMAKE_CROSSCOMPILING)
@@ -19,17 +19,13 @@ function(velmora_gui_databases set tool)
     else()
         set(program $<TARGET_FILE:${tool}>)
     endif()
-    set(inputs ${VELMORA_${tool}_INPUTS})
-    if(NOT inputs)
-        set(inputs ${program})
-    endif()
     add_custom_command(
         OUTPUT ${folder}.made
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder} ${folder}.made
         COMMAND ${program} ${ARGN} --out ${folder} > ${folder}.log
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}/raw
         COMMAND ${CMAKE_COMMAND} -E touch ${folder}.made
-        DEPENDS ${inputs}
+        DEPENDS ${program}
         COMMENT "Making the database set ${set} for the gui tests"
         VERBATIM)
     set_property(GLOBAL APPEND PROPERTY VELMORA_GUI_DATABASE_SETS ${set})
