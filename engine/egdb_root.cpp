@@ -6,7 +6,7 @@
 
 #include "engine/egdb_lookup_search.h"
 #include "engine/eval.h"
-#include "engine/getmove.h"
+#include "engine/search_request.h"
 #include "engine/notation.h"
 #include "engine/search_egdb.h"
 

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/text_ids.h"
 #include "engine/book.h"
+#include "engine/egdb_root.h"
 #include "engine/egdb_state.h"
 #include "engine/hashtable.h"
 #include "engine/notation.h"
@@ -24,9 +25,6 @@
 // Held for the whole of a search: the engine's search state serves one
 // caller at a time, and a second caller sleeps here until the first returns.
 static std::mutex getmove_busy;
-i32 last_search_depth;
-
-static SearchNode* root_record;
 
 // The status words in the current language, looked up at each search; the
 // English text stands where no string table supplies one.
@@ -45,10 +43,6 @@ static void load_status_words() {
 
 static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SIZE, "%s", s); }
 
-// The game's positions before the root of the search in progress.
-static const RepetitionRecord* root_history;
-static u32 root_history_count;
-
 int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop, Position* result,
             i32* scored) {
     std::lock_guard<std::mutex> one_search(getmove_busy);
@@ -56,8 +50,7 @@ int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, 
     // The caller's copy, whole, for the entire search: a publish meanwhile
     // waits for the next one.
     search_options = request->options;
-    root_history = request->repetition_history;
-    root_history_count = request->repetition_count;
+    set_root_history(request->repetition_history, request->repetition_count);
     load_text(IDS_THINKING, "Thinking...", text, GETMOVE_TEXT_SIZE);
     stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
@@ -72,95 +65,6 @@ int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, 
     if (!hashtable) alloc_hashtable(search_options.hashtable_mb);
     return (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
                                                      : search_root_iterative(pos, side, text, result, scored);
-}
-
-int search_threads_wanted() {
-    const int setting = (int)search_options.search_threads;
-    int wanted = setting < max_threads ? setting : max_threads;
-    if (egdb_state == EGDB_INITIALIZING) --wanted;
-    return wanted < 1 ? 1 : wanted;
-}
-
-void set_search_root(const Position& root, Color side) {
-    static std::vector<SearchNode> chain;
-    repetition_chain_for_root(root, side, root_history, root_history_count, chain);
-    root_record = &chain[0];
-}
-
-int update_aspiration_window(SearchWindow* w, i32 r) {
-    auto min = [](int a, int b) { return a < b ? a : b; };
-    auto max = [](int a, int b) { return a > b ? a : b; };
-    if (r >= w->beta) {
-        w->lower = min(r, w->upper);
-        w->step = max(2, min(min(2 * w->step, (w->upper - w->lower) / 2), min(w->max_step, abs(w->lower) / 10)));
-        w->beta = w->lower - 1 + w->step;
-        w->alpha = w->beta - 1;
-        return w->lower;
-    }
-    w->upper = max(r, w->lower);
-    w->step = max(2, min(min(2 * w->step, (w->upper - w->lower) / 2), min(w->max_step, abs(w->upper) / 10)));
-    w->alpha = w->upper - w->step + 1;
-    w->beta = w->alpha + 1;
-    return w->upper;
-}
-
-bool window_is_closed(const SearchWindow* w) { return w->lower >= w->upper; }
-
-int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move) {
-    const int capture = has_capture(*root, side) ? 1 : 0;
-    const int count = (int)moves->count;
-    i32 keys[MAX_MOVES];
-    i8 order[MAX_MOVES];
-    const u8* killer = thread_blocks[0].killers[0];
-    for (int i = 0; i < count; ++i) {
-        order[i] = (i8)i;
-        if (i == *best_move) {
-            keys[i] = 2000000000;
-            continue;
-        }
-        int from, to;
-        move_from_to(*root, moves->moves[i], side, from, to);
-        keys[i] = history_value(from, to) - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
-    }
-    sort_moves_by_score(keys, order, count);
-
-    if (side == WHITE) {
-        int a = alpha;
-        alpha = -beta;
-        beta = -a;
-    }
-    const int depth = root_depth * PLY;
-    int best = -WIN_SCORE;
-    int n = 0;
-    int best_position = 0;
-    for (; n < count && best < beta; ++n) {
-        SearchNode child;
-        i32 x;
-        make_child_node(root_record, &child, &moves->moves[order[n]], capture);
-        int r = lmr_reduction(&child, depth, n, 1, capture);
-        int v = -search(&child, 1, depth - r - PLY, -beta, -alpha, 1, &x, 0);
-        if (r > 0 && v > alpha) v = -search(&child, 1, depth - PLY, -beta, -alpha, 1, &x, 0);
-        if (search_stopped()) return 2147483647;
-        if (v > best) {
-            best = v;
-            *best_move = order[n];
-            best_position = n;
-        }
-        if (best > alpha) alpha = best;
-    }
-    if (best >= beta && count >= 2) {
-        int from, to;
-        move_from_to(*root, moves->moves[*best_move], side, from, to);
-        thread_blocks[0].killers[0][0] = (u8)from;
-        thread_blocks[0].killers[0][1] = (u8)to;
-        history_bump_up(from, to);
-        for (int k = 0; k < best_position; ++k) {
-            int f, t;
-            move_from_to(*root, moves->moves[order[k]], side, f, t);
-            history_bump_down(f, t);
-        }
-    }
-    return side == WHITE ? -best : best;
 }
 
 void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 value, u64 nodes,
@@ -185,38 +89,12 @@ static void write_status(char* text, const char* sign, int v, const char* pv_tex
     if (search_limits.text_written) search_limits.text_written(text);
 }
 
-bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Position* result, i32* scored,
-                       i32* value) {
-    hash_new_search_pass();
-    history_clear();
-    memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
-    thread_blocks[0].stop = 0;
-    db_lookups = 0;
-    search_start_ms = os_tick_ms();
-    nodes_since_time_check = 0;
-    gen_legal_moves(*pos, *moves, side);
-
-    i32 chosen = 0;
-    *value = 0;
-    const u32 mode = search_options.book_mode;
-    bool from_book = mode != BOOK_OFF && book_loaded &&
-                     book_choose_move(*pos, side, *moves, mode, &chosen, value, text, GETMOVE_TEXT_SIZE);
-    if (from_book || egdb_root_move(pos, side, moves, &chosen, value, text)) {
-        *result = moves->moves[chosen];
-        log_string(text);
-        log_printf("\n");
-        *scored = 1;
-        return true;
-    }
-    if (moves->count == 0) {
-        load_text(IDS_NO_MOVES, "no moves", text, GETMOVE_TEXT_SIZE);
-        *result = *pos;
-        *scored = 1;
-        *value = side == BLACK ? -WIN_SCORE : WIN_SCORE;
-        return true;
-    }
-    return false;
-}
+// The status line shows the principal variation from the root searches after
+// this depth on.
+constexpr int PV_TEXT_AFTER_DEPTH = 5;
+// A quiet search (no log) of less hard time than this leaves its move to the
+// search, unchecked by the WLD database.
+constexpr f64 DB_CORRECTION_MIN_HARDTIME = 1.0;
 
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, i32* scored) {
     const u32 flags = search_limits.flags;
@@ -250,9 +128,9 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
 
     for (int d = 1;;) {
         root_depth = d;
-        if (d > 5 && (d > depth_limit || elapsed_ms() / 1000.0 > search_limits.maxtime)) break;
+        if (d > LIMITS_AFTER_DEPTH && (d > depth_limit || elapsed_ms() / 1000.0 > search_limits.maxtime)) break;
         if (search_limits.depth > 0 && d > search_limits.depth) break;
-        SearchWindow w{128, -WIN_SCORE, WIN_SCORE, v - 1, v, 1, 2};
+        SearchWindow w = first_root_window(v);
         bool stopped = false;
         do {
             reset_depth_stats();
@@ -262,18 +140,18 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
                 stopped = true;
                 break;
             }
-            if (root_depth > 5)
-                format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, words.pv);
+            if (root_depth > PV_TEXT_AFTER_DEPTH)
+                format_pv(side, *pos, moves.moves[best_move], pv_text, 0, pv_walk_plies(d), words.pv);
             else
                 pv_text[0] = 0;
             if ((side == BLACK && r > w.alpha) || (side == WHITE && r < w.beta)) best_move = m;
             const char* sign = r >= w.beta ? ">" : "<";
             v = update_aspiration_window(&w, r);
             write_status(text, sign, v, pv_text);
-            if (root_depth > 7) hashtable_mark_pv(side, moves.moves[best_move], d + d / 5);
+            if (root_depth > PV_MARK_AFTER_DEPTH) hashtable_mark_pv(side, moves.moves[best_move], pv_walk_plies(d));
         } while (w.lower < w.upper);
 
-        format_pv(side, *pos, moves.moves[best_move], pv_text, 0, d + d / 5, words.pv);
+        format_pv(side, *pos, moves.moves[best_move], pv_text, 0, pv_walk_plies(d), words.pv);
         if (stopped) {
             best_move = last_move;
             v = last_value;
@@ -288,14 +166,8 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
 
         double seconds = elapsed_ms() / 1000.0;
         if (search_limits.nodes && sum_thread_nodes() >= search_limits.nodes) break;
-        int next;
-        if (seconds <= search_limits.mintime)
-            next = d + 2;
-        else if (seconds < search_limits.maxtime)
-            next = d + 1;
-        else
-            break;
-        if (search_limits.depth > 0 && next > search_limits.depth && d < search_limits.depth) next = d + 1;
+        const int next = next_iteration_depth(d, seconds, true);
+        if (!next) break;
         d = next;
     }
 
@@ -305,7 +177,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
 
     if (!(flags & GETMOVE_NO_LOG))
         log_string(log_line);
-    else if (search_limits.hardtime < 1.0)
+    else if (search_limits.hardtime < DB_CORRECTION_MIN_HARDTIME)
         return v;
     i32 new_move;
     if (egdb_correct_best_move(side, pos, &moves, best_move, &new_move)) {
@@ -318,28 +190,3 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
     return v;
 }
 
-int capture_lines_diverge(const Position* p, i32 side, Position* first) {
-    if (has_capture(*p, side)) {
-        MoveList moves;
-        gen_captures(*p, moves, side);
-        for (u32 i = 0; i < moves.count; ++i)
-            if (capture_lines_diverge(&moves.moves[i], side ^ 1, first)) return 1;
-        return 0;
-    }
-    if (first->black == 0 && first->white == 0 && first->kings == 0) {
-        *first = *p;
-        return 0;
-    }
-    return !(*first == *p);
-}
-
-int is_forced_capture(const Position* pos, i32 side) {
-    MoveList moves;
-    int n = gen_captures(*pos, moves, side);
-    if (n == 1) return 1;
-    if (n == 0) return 0;
-    Position first{0, 0, 0};
-    for (int i = 0; i < n; ++i)
-        if (capture_lines_diverge(&moves.moves[i], side ^ 1, &first)) return 0;
-    return 1;
-}

@@ -9,13 +9,18 @@
 #include "base/text.h"
 #include "base/text_ids.h"
 #include "engine/book.h"
-#include "engine/getmove.h"
 #include "engine/notation.h"
 #include "engine/options.h"
 #include "engine/parallel_search.h"
+#include "engine/root_search.h"
 #include "engine/search.h"
 #include "engine/search_egdb.h"
+#include "engine/search_request.h"
 #include "os/clock.h"
+
+// A move's line is kept apart from the iteration after PV_MARK_AFTER_DEPTH
+// on, and written back into the table before its searches from the one after.
+constexpr int PV_RESTORE_AFTER_DEPTH = PV_MARK_AFTER_DEPTH + 1;
 
 int last_allscores_count;
 RootScore last_allscores[MAX_MOVES];
@@ -105,11 +110,11 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
             MoveList one;
             one.count = 1;
             one.moves[0] = rm.position;
-            SearchWindow w{128, -WIN_SCORE, WIN_SCORE, rm.value - 1, rm.value, 1, 2};
+            SearchWindow w = first_root_window(rm.value);
             // Once stopped, the remaining moves pass through here too; their
             // searches return at once.
             do {
-                if (d > 8) restore_root_move_pv(rm);
+                if (d > PV_RESTORE_AFTER_DEPTH) restore_root_move_pv(rm);
                 i32 first = 0;
                 rm.value = search_root_depth(pos, &one, w.alpha, w.beta, side, &first);
                 if (search_stopped()) {
@@ -117,7 +122,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
                     break;
                 }
                 rm.value = update_aspiration_window(&w, rm.value);
-                if (d > 7) save_root_move_pv(rm, (Color)side, d + d / 5);
+                if (d > PV_MARK_AFTER_DEPTH) save_root_move_pv(rm, (Color)side, pv_walk_plies(d));
             } while (w.lower < w.upper);
         }
         if (stopped) {
@@ -140,16 +145,14 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
         // The caller shows each iteration's list while the search goes on.
         if (search_limits.text_written) search_limits.text_written(text);
 
-        if (d > max_depth && d > 5) break;
+        if (d > max_depth && d > LIMITS_AFTER_DEPTH) break;
         if (search_limits.depth > 0 && d >= search_limits.depth) break;
         if (search_limits.nodes && sum_thread_nodes() >= search_limits.nodes) break;
-        if (seconds < search_limits.mintime)
-            d += 2;
-        else if (seconds < search_limits.maxtime)
-            d += 1;
-        else
-            break;
-        if (search_limits.depth > 0 && d > search_limits.depth) d = search_limits.depth;
+        // Unlike the normal driver, a search that has used exactly its
+        // minimum time goes one ply deeper, not two.
+        const int next = next_iteration_depth(d, seconds, false);
+        if (!next) break;
+        d = next;
     }
 
     stop_helper_threads();
@@ -163,11 +166,11 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
         if (moves.moves[i] == best.position) chosen = i;
     *result = moves.moves[chosen];
     log_string(log_line.c_str());
-    if (d > 8) restore_root_move_pv(best);
+    if (d > PV_RESTORE_AFTER_DEPTH) restore_root_move_pv(best);
     char pv_text[PV_TEXT_SIZE];
-    format_pv((Color)side, *pos, best.position, pv_text, 0, d + d / 5, words.pv);
+    format_pv((Color)side, *pos, best.position, pv_text, 0, pv_walk_plies(d), words.pv);
     append_text(text, GETMOVE_TEXT_SIZE, pv_text);
     log_printf("%s\n", pv_text);
-    *scored = d > 7 ? 1 : 0;
+    *scored = d > PV_MARK_AFTER_DEPTH ? 1 : 0;
     return score;
 }

@@ -42,7 +42,7 @@ SearchLimits depth_limits(i32 depth, u64 nodes, u32 flags) {
     return SearchLimits{0, 1e9, 1e9, depth, nodes, flags, nullptr};
 }
 
-bool search_stopped() { return root_depth >= 5 && read_stop_flag() != 0; }
+bool search_stopped() { return root_depth >= FIRST_STOPPABLE_DEPTH && read_stop_flag() != 0; }
 
 u32 elapsed_ms() {
     i32 d = (i32)(os_tick_ms() - search_start_ms);
@@ -51,7 +51,7 @@ u32 elapsed_ms() {
 }
 
 bool search_check_hard_time() {
-    if (root_depth >= 5 && (elapsed_ms() / 1000.0 > search_limits.hardtime ||
+    if (root_depth >= FIRST_STOPPABLE_DEPTH && (elapsed_ms() / 1000.0 > search_limits.hardtime ||
                             (search_limits.nodes && thread_blocks[0].nodes >= search_limits.nodes))) {
         raise_stop_flag();
         return true;
@@ -93,27 +93,33 @@ bool is_promotion(const Position& parent, const Position& child, Color side) {
     return (after & child.kings & ~before) != 0;
 }
 
+// Late moves are searched shallower from two plies of depth on: by a ply
+// from the fifth move on in a pv node; elsewhere by a ply from the second
+// move and by two from the fifth.
+constexpr int LMR_MIN_DEPTH = 2 * PLY;
+constexpr int LMR_LATE_MOVE = 4;
+
 int lmr_reduction(const SearchNode* child, i32 depth, i32 move_number, i32 pv, i32 capture) {
-    if (depth < 16 || capture) return 0;
+    if (depth < LMR_MIN_DEPTH || capture) return 0;
     if (is_promotion(child->parent->pos, child->pos, child->parent->side)) return 0;
-    if (pv) return move_number >= 4 ? 8 : 0;
-    if (move_number >= 4) return 16;
-    return move_number >= 1 ? 8 : 0;
+    if (pv) return move_number >= LMR_LATE_MOVE ? PLY : 0;
+    if (move_number >= LMR_LATE_MOVE) return 2 * PLY;
+    return move_number >= 1 ? PLY : 0;
 }
 
 void history_bump_up(int from, int to) {
     int e = history_value(from, to);
-    __atomic_store_n(&history_table[from][to], (i16)(e + (8192 - e) / 128), __ATOMIC_RELAXED);
+    __atomic_store_n(&history_table[from][to], (i16)(e + (HISTORY_MAX - e) / HISTORY_STEPS), __ATOMIC_RELAXED);
 }
 
 void history_bump_down(int from, int to) {
     int e = history_value(from, to);
-    __atomic_store_n(&history_table[from][to], (i16)(e - e / 128), __ATOMIC_RELAXED);
+    __atomic_store_n(&history_table[from][to], (i16)(e - e / HISTORY_STEPS), __ATOMIC_RELAXED);
 }
 
 void history_clear() {
     for (auto& row : history_table)
-        for (i16& e : row) __atomic_store_n(&e, (i16)4096, __ATOMIC_RELAXED);
+        for (i16& e : row) __atomic_store_n(&e, (i16)HISTORY_NEUTRAL, __ATOMIC_RELAXED);
 }
 
 void sort_moves_by_score(const i32* keys, i8* order, i32 n) {
@@ -150,6 +156,23 @@ static inline bool node_must_stop(int thread) { return thread_should_stop(thread
 static inline int eval_cached(const Position& pos, Color side, EvalRecord& er) {
     return er.cached_eval != EVAL_NOT_COMPUTED ? er.cached_eval : evaluate(pos, side, er);
 }
+
+// A pv node is searched this many eighths of a ply deeper.
+constexpr int PV_EXTENSION = 2;
+// The margin cutoff test: from three plies of depth, a static score above
+// beta by a third of the margin (7/8 of a point per eighth of a ply of
+// depth) is trusted when a null-window search 40% as deep at beta plus the
+// margin confirms it.
+constexpr int MARGIN_CUT_MIN_DEPTH = 3 * PLY;
+constexpr int MARGIN_PER_DEPTH_NUMERATOR = 7, MARGIN_PER_DEPTH_DENOMINATOR = 8;
+constexpr int MARGIN_TRIGGER_DIVISOR = 3;
+constexpr int MARGIN_VERIFY_DEPTH_PERCENT = 40;
+// A node's only move is searched half a ply deeper than a move among others
+// (a whole ply inside the margin cutoff's verification).
+constexpr int SINGLE_MOVE_EXTENSION = PLY / 2;
+// Internal deepening, from six plies of depth on, four plies shallower.
+constexpr int IID_MIN_DEPTH = 6 * PLY;
+constexpr int IID_REDUCTION = 4 * PLY;
 
 int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, i32* best_index, i32 thread) {
     ThreadBlock& tb = thread_blocks[thread];
@@ -189,7 +212,7 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
         hash_move = hash_entry_move(copy.data);
         if (hash_entry_pv(copy.data)) {
             pv = true;
-            depth += 2;
+            depth += PV_EXTENSION;
         }
         if (hash_entry_depth(copy.data) - 1 >= depth) {
             int v = hash_entry_value(copy.data);
@@ -237,11 +260,12 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
 
     // A high static score is trusted when a shallow search above beta by a
     // margin confirms it.
-    if (depth >= 24 && prune && !db_eligible && !pv) {
-        int m = 7 * depth / 8;
+    if (depth >= MARGIN_CUT_MIN_DEPTH && prune && !db_eligible && !pv) {
+        int m = MARGIN_PER_DEPTH_NUMERATOR * depth / MARGIN_PER_DEPTH_DENOMINATOR;
         int e = eval_cached(pos, side, er);
-        if (e > beta + m / 3) {
-            int v = search(node, ply, 40 * depth / 100, beta + m - 1, beta + m, 0, best_index, thread);
+        if (e > beta + m / MARGIN_TRIGGER_DIVISOR) {
+            int v = search(node, ply, MARGIN_VERIFY_DEPTH_PERCENT * depth / 100, beta + m - 1, beta + m, 0, best_index,
+                           thread);
             if (v >= beta + m) return (v - m + 1) & ~1;
         }
     }
@@ -266,28 +290,28 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
 
     if (count == 1) {
         make_child_node(node, &child, &moves.moves[0], capture);
-        int v = -search(&child, ply + 1, prune ? depth - 4 : depth, -beta, -alpha, prune, &child_best, thread);
+        int v = -search(&child, ply + 1, prune ? depth - PLY + SINGLE_MOVE_EXTENSION : depth, -beta, -alpha, prune, &child_best, thread);
         if (v > best) best = v;
         best_move = 0;
         order[0] = 0;
     } else {
         int walpha = alpha;
         if (hash_move >= count) hash_move = -1;
-        if (hash_move < 0 && depth >= 48) {
+        if (hash_move < 0 && depth >= IID_MIN_DEPTH) {
             i32 iid_best;
-            search(node, ply, depth - 32, alpha, beta, prune, &iid_best, thread);
+            search(node, ply, depth - IID_REDUCTION, alpha, beta, prune, &iid_best, thread);
             hash_move = iid_best;
         }
         const u8* killer = tb.killers[ply < KILLER_PLIES ? ply : KILLER_PLIES - 1];
         for (int i = 0; i < count; ++i) {
             order[i] = (i8)i;
             if (i == hash_move) {
-                keys[i] = 2000000000;
+                keys[i] = HASH_MOVE_KEY;
                 continue;
             }
             int from, to;
             move_from_to(pos, moves.moves[i], side, from, to);
-            keys[i] = history_value(from, to) - 4096 + ((from == killer[0] && to == killer[1]) ? 120 : 0);
+            keys[i] = move_order_key(from, to, killer);
         }
         sort_moves_by_score(keys, order, count);
 
@@ -344,6 +368,12 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
     return best;
 }
 
+// Shot moves (sacrifices that force a capture) are tried in quiet positions
+// without kings and with this many pieces at least, unless the static score
+// is below alpha by the margin.
+constexpr int SHOT_MIN_PIECES = 12;
+constexpr int SHOT_MARGIN = 40;
+
 int quiescence(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, i32 thread) {
     thread_blocks[thread].nodes += 1;
     const Position& pos = node->pos;
@@ -373,9 +403,9 @@ int quiescence(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, i32 th
         return search(node, ply, PLY, alpha, beta, 0, &x, thread);
     }
 
-    if (!pos.kings && er.total >= 12 && !db_eligible) {
+    if (!pos.kings && er.total >= SHOT_MIN_PIECES && !db_eligible) {
         int e = evaluate(pos, side, er);
-        if (e >= beta || e <= alpha - 40) {
+        if (e >= beta || e <= alpha - SHOT_MARGIN) {
             count_leaf(thread, ply);
             return e;
         }

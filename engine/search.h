@@ -8,6 +8,16 @@ constexpr int PLY = 8;
 constexpr int MAX_PLY = 60;  // a node at ply 61 or more returns its evaluation
 constexpr int WIN_SCORE = 4000;
 constexpr int REPETITION_SCORE = -7;
+// A stop, and the hard time limit, take effect from this root iteration on.
+constexpr int FIRST_STOPPABLE_DEPTH = 5;
+
+// Move order: the hash move first, then the history value about its neutral
+// point, the ply's killer move with a bonus.
+constexpr i32 HASH_MOVE_KEY = 2000000000;
+constexpr int HISTORY_NEUTRAL = 4096;
+constexpr int HISTORY_MAX = 8192;
+constexpr int HISTORY_STEPS = 128;  // a bump moves an entry 1/128 of the way to its bound
+constexpr int KILLER_BONUS = 120;
 
 struct SearchNode {
     Position pos;
@@ -62,6 +72,10 @@ void history_bump_up(int from, int to);
 void history_bump_down(int from, int to);
 void history_clear();
 inline int history_value(int from, int to) { return __atomic_load_n(&history_table[from][to], __ATOMIC_RELAXED); }
+// The order key of a move other than the hash move; `killer` is the ply's.
+inline i32 move_order_key(int from, int to, const u8* killer) {
+    return history_value(from, to) - HISTORY_NEUTRAL + ((from == killer[0] && to == killer[1]) ? KILLER_BONUS : 0);
+}
 void sort_moves_by_score(const i32* keys, i8* order, i32 n);
 
 u32 elapsed_ms();

@@ -10,6 +10,7 @@
 #include "app/settings/settings.h"
 #include "base/log.h"
 #include "engine/book.h"
+#include "engine/egdb_root.h"
 #include "engine/getmove.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
