@@ -2,33 +2,17 @@
 
 #include <cstring>
 
+#include "base/crc32.h"
 #include "os/memory.h"
 
-static u32 crc_table[256];
-
-static const u32* crc32_table() {
-    // Built on first use; two threads building it at once write equal words.
-    static bool built = [] {
-        for (u32 n = 0; n < 256; ++n) {
-            u32 c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            crc_table[n] = c;
-        }
-        return true;
-    }();
-    (void)built;
-    return crc_table;
-}
-
 u32 file_crc32(FILE* stream, const int* abort_flag) {
-    const u32* table = crc32_table();
-    u32 reg = 0xFFFFFFFFu;
+    u32 reg = crc32_begin();
     static thread_local unsigned char chunk[16384];
     for (;;) {
         if (egdb_flag_set(abort_flag)) return 0;
         size_t n = fread(chunk, 1, sizeof chunk, stream);
-        if (n == 0) return ~reg;
-        for (size_t i = 0; i < n; ++i) reg = table[(reg ^ chunk[i]) & 255] ^ (reg >> 8);
+        if (n == 0) return crc32_end(reg);
+        reg = crc32_update(reg, chunk, n);
     }
 }
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/crc32.h"
+#include "base/crc32.h"
 #include "engine/book.h"
 #include "engine/book_build.h"
 #include "engine/hashtable.h"

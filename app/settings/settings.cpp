@@ -6,7 +6,7 @@
 #include "app/hooks/ui_effects.h"
 #include "app/hooks/ui_queries.h"
 #include "app/res/resource.h"
-#include "app/settings/crc32.h"
+#include "base/crc32.h"
 #include "app/settings/settings_store.h"
 #include "base/text_ids.h"
 #include "engine/options.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/crc32.h"
 #include "egdb/egdb_file.h"
 #include "egdb/egdb_index.h"
 
@@ -44,18 +45,11 @@ inline void write_text(const std::string& path, const std::string& text) {
     write_bytes(path, std::vector<u8>(text.begin(), text.end()));
 }
 
-inline u32 crc32_table_entry(u32 n) {
-    u32 c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    return c;
-}
-
 // Appends four bytes that make the CRC-32 of the data the target.
 inline void forge_crc(std::vector<u8>& data, u32 target) {
     u32 table[256];
-    for (u32 n = 0; n < 256; ++n) table[n] = crc32_table_entry(n);
-    u32 reg = 0xFFFFFFFFu;
-    for (u8 b : data) reg = table[(reg ^ b) & 255] ^ (reg >> 8);
+    for (u32 n = 0; n < 256; ++n) table[n] = crc32_table_entry((u8)n);
+    u32 reg = crc32_update(crc32_begin(), data.data(), data.size());
     // Each table entry has its own top byte, so the four table indices are
     // fixed by the wanted register, last byte first.
     u32 want = ~target;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "base/crc32.h"
 #include "egdb/cpr1_tables.h"
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_file.h"
@@ -17,15 +18,6 @@ std::string shape_text(const TokenShape& s) {
     char t[128] = "";
     for (int k = 0, n = 0; k < s.count; ++k) n += snprintf(t + n, sizeof t - n, "%s%dx%d", k ? " " : "", s.cls[k], s.len[k]);
     return t;
-}
-
-u32 crc_of(const void* data, size_t n) {
-    std::vector<u8> bytes((const u8*)data, (const u8*)data + n);
-    u32 table[256];
-    for (u32 k = 0; k < 256; ++k) table[k] = crc32_table_entry(k);
-    u32 reg = 0xFFFFFFFFu;
-    for (u8 b : bytes) reg = table[(reg ^ b) & 255] ^ (reg >> 8);
-    return ~reg;
 }
 
 TEST(TokenLayout, TokensShareTheRunsTheyBeginWith) {
@@ -117,11 +109,11 @@ TEST(TokenTables, ShapesOfTheFormatsAndNoChange) {
         p += 3;
         if (vmap_run_list[p] == 6) ++p;
     }
-    u32 cpr1 = crc_of(cpr1_run_list, CPR1_RUN_LIST_BYTES), vmap = crc_of(vmap_run_list, VMAP_RUN_LIST_BYTES);
+    u32 cpr1 = crc32_bytes(cpr1_run_list, CPR1_RUN_LIST_BYTES), vmap = crc32_bytes(vmap_run_list, VMAP_RUN_LIST_BYTES);
     for (int c = 0; c < CPR1_CATALOGS; ++c)
-        cpr1 ^= crc_of(cpr1_catalogs[c].run_length, 512) + 3 * crc_of(cpr1_catalogs[c].run_offset, 512) + c;
+        cpr1 ^= crc32_bytes(cpr1_catalogs[c].run_length, 512) + 3 * crc32_bytes(cpr1_catalogs[c].run_offset, 512) + c;
     for (int t = 0; t < VMAP_TABLES; ++t)
-        vmap ^= crc_of(vmap_tables[t].run_length, 512) + 3 * crc_of(vmap_tables[t].run_offset, 512) + t;
+        vmap ^= crc32_bytes(vmap_tables[t].run_length, 512) + 3 * crc32_bytes(vmap_tables[t].run_offset, 512) + t;
     EXPECT_EQ(cpr1, 0x0d0bfc06u) << std::hex << cpr1;
     EXPECT_EQ(vmap, 0xa97b6d2au) << std::hex << vmap;
 }

@@ -1,6 +1,6 @@
 // The standard CRC-32 (reflected, polynomial 0xEDB88320, initial value and
-// final exclusive-or all ones), table-driven; shared by the settings records
-// and the endgame database identification.
+// final exclusive-or all ones), table-driven: the one of the settings
+// records, the opening book and the endgame database files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,3 +13,6 @@ uint32_t crc32_bytes(const void* data, size_t size);
 inline uint32_t crc32_begin() { return 0xFFFFFFFFu; }
 uint32_t crc32_update(uint32_t state, const void* data, size_t size);
 inline uint32_t crc32_end(uint32_t state) { return state ^ 0xFFFFFFFFu; }
+
+// Entry n of the 256-entry table the update steps through.
+uint32_t crc32_table_entry(uint8_t n);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/settings/crc32.h"
+#include "base/crc32.h"
 
 TEST(Crc32, MatchesTheStandardCheckValue) {
     const char* text = "123456789";

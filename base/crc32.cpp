@@ -1,4 +1,4 @@
-#include "app/settings/crc32.h"
+#include "base/crc32.h"
 
 #include <array>
 
@@ -24,3 +24,5 @@ uint32_t crc32_bytes(const void* data, size_t size) {
     if (size == 0) return 0;
     return crc32_end(crc32_update(crc32_begin(), data, size));
 }
+
+uint32_t crc32_table_entry(uint8_t n) { return crc_table[n]; }
