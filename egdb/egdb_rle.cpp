@@ -1,30 +1,11 @@
 #include "egdb/egdb_rle.h"
 
+#include "egdb/run_tables.h"
+
 u32 runlen3_length[256], runlen3_value[256];
 u32 runlen6_length[256], runlen6_value[256];
 u32 mtc_run_lengths[256];
 SpinLock rle_lock;
-
-static const u32 runlen3_runs[58] = {5,   6,   7,   8,   9,    10,   11,   12,   13,   14,   15,   16,
-                                     17,  18,  19,  20,  21,   22,   23,   24,   25,   26,   27,   28,
-                                     29,  30,  31,  32,  36,   40,   44,   48,   52,   56,   60,   70,
-                                     80,  90,  100, 150, 200,  250,  300,  400,  500,  650,  800,  1000,
-                                     1200, 1400, 1600, 2000, 2400, 3200, 4000, 5000, 7500, 10000};
-
-static const u32 runlen6_runs[36] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                                     21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 70, 106, 500};
-
-static const u32 mtc_runs[94] = {
-    1,       2,       3,       4,       5,       6,        7,        8,         9,          10,
-    11,      12,      13,      14,      15,      16,       17,       18,        19,         20,
-    21,      22,      23,      24,      25,      26,       27,       28,        29,         30,
-    31,      32,      33,      34,      35,      36,       37,       38,        39,         40,
-    41,      42,      43,      44,      45,      46,       47,       48,        49,         50,
-    100,     150,     200,     250,     300,     350,      400,      450,       500,        550,
-    600,     650,     700,     750,     800,     850,      900,      950,       1000,       2000,
-    3000,    4000,    5000,    6000,    7000,    8000,     9000,     10000,     20000,      30000,
-    40000,   50000,   60000,   70000,   800000,  90000,    100000,   300000,    1000000,    3000000,
-    10000000, 30000000, 100000000, 1000000000};
 
 static struct LockInit {
     LockInit() { spinlock_init(&rle_lock); }
@@ -36,17 +17,17 @@ void init_decompress_tables() {
             runlen6_length[b] = 2;
             runlen6_value[b] = 0;
         } else {
-            runlen6_length[b] = runlen6_runs[(b - 36) % 36];
-            runlen6_value[b] = (u32)(b - 36) / 36;
+            runlen6_length[b] = runlen6_runs[(b - 36) % RUNLEN6_RUNS];
+            runlen6_value[b] = (u32)(b - 36) / RUNLEN6_RUNS;
         }
         if (b <= 80) {
             runlen3_length[b] = 4;
             runlen3_value[b] = 0;
         } else {
-            runlen3_length[b] = runlen3_runs[(b - 81) % 58];
-            runlen3_value[b] = (u32)(b - 81) / 58;
+            runlen3_length[b] = runlen3_runs[(b - 81) % RUNLEN3_RUNS];
+            runlen3_value[b] = (u32)(b - 81) / RUNLEN3_RUNS;
         }
-        mtc_run_lengths[b] = b < 94 ? mtc_runs[b] : 1;
+        mtc_run_lengths[b] = b < MTC_RUN_BYTES ? mtc_runs[b] : 1;
     }
 }
 

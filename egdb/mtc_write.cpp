@@ -3,20 +3,10 @@
 #include <vector>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/run_tables.h"
 
-// Run lengths of the bytes 0-93, in byte order (not ascending: byte 84 is a
-// run of 800,000).
-static const u32 mtc_runs[94] = {
-    1,      2,      3,      4,      5,      6,       7,       8,       9,        10,       11,       12,
-    13,     14,     15,     16,     17,     18,      19,      20,      21,       22,       23,       24,
-    25,     26,     27,     28,     29,     30,      31,      32,      33,       34,       35,       36,
-    37,     38,     39,     40,     41,     42,      43,      44,      45,       46,       47,       48,
-    49,     50,     100,    150,    200,    250,     300,     350,     400,      450,      500,      550,
-    600,    650,    700,    750,    800,    850,     900,     950,     1000,     2000,     3000,     4000,
-    5000,   6000,   7000,   8000,   9000,   10000,   20000,   30000,   40000,    50000,    60000,    70000,
-    800000, 90000,  100000, 300000, 1000000, 3000000, 10000000, 30000000, 100000000, 1000000000};
 constexpr int MTC_UNIT = 4096;
-constexpr int MTC_DISTANCE_BYTE = 94;
+constexpr int MTC_DISTANCE_BYTE = MTC_RUN_BYTES;
 
 int mtc_value_of_distance(int plies) {
     int even = plies + (plies & 1);

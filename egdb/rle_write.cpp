@@ -3,13 +3,8 @@
 #include <vector>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/run_tables.h"
 
-// The run lengths of the three-valued format, ascending; byte 81 + 58v + j is
-// a run of rle_runs[j] positions of stored value v.
-static const u32 rle_runs[58] = {5,   6,   7,   8,   9,    10,   11,   12,   13,   14,   15,   16,   17,   18,   19,
-                                 20,  21,  22,  23,  24,   25,   26,   27,   28,   29,   30,   31,   32,   36,   40,
-                                 44,  48,  52,  56,  60,   70,   80,   90,   100,  150,  200,  250,  300,  400,  500,
-                                 650, 800, 1000, 1200, 1400, 1600, 2000, 2400, 3200, 4000, 5000, 7500, 10000};
 constexpr int RLE_UNIT = 1024;
 
 // The index keeps the stored values 0 win, 1 loss, 2 draw.
@@ -35,12 +30,12 @@ int rle_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice
         }
         const int v = stored_value(value, ctx, i);
         u64 run = 1;
-        while (run < rle_runs[57] && i + run < count && stored_value(value, ctx, i + run) == v) ++run;
-        if (run >= rle_runs[0]) {
-            int j = 57;
-            while (rle_runs[j] > run) --j;
-            bytes.push_back(static_cast<u8>(81 + 58 * v + j));
-            i += rle_runs[j];
+        while (run < runlen3_runs[RUNLEN3_RUNS - 1] && i + run < count && stored_value(value, ctx, i + run) == v) ++run;
+        if (run >= runlen3_runs[0]) {
+            int j = RUNLEN3_RUNS - 1;
+            while (runlen3_runs[j] > run) --j;
+            bytes.push_back(static_cast<u8>(81 + RUNLEN3_RUNS * v + j));
+            i += runlen3_runs[j];
         } else {
             int b = 0;
             for (int k = 3; k >= 0; --k) b = b * 3 + (i + k < count ? stored_value(value, ctx, i + k) : 0);

@@ -5,20 +5,10 @@
 #include <random>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/run_tables.h"
 #include "tests/egdb/db_reader.h"
 
 namespace {
-
-const u32 runs[94] = {1,      2,      3,      4,      5,       6,       7,        8,        9,         10,
-                      11,     12,     13,     14,     15,      16,      17,       18,       19,        20,
-                      21,     22,     23,     24,     25,      26,      27,       28,       29,        30,
-                      31,     32,     33,     34,     35,      36,      37,       38,       39,        40,
-                      41,     42,     43,     44,     45,      46,      47,       48,       49,        50,
-                      100,    150,    200,    250,    300,     350,     400,      450,      500,       550,
-                      600,    650,    700,    750,    800,     850,     900,      950,      1000,      2000,
-                      3000,   4000,   5000,   6000,   7000,    8000,    9000,     10000,    20000,     30000,
-                      40000,  50000,  60000,  70000,  800000,  90000,   100000,   300000,   1000000,   3000000,
-                      10000000, 30000000, 100000000, 1000000000};
 
 int value_at(const void* ctx, u64 i) { return (*static_cast<const std::vector<int>*>(ctx))[i]; }
 
@@ -26,12 +16,21 @@ std::vector<int> decode(const TestRecord& r, const std::string& cpr, u64 count) 
     u64 end;
     std::vector<int> out = decode_record<int>(r, cpr, 4096, count, &end, [](u8 b, std::vector<int>& values) {
         if (b < 94)
-            values.insert(values.end(), runs[b], MTC_UNKNOWN);
+            values.insert(values.end(), mtc_runs[b], MTC_UNKNOWN);
         else
             values.push_back(2 * b - 188);
     });
     EXPECT_EQ(out.size(), count) << "runs cover exactly the positions without a distance";
     return out;
+}
+
+// The run table the writer and the reader share, at the bytes where its
+// steps change and at the byte out of order.
+TEST(MtcWrite, RunTableHoldsTheFixedLengths) {
+    const u32 cases[][2] = {{0, 1},         {49, 50},     {50, 100},     {67, 950},      {68, 1000},
+                            {76, 9000},     {77, 10000},  {83, 70000},   {84, 800000},   {85, 90000},
+                            {86, 100000},   {87, 300000}, {92, 100000000}, {93, 1000000000}};
+    for (const auto& c : cases) EXPECT_EQ(mtc_runs[c[0]], c[1]) << "byte " << c[0];
 }
 
 TEST(MtcWrite, DistanceOfPlies) {

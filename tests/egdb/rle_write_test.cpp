@@ -5,14 +5,10 @@
 #include <random>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/run_tables.h"
 #include "tests/egdb/db_reader.h"
 
 namespace {
-
-const u32 runs[58] = {5,   6,   7,   8,   9,   10,  11,  12,   13,   14,   15,   16,   17,   18,   19,
-                      20,  21,  22,  23,  24,  25,  26,  27,   28,   29,   30,   31,   32,   36,   40,
-                      44,  48,  52,  56,  60,  70,  80,  90,   100,  150,  200,  250,  300,  400,  500,
-                      650, 800, 1000, 1200, 1400, 1600, 2000, 2400, 3200, 4000, 5000, 7500, 10000};
 
 int value_at(const void* ctx, u64 i) { return (*static_cast<const std::vector<u8>*>(ctx))[i]; }
 
@@ -35,11 +31,20 @@ std::vector<u8> decode(const TestRecord& r, const std::string& cpr, u64 count, u
             for (int k = 0, x = b; k < 4; ++k, x /= 3) values.push_back(static_cast<u8>(x % 3 + EGDB_WIN));
         } else {
             const int i = b - 81;
-            values.insert(values.end(), runs[i % 58], static_cast<u8>(i / 58 + EGDB_WIN));
+            values.insert(values.end(), runlen3_runs[i % 58], static_cast<u8>(i / 58 + EGDB_WIN));
         }
     });
     out.resize(count);
     return out;
+}
+
+// The run tables the writer and the reader share, where their steps change.
+TEST(RleRunTables, HoldTheFixedLengths) {
+    const u32 three[][2] = {{0, 5}, {27, 32}, {28, 36}, {34, 60}, {35, 70}, {38, 100}, {39, 150},
+                            {42, 300}, {43, 400}, {45, 650}, {46, 800}, {52, 2400}, {53, 3200}, {57, 10000}};
+    for (const auto& c : three) EXPECT_EQ(runlen3_runs[c[0]], c[1]) << "three-valued run " << c[0];
+    const u32 six[][2] = {{0, 3}, {32, 35}, {33, 70}, {34, 106}, {35, 500}};
+    for (const auto& c : six) EXPECT_EQ(runlen6_runs[c[0]], c[1]) << "six-valued run " << c[0];
 }
 
 class RleWrite : public ::testing::Test {
