@@ -1,4 +1,4 @@
-// Lookups per second of the four WLD formats on the same values, at 1, 2, 4
+// Lookups per second of every WLD format on the same values, at 1, 2, 4
 // and 8 threads: the values of one 5-piece material of our databases
 // (build/egdb/raw/m1211.wld when it is there, else a stream that changes
 // value every step or two), written by each format's writer as the 6-piece
@@ -19,31 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "egdb/cpr1_write.h"
 #include "egdb/egdb_cache.h"
-#include "egdb/egdb_cpr1.h"
-#include "egdb/egdb_huff.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_raw.h"
-#include "egdb/egdb_rle.h"
-#include "egdb/egdb_vmap.h"
-#include "egdb/huff_write.h"
-#include "egdb/rle_write.h"
-#include "egdb/vmap_write.h"
 
 namespace {
 
-struct Format {
-    const char* name;
-    EgdbDriver* (*open)(int, int, int, const char*, EgdbMessageFn, EgdbKnownCrcs);
-    int (*write)(DbWriter*, int, int, int, int, int, int, WldValueFn, const void*, u64);
-    const char* idx;
-    const char* cpr;
-    int whole;
-};
-const Format formats[] = {{"rle", rle_open, rle_write_subslice, ".idx", ".cpr", 4},
-                          {"cpr1", cpr1_open, cpr1_write_subslice, ".idx1", ".cpr1", 5},
-                          {"vmap", vmap_open, vmap_write_subslice, ".idx", ".cpr", 4},
-                          {"huff", huff_open, huff_write_subslice, ".idx", ".cpr", 4}};
+// The WLD formats, in the rows' order.
+std::vector<const EgdbFormatRow*> wld_formats() {
+    std::vector<const EgdbFormatRow*> out;
+    for (const EgdbFormatRow& row : egdb_formats)
+        if (!row.distances) out.push_back(&row);
+    return out;
+}
 
 struct Opened {
     EgdbDriver* whole;
@@ -53,7 +41,7 @@ struct Opened {
 
 std::vector<u8> values;
 std::vector<Position> anywhere, preloaded;
-Opened opened[4];
+Opened opened[EGDB_FORMATS];
 
 int value_at(const void*, u64 i) { return values[i]; }
 
@@ -96,17 +84,20 @@ const Opened& setup(int f) {
             index_to_position(pick() % (values.size() / 200), 3, 0, 3, 0, &p);  // within the first blocks
             preloaded.push_back(p);
         }
-        for (int k = 0; k < 4; ++k) {
-            const Format& fm = formats[k];
+        const std::vector<const EgdbFormatRow*> formats = wld_formats();
+        for (size_t k = 0; k < formats.size(); ++k) {
+            const EgdbFormatRow& fm = *formats[k];
             const std::string dir =
                 (std::filesystem::temp_directory_path() / ("velmora_egdb_formats_" + std::string(fm.name))).generic_string() + "/";
             std::filesystem::create_directories(dir);
-            for (int n = 2; n <= fm.whole; ++n) {
-                put(dir + "db" + std::to_string(n) + fm.idx, "");
-                put(dir + "db" + std::to_string(n) + fm.cpr, "");
+            for (int n = 2; n <= fm.whole_pieces; ++n) {
+                put(dir + "db" + std::to_string(n) + fm.index_suffix, "");
+                put(dir + "db" + std::to_string(n) + fm.block_suffix, "");
             }
             DbWriter w;
-            if (db_writer_open(&w, (dir + "db6-3030" + fm.idx).c_str(), (dir + "db6-3030" + fm.cpr).c_str())) continue;
+            if (db_writer_open(&w, (dir + "db6-3030" + fm.index_suffix).c_str(),
+                               (dir + "db6-3030" + fm.block_suffix).c_str()))
+                continue;
             fm.write(&w, 3, 0, 3, 0, 0, BLACK, value_at, nullptr, values.size());
             opened[k].file_bytes = w.offset;
             db_writer_close(&w);
@@ -115,10 +106,10 @@ const Opened& setup(int f) {
             opened[k].cached = fm.open(6, -1, -100, dir.c_str(), nullptr, EgdbKnownCrcs{});
         }
         std::atexit([] {
-            for (const Format& g : formats) {
+            for (const EgdbFormatRow* g : wld_formats()) {
                 std::error_code ec;
                 std::filesystem::remove_all(
-                    std::filesystem::temp_directory_path() / ("velmora_egdb_formats_" + std::string(g.name)), ec);
+                    std::filesystem::temp_directory_path() / ("velmora_egdb_formats_" + std::string(g->name)), ec);
             }
         });
         return true;
@@ -147,36 +138,31 @@ void run(benchmark::State& state, EgdbDriver* d, const std::vector<Position>& po
     }
 }
 
-template <int F>
-void BM_Whole(benchmark::State& s) {
-    const Opened& o = setup(F);
-    run(s, o.whole, anywhere, o.file_bytes);
+// Each WLD format's four benchmarks, named after its row.
+int register_benchmarks() {
+    const std::vector<const EgdbFormatRow*> formats = wld_formats();
+    for (size_t k = 0; k < formats.size(); ++k) {
+        const std::string name = formats[k]->name;
+        const int f = (int)k;
+        benchmark::RegisterBenchmark(("EgdbWhole/" + name).c_str(), [f](benchmark::State& s) {
+            const Opened& o = setup(f);
+            run(s, o.whole, anywhere, o.file_bytes);
+        })->ThreadRange(1, 8)->UseRealTime();
+        benchmark::RegisterBenchmark(("EgdbWholeFirstBlocks/" + name).c_str(), [f](benchmark::State& s) {
+            const Opened& o = setup(f);
+            run(s, o.whole, preloaded, o.file_bytes);
+        })->ThreadRange(1, 8)->UseRealTime();
+        benchmark::RegisterBenchmark(("EgdbCacheHits/" + name).c_str(), [f](benchmark::State& s) {
+            const Opened& o = setup(f);
+            run(s, o.cached, preloaded, o.file_bytes);
+        })->ThreadRange(1, 8)->UseRealTime();
+        benchmark::RegisterBenchmark(("EgdbCacheMostlyMisses/" + name).c_str(), [f](benchmark::State& s) {
+            const Opened& o = setup(f);
+            run(s, o.cached, anywhere, o.file_bytes);
+        })->ThreadRange(1, 8)->UseRealTime();
+    }
+    return 0;
 }
-template <int F>
-void BM_WholeFirstBlocks(benchmark::State& s) {
-    const Opened& o = setup(F);
-    run(s, o.whole, preloaded, o.file_bytes);
-}
-template <int F>
-void BM_CacheHits(benchmark::State& s) {
-    const Opened& o = setup(F);
-    run(s, o.cached, preloaded, o.file_bytes);
-}
-template <int F>
-void BM_CacheMostlyMisses(benchmark::State& s) {
-    const Opened& o = setup(F);
-    run(s, o.cached, anywhere, o.file_bytes);
-}
-
-#define FORMAT_BENCHMARKS(F, NAME)                                                                                 \
-    BENCHMARK(BM_Whole<F>)->Name("EgdbWhole/" NAME)->ThreadRange(1, 8)->UseRealTime();                             \
-    BENCHMARK(BM_WholeFirstBlocks<F>)->Name("EgdbWholeFirstBlocks/" NAME)->ThreadRange(1, 8)->UseRealTime();       \
-    BENCHMARK(BM_CacheHits<F>)->Name("EgdbCacheHits/" NAME)->ThreadRange(1, 8)->UseRealTime();                     \
-    BENCHMARK(BM_CacheMostlyMisses<F>)->Name("EgdbCacheMostlyMisses/" NAME)->ThreadRange(1, 8)->UseRealTime();
-
-FORMAT_BENCHMARKS(0, "rle")
-FORMAT_BENCHMARKS(1, "cpr1")
-FORMAT_BENCHMARKS(2, "vmap")
-FORMAT_BENCHMARKS(3, "huff")
+const int registered = register_benchmarks();
 
 }  // namespace

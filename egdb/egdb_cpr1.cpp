@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "egdb/cpr1_tables.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_rle.h"
 
 SpinLock cpr1_lock;
@@ -71,12 +72,11 @@ static int read_cpr1_record(EgdbCore* core, FILE* fp, EgdbSubslice* s, const cha
 }
 
 static constexpr EgdbFormat cpr1_format = [] {
-    EgdbFormat f = egdb_wld_format(EGDB_WLD_CPR1, ".idx1", ".cpr1", 9, 5, &cpr1_lock, cpr1_lengths);
+    EgdbFormat f = egdb_wld_format_of(EGDB_WLD_CPR1, 9, &cpr1_lock, cpr1_lengths);
     f.read_record = read_cpr1_record;
     f.other_side_unknown = true;
     f.autoload_either_side = true;
     f.timing = true;
-    f.build_tables = init_cpr1_tables;
     f.tables_failure = "Cannot build the decoder tables of the catalog-coded format\n";
     return f;
 }();
@@ -119,13 +119,12 @@ int cpr1_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, in
 
 // Of the released files we know only these values; a folder of them does not
 // open anyway, since its blocks need catalogs we do not have.
-const KnownCrc cpr1_crc_table[] = {
+const KnownCrc cpr1_crc_table[CPR1_CRC_ROWS] = {
     {"db2.cpr1", 0x0319ba8c, 0},      {"db2.idx1", 0x07a9f0f3, 0},      {"db3.idx1", 0x8e96b77d, 0},
     {"db4.idx1", 0xc3a84295, 0},      {"db5.idx1", 0xc5912d8f, 0},      {"db6-3030.idx1", 0xc07467f2, 0},
     {"db7-4030.idx1", 0x713fa989, 0}, {"db8-4040.idx1", 0x40993827, 0}, {"db9-5040.cpr1", 0xa1391053, 0},
     {"db9-5040.idx1", 0xef847fc5, 0},
 };
-const int cpr1_crc_rows = sizeof cpr1_crc_table / sizeof cpr1_crc_table[0];
 
 EgdbDriver* cpr1_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {

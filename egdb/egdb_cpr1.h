@@ -14,5 +14,5 @@ int cpr1_get_pieces(EgdbDriver* driver, int* maxpieces, int* maxpieces_1side, in
                     int* maxkings_1side_8pcs);
 
 // The known CRCs of the released catalog-coded folders that we know of.
-extern const KnownCrc cpr1_crc_table[];
-extern const int cpr1_crc_rows;
+constexpr int CPR1_CRC_ROWS = 10;
+extern const KnownCrc cpr1_crc_table[CPR1_CRC_ROWS];

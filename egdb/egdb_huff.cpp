@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_rle.h"
 #include "egdb/huff_tables.h"
 
@@ -238,12 +239,11 @@ static u64 huff_positions_in(const EgdbSubslice* s, int k, const u8* block, int 
 }
 
 static constexpr EgdbFormat huff_format = [] {
-    EgdbFormat f = egdb_wld_format(EGDB_WLD_HUFF, ".idx", ".cpr", 9, 4, &huff_lock, huff_lengths);
+    EgdbFormat f = egdb_wld_format_of(EGDB_WLD_HUFF, 9, &huff_lock, huff_lengths);
     f.read_record = read_huff_record;
     f.buffer_cost = 4512;
     f.compute_subindices = huff_decode_subindices;
     f.build_autoload_subindices = huff_alloc_autoload_subindices;
-    f.build_tables = init_huff_tables;
     f.tables_failure = "Cannot build the code table of the prefix-coded format\n";
     f.positions_in = huff_positions_in;
     return f;

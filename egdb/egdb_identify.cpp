@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_formats.h"
 
 const EgdbIdentifyEntry egdb_identify_table[32] = {
     {4, "db9-5040.idx1", 9, 0xef847fc5},    {0, "db9-5040.idx", 9, 0xa6c3208e},
@@ -52,7 +53,8 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
 }
 
 bool egdb_identity_decodable(const EgdbIdentity& id) {
-    return id.own || (id.type != EGDB_WLD_VMAP && id.type != EGDB_WLD_CPR1);
+    const EgdbFormatRow* row = egdb_format_of_type(id.type);
+    return id.own || !row || row->released_decodable;
 }
 
 int identify_egdb_folder(const char* directory, EgdbIdentity* found) {

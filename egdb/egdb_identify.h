@@ -37,8 +37,8 @@ struct EgdbIdentity {
 };
 
 // Whether this program can decode the blocks of an identified folder: not
-// those of the released catalog-coded and value-mapped rows, whose blocks
-// need token tables it does not have.
+// those of the released rows of a format whose row says their blocks need
+// token tables it does not have.
 bool egdb_identity_decodable(const EgdbIdentity& id);
 
 // Tries the rows of both tables from 9 pieces down to 2: 0 with the identity,

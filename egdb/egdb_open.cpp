@@ -4,12 +4,8 @@
 
 #include "egdb/egdb_cache.h"
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
-#include "egdb/egdb_cpr1.h"
-#include "egdb/egdb_huff.h"
-#include "egdb/egdb_mtc.h"
-#include "egdb/egdb_rle.h"
-#include "egdb/egdb_vmap.h"
 
 static void parse_item(const char* options, const char* key, int* value) {
     const char* p = strstr(options, key);
@@ -57,32 +53,20 @@ EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, in
     egdb_parse_options(options, &maxpieces, &maxkings);
     int limit = id.pieces;
     if (maxpieces > 0 && maxpieces < limit) limit = maxpieces;
-    const EgdbKnownCrcs own = egdb_own_known_crcs;
+    const EgdbFormatRow* row = egdb_format_of_type(id.type);
+    if (!row) return nullptr;
     if (!egdb_identity_decodable(id)) {
         if (msg) {
             char text[EGDB_PATH_SIZE + 200];
             snprintf(text, sizeof text,
                      "The %s database in %s was not written by this program: its blocks cannot be decoded "
                      "without the token tables they were written with\n",
-                     id.type == EGDB_WLD_CPR1 ? "catalog-coded" : "value-mapped", directory);
+                     row->description, directory);
             msg(text);
         }
         return nullptr;
     }
-    EgdbDriver* d = nullptr;
-    switch (id.type) {
-    case EGDB_WLD_RUNLEN:
-        d = rle_open(limit, maxkings, cache_mb, directory, msg, id.own ? own : EgdbKnownCrcs{rle_crc_table, 5});
-        break;
-    case EGDB_MTC: d = mtc_open(limit, cache_mb, directory, msg, id.own ? own : EgdbKnownCrcs{mtc_crc_table, 1}); break;
-    case EGDB_WLD_HUFF:
-        d = huff_open(limit, maxkings, cache_mb, directory, msg,
-                      id.own ? egdb_own_huff_crcs : EgdbKnownCrcs{huff_crc_table, 5});
-        break;
-    case EGDB_WLD_VMAP: d = vmap_open(limit, maxkings, cache_mb, directory, msg, egdb_own_vmap_crcs); break;
-    case EGDB_WLD_CPR1: d = cpr1_open(limit, maxkings, cache_mb, directory, msg, egdb_own_cpr1_crcs); break;
-    default: return nullptr;
-    }
+    EgdbDriver* d = row->open(limit, maxkings, cache_mb, directory, msg, id.own ? *row->own_crcs : row->released_crcs);
     if (d) note_named_pieces(egdb_core_of(d), id.pieces);
     return d;
 }

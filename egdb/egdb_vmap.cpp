@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_rle.h"
 #include "egdb/vmap_tables.h"
 
@@ -29,13 +30,12 @@ static int vmap_comment(EgdbSubslice* s, const char* text) {
 }
 
 static constexpr EgdbFormat vmap_format = [] {
-    EgdbFormat f = egdb_wld_format(EGDB_WLD_VMAP, ".idx", ".cpr", 8, 4, &vmap_lock, vmap_lengths);
+    EgdbFormat f = egdb_wld_format_of(EGDB_WLD_VMAP, 8, &vmap_lock, vmap_lengths);
     f.comment = vmap_comment;
     f.other_side_unknown = true;
     f.timing = true;
     f.hashed_cache = true;
     f.buffer_cost = 4428;
-    f.build_tables = init_vmap_tables;
     f.tables_failure = "Cannot build the token tables of the value-mapped format\n";
     return f;
 }();
@@ -62,13 +62,12 @@ EgdbStats* vmap_get_stats(EgdbDriver* driver) {
 
 // Of the released files we know only these values; a folder of them does not
 // open anyway, since its blocks need tables we do not have.
-const KnownCrc vmap_crc_table[] = {
+const KnownCrc vmap_crc_table[VMAP_CRC_ROWS] = {
     {"db2.cpr", 0xc8d8bd1b, 0},      {"db2.idx", 0x1b731f71, 0},      {"db3.idx", 0x85aade3a, 0},
     {"db4.idx", 0x66389130, 0},      {"db5-3020.idx", 0xc008c727, 0}, {"db6-3030.idx", 0xf3693c6c, 0},
     {"db7-4030.idx", 0xa1067e2b, 0}, {"db8-4040.idx", 0x97ed951e, 0}, {"db9-5040.cpr", 0x83e06934, 0},
     {"db9-5040.idx", 0x1f866ec6, 0},
 };
-const int vmap_crc_rows = sizeof vmap_crc_table / sizeof vmap_crc_table[0];
 
 EgdbDriver* vmap_open(int maxpieces, int maxkings_1side_8pcs, int cache_mb, const char* directory, EgdbMessageFn msg,
                       EgdbKnownCrcs crcs) {

@@ -14,5 +14,5 @@ int vmap_lookup(EgdbDriver* driver, const Position* pos, int color, int conditio
 // Stores the average chain length of the block hashtable first.
 EgdbStats* vmap_get_stats(EgdbDriver* driver);
 
-extern const KnownCrc vmap_crc_table[];
-extern const int vmap_crc_rows;
+constexpr int VMAP_CRC_ROWS = 10;
+extern const KnownCrc vmap_crc_table[VMAP_CRC_ROWS];

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/fen.h"
+#include "egdb/egdb_formats.h"
 #include "engine/movegen.h"
 
 int wld_negate(int v) {
@@ -36,9 +37,7 @@ int wld_improves(int new_best, int old_best) { return improves_table[column(new_
 int wld_cutoff(int v, int bound) { return cutoff_table[column(v)][column(bound)]; }
 
 bool egdb_excludes_opp_captures(const EgdbInfo* info, const Position* pos) {
-    if (!info->is_cpr1) return false;
-    int pieces = popcount64(pos->black | pos->white);
-    return pieces >= 7 && (popcount64(pos->kings) >= 2 || pieces >= 9);
+    return info->is_cpr1 && egdb_capture_untrusted(popcount64(pos->black | pos->white), popcount64(pos->kings));
 }
 
 bool lookup_search_repetition(const Position* history, const Position* pos, int ply) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "engine/hashtable.h"
 #include "engine/options.h"
@@ -61,13 +62,18 @@ static void log_printf_egdb(const char* format, const char* arg) {
     egdb_log_message(line);
 }
 
+static bool holds_distances(const EgdbIdentity& id) {
+    const EgdbFormatRow* row = egdb_format_of_type(id.type);
+    return row && row->distances;
+}
+
 // The MTC folder must hold an MTC database: a WLD folder given here is refused.
 static EgdbDriver* open_mtc(const char* directory, int maxpieces, char* text) {
     char options[64];
     snprintf(options, sizeof options, "%s = %d;", "maxpieces", maxpieces);
     set_text(text, "Wait for MTC database init...");
     EgdbIdentity id;
-    if (identify_egdb_folder(directory, &id) != 0 || id.type != EGDB_MTC) {
+    if (identify_egdb_folder(directory, &id) != 0 || !holds_distances(id)) {
         log_printf_egdb("No MTC database found in %s\n", directory);
         return nullptr;
     }
@@ -90,12 +96,13 @@ static void init_from(const EngineOptions& o, i32 maxpieces_in_use, char* text) 
     __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
     mtc_driver_loaded = nullptr;
     set_wld_health(EgdbHealth{});
-    if (identify_egdb_folder(o.wld_directory, &id) != 0 || id.type == EGDB_MTC) {
+    if (identify_egdb_folder(o.wld_directory, &id) != 0 || holds_distances(id)) {
         log_printf_egdb("WLD database init failed: no WLD database found in %s\n", o.wld_directory);
         egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
         return;
     }
-    wld_is_cpr1_loaded = id.type == EGDB_WLD_CPR1 ? 1 : 0;
+    const EgdbFormatRow* row = egdb_format_of_type(id.type);
+    wld_is_cpr1_loaded = row && row->capture_untrusted ? 1 : 0;
     EgdbDriver* wld = egdb_open_identified(id, options, (int)o.wld_cache_mb, o.wld_directory, egdb_log_message);
     if (!wld) {
         log_printf_egdb("WLD database init failed: cannot open %s\n", o.wld_directory);

@@ -29,7 +29,7 @@ struct EgdbInfo {
     i32 maxpieces_1side;
     i32 maxkings_9pcs;
     i32 maxkings_1side_8pcs;
-    i32 is_cpr1;
+    i32 is_cpr1;  // 1 when the format's row says capture_untrusted
     // The working context of the database-backed search.
     i32 node_limit;
     i32 node_count;

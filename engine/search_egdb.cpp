@@ -1,5 +1,6 @@
 #include "engine/search_egdb.h"
 
+#include "egdb/egdb_formats.h"
 #include "engine/movegen.h"
 
 i32 egdb_probe_margin;
@@ -22,7 +23,7 @@ bool egdb_counts_in_range(const EgdbInfo& info, const EvalRecord& er) {
 }
 
 bool egdb_probe_needs_no_capture_test(const EgdbInfo& info, const EvalRecord& er) {
-    return !info.is_cpr1 || er.total < 7 || (er.total < 9 && er.black_kings + er.white_kings <= 1);
+    return !info.is_cpr1 || !egdb_capture_untrusted(er.total, er.black_kings + er.white_kings);
 }
 
 bool egdb_probe_allowed(const EgdbInfo& info, const Position& pos, Color side, const EvalRecord& er) {

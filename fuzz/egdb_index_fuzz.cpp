@@ -23,24 +23,28 @@
 
 #include "egdb/egdb_cache.h"
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_index.h"
 
 namespace {
 
+// A format by its type (byte 0 mod 5), its row's suffixes and whole-file
+// count, and a file of one material beyond those.
 struct Format {
     int type;
     const char* idx;
     const char* cpr;
     int whole;             // "db%d" files up to this count
-    const char* material;  // a file of one material beyond them
+    char material[16];
 };
 
-const Format formats[5] = {
-    {EGDB_WLD_RUNLEN, ".idx", ".cpr", 4, "db5-4010"},      {EGDB_MTC, ".idx_mtc", ".cpr_mtc", 4, "db5-4010"},
-    {EGDB_WLD_HUFF, ".idx", ".cpr", 4, "db5-4010"},        {EGDB_WLD_VMAP, ".idx", ".cpr", 4, "db5-4010"},
-    {EGDB_WLD_CPR1, ".idx1", ".cpr1", 5, "db6-5010"},
-};
+Format format_of(int type) {
+    const EgdbFormatRow& row = *egdb_format_of_type(type);
+    Format f{(int)row.type, row.index_suffix, row.block_suffix, row.whole_pieces, ""};
+    snprintf(f.material, sizeof f.material, "db%d-%d010", row.whole_pieces + 1, row.whole_pieces);
+    return f;
+}
 
 void write_file(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -68,7 +72,7 @@ const std::string& folder(int format) {
         if (!made) made = mkdtemp(fallback);
         if (!made) abort();
         dirs[format] = std::string(made) + "/";
-        const Format& f = formats[format];
+        const Format f = format_of(format);
         for (int n = 2; n <= f.whole; ++n)
             for (const char* suffix : {f.idx, f.cpr}) write_file(dirs[format] + "db" + std::to_string(n) + suffix, nullptr, 0);
     }
@@ -131,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)tables;
     const uint8_t mode = data[0];
-    const int fi = mode % 5;
-    const Format& f = formats[fi];
+    const int fi = mode % EGDB_FORMATS;
+    const Format f = format_of(fi);
     const bool cached = (mode & 8) != 0;
     const size_t rest = size - 3;
     const size_t index_size = rest ? ((size_t)data[1] | (size_t)data[2] << 8) % (rest + 1) : 0;

@@ -18,16 +18,13 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/fen.h"
-#include "egdb/egdb_cpr1.h"
 #include "egdb/egdb_driver.h"
-#include "egdb/egdb_huff.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_index.h"
-#include "egdb/egdb_mtc.h"
 #include "egdb/egdb_raw.h"
-#include "egdb/egdb_rle.h"
-#include "egdb/egdb_vmap.h"
 #include "egdb/mtc_write.h"
 #include "engine/movegen.h"
 
@@ -85,7 +82,8 @@ int main(int argc, char** argv) {
     init_binomial_table();
     init_slice_offset_table();
     // The distances only as far as the MTC database goes.
-    EgdbDriver* mtc = mtc_open(pieces, 1, (out + "/mtc_database").c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+    const EgdbFormatRow& mtc_row = *egdb_format_of_type(EGDB_MTC);
+    EgdbDriver* mtc = mtc_row.open(pieces, 0, 1, (out + "/" + mtc_row.folder).c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
     int mtc_pieces = 0, m1, k9, k8;
     if (mtc) mtc->egdb_get_pieces(mtc, &mtc_pieces, &m1, &k9, &k8);
     if (raw_load(&store, (out + "/raw").c_str(), pieces, 0) != 0 ||
@@ -97,19 +95,18 @@ int main(int argc, char** argv) {
     // Opened as their formats, whether or not the program knows their CRCs yet.
     struct Wld {
         const char* folder;
-        EgdbDriver* (*open)(int, int, int, const char*, EgdbMessageFn, EgdbKnownCrcs);
         EgdbDriver* driver;
         u64 wrong;
-    } wlds[] = {{"wld_database", rle_open, nullptr, 0},
-                {"cpr1_database", cpr1_open, nullptr, 0},
-                {"vmap_database", vmap_open, nullptr, 0},
-                {"huff_database", huff_open, nullptr, 0}};
-    for (Wld& w : wlds) {
-        w.driver = w.open(pieces, -1, 200, (out + "/" + w.folder).c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
+    };
+    std::vector<Wld> wlds;
+    for (const EgdbFormatRow& row : egdb_formats) {
+        if (row.distances) continue;
+        Wld w{row.folder, row.open(pieces, -1, 200, (out + "/" + row.folder).c_str(), nullptr, EgdbKnownCrcs{nullptr, 0}), 0};
         if (w.driver) printf("%s: compared\n", w.folder);
+        wlds.push_back(w);
     }
     if (!wlds[0].driver) {
-        fprintf(stderr, "no WLD database in %s/wld_database\n", out.c_str());
+        fprintf(stderr, "no WLD database in %s/%s\n", out.c_str(), wlds[0].folder);
         return 1;
     }
     std::mt19937_64 rng(1);

@@ -61,6 +61,16 @@ static bool listed(const std::string& list, const char* word) {
     return false;
 }
 
+// Every format's name, comma-separated.
+static std::string format_names() {
+    std::string names;
+    for (const EgdbFormatRow& row : egdb_formats) {
+        if (!names.empty()) names += ',';
+        names += row.name;
+    }
+    return names;
+}
+
 static u64 total_bytes(const std::vector<WrittenFile>& files) {
     u64 n = 0;
     for (const WrittenFile& f : files) n += f.bytes;
@@ -117,7 +127,7 @@ int main(int argc, char** argv) {
     std::string out = "egdb_out";
     const char* tables = nullptr;
     const char* check_tables = nullptr;
-    std::string formats = "rle,mtc,cpr1,vmap,huff";
+    std::string formats = format_names();
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--pieces") && i + 1 < argc)
             pieces = atoi(argv[++i]);
@@ -136,7 +146,8 @@ int main(int argc, char** argv) {
         else {
             fprintf(stderr,
                     "usage: egdb_gen [--pieces N] [--mtc-pieces M] [--threads T] [--out DIR] [--tables FILE]\n"
-                    "                [--formats rle,mtc,cpr1,vmap,huff] [--check-tables FILE]\n");
+                    "                [--formats %s] [--check-tables FILE]\n",
+                    format_names().c_str());
             return 2;
         }
     }
@@ -218,20 +229,19 @@ int main(int argc, char** argv) {
     printf("solved 2 to %d pieces in %.1f s with %d threads\n", pieces, seconds_since(start), threads);
 
     std::vector<WrittenFolder> folders;
-    for (int k = 0; k < DB_FORMATS; ++k) {
-        const DbFormatInfo& kind = db_formats[k];
+    for (const EgdbFormatRow& kind : egdb_formats) {
         if (!listed(formats, kind.name)) continue;
-        const int n = k == DB_MTC ? mtc_pieces : pieces;
+        const int n = kind.distances ? mtc_pieces : pieces;
         if (n < 2) continue;
         const std::string dir = out + "/" + kind.folder;
         make_dir(dir);
         const auto t = std::chrono::steady_clock::now();
         printf("writing %s (%d to %d pieces)\n", kind.folder, 2, n);
         fflush(stdout);
-        WrittenFolder folder{(DbFormat)k, n, {}};
+        WrittenFolder folder{&kind, n, {}};
         WriteReport report{kind.folder, {0, 0, t}, t};
         const WriteProgress progress{report_written, &report};
-        if (write_db_files((DbFormat)k, raw.c_str(), dir.c_str(), n, &folder.files, threads, &progress)) {
+        if (write_db_files(kind, raw.c_str(), dir.c_str(), n, &folder.files, threads, &progress)) {
             fprintf(stderr, "egdb_gen: writing %s failed\n", dir.c_str());
             return 1;
         }

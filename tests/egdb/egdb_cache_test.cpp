@@ -9,14 +9,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "egdb/cpr1_write.h"
 #include "egdb/egdb_cache.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_rle.h"
-#include "egdb/huff_write.h"
-#include "egdb/mtc_write.h"
-#include "egdb/rle_write.h"
-#include "egdb/vmap_write.h"
 #include "tests/egdb/db_reader.h"
 #include "tests/egdb/egdb_messages.h"
 #include "tests/egdb/written_folder.h"
@@ -42,17 +38,18 @@ struct Format {
     const char* far_record;
 };
 
+// The row's name, type, writer and files, with the test's own records.
+constexpr Format format_of(EgdbType type, const char* material, const char* far_record) {
+    const EgdbFormatRow& r = *egdb_format_of_type(type);
+    return Format{r.name, (int)r.type, r.write, r.index_suffix, r.block_suffix, r.whole_pieces, material, far_record};
+}
+
 const Format formats[] = {
-    {"rle", EGDB_WLD_RUNLEN, rle_write_subslice, ".idx", ".cpr", 4, "db5-4010",
-     "BASE0,1,1,0,0,b:8589934588/0\n1\n2\n3\n4\n"},
-    {"mtc", EGDB_MTC, mtc_write_subslice, ".idx_mtc", ".cpr_mtc", 4, "db5-4010",
-     "BASE0,1,1,0,0,b:8589934588/0\n1 2 3 4\n"},
-    {"cpr1", EGDB_WLD_CPR1, cpr1_write_subslice, ".idx1", ".cpr1", 5, "db6-5010",
-     "BASE0,1,1,0,0,b:2147483647/0,0,228\n100,0,228\n"},
-    {"vmap", EGDB_WLD_VMAP, vmap_write_subslice, ".idx", ".cpr", 4, "db5-4010",
-     "BASE0,1,1,0,0,b:8589934588/0\n# vmap 0: 1,2,3\n1\n2\n3\n4\n"},
-    {"huff", EGDB_WLD_HUFF, huff_write_subslice, ".idx", ".cpr", 4, "db5-4010",
-     "BASE0,1,1,0,0,b:2147483647,0:1,2\n100:1,2\n"},
+    format_of(EGDB_WLD_RUNLEN, "db5-4010", "BASE0,1,1,0,0,b:8589934588/0\n1\n2\n3\n4\n"),
+    format_of(EGDB_MTC, "db5-4010", "BASE0,1,1,0,0,b:8589934588/0\n1 2 3 4\n"),
+    format_of(EGDB_WLD_CPR1, "db6-5010", "BASE0,1,1,0,0,b:2147483647/0,0,228\n100,0,228\n"),
+    format_of(EGDB_WLD_VMAP, "db5-4010", "BASE0,1,1,0,0,b:8589934588/0\n# vmap 0: 1,2,3\n1\n2\n3\n4\n"),
+    format_of(EGDB_WLD_HUFF, "db5-4010", "BASE0,1,1,0,0,b:2147483647,0:1,2\n100:1,2\n"),
 };
 
 // Values of slice 1,0,1,0 with black to move: results for the WLD formats,

@@ -5,13 +5,8 @@
 
 #include <filesystem>
 
-#include "egdb/cpr1_write.h"
 #include "egdb/egdb_cache.h"
-#include "egdb/egdb_cpr1.h"
-#include "egdb/egdb_huff.h"
-#include "egdb/egdb_vmap.h"
-#include "egdb/huff_write.h"
-#include "egdb/vmap_write.h"
+#include "egdb/egdb_formats.h"
 #include "tests/egdb/egdb_messages.h"
 #include "tests/egdb/eight_threads.h"
 #include "tests/egdb/written_folder.h"
@@ -30,10 +25,17 @@ struct Format {
     int big_m[4];
 };
 
+// The row's name, type, open, writer and files, with the test's big file.
+constexpr Format format_of(EgdbType type, const char* big, int bm, int bk, int wm, int wk) {
+    const EgdbFormatRow& r = *egdb_format_of_type(type);
+    return Format{r.name, (u32)r.type, r.open, r.write, r.index_suffix, r.block_suffix, r.whole_pieces, big,
+                  {bm, bk, wm, wk}};
+}
+
 const Format formats[] = {
-    {"cpr1", EGDB_WLD_CPR1, cpr1_open, cpr1_write_subslice, ".idx1", ".cpr1", 5, "db6-3030", {3, 0, 3, 0}},
-    {"vmap", EGDB_WLD_VMAP, vmap_open, vmap_write_subslice, ".idx", ".cpr", 4, "db5-1211", {1, 2, 1, 1}},
-    {"huff", EGDB_WLD_HUFF, huff_open, huff_write_subslice, ".idx", ".cpr", 4, "db5-1211", {1, 2, 1, 1}},
+    format_of(EGDB_WLD_CPR1, "db6-3030", 3, 0, 3, 0),
+    format_of(EGDB_WLD_VMAP, "db5-1211", 1, 2, 1, 1),
+    format_of(EGDB_WLD_HUFF, "db5-1211", 1, 2, 1, 1),
 };
 
 // Per format, written when a test of it first needs them (each test runs in

@@ -63,8 +63,9 @@ protected:
         std::vector<WrittenFile> files;
         ASSERT_EQ(write_wld_database(raw.c_str(), wld_dir.c_str(), 3, &files), 0);
         ASSERT_EQ(write_mtc_database(raw.c_str(), mtc_dir.c_str(), 3, &files), 0);
-        for (DbFormat f : {DB_CPR1, DB_VMAP, DB_HUFF}) {
-            const std::string d = dir + "/" + db_formats[f].folder;
+        for (EgdbType type : {EGDB_WLD_CPR1, EGDB_WLD_VMAP, EGDB_WLD_HUFF}) {
+            const EgdbFormatRow& f = *egdb_format_of_type(type);
+            const std::string d = dir + "/" + f.folder;
             std::filesystem::create_directories(d);
             ASSERT_EQ(write_db_files(f, raw.c_str(), d.c_str(), 3, &files, 3), 0);
         }

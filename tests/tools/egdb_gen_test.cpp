@@ -129,18 +129,25 @@ TEST_F(EgdbGen, DatabaseFilesHoldEverySliceOnce) {
 // change of the solver, the writers or the move generator that alters them
 // must come with new tables (egdb_gen --tables).
 TEST_F(EgdbGen, SmallFilesAreTheOnesTheProgramKnows) {
-    const EgdbKnownCrcs tables[DB_FORMATS] = {egdb_own_known_crcs, egdb_own_known_crcs, egdb_own_cpr1_crcs,
-                                              egdb_own_vmap_crcs, egdb_own_huff_crcs};
-    for (int k = 0; k < DB_FORMATS; ++k) {
-        const std::string out = dir + "_files" + db_formats[k].name;
+    const struct {
+        EgdbType type;
+        const EgdbKnownCrcs* table;
+    } tables[] = {{EGDB_WLD_RUNLEN, &egdb_own_known_crcs}, {EGDB_MTC, &egdb_own_known_crcs},
+                  {EGDB_WLD_CPR1, &egdb_own_cpr1_crcs},    {EGDB_WLD_VMAP, &egdb_own_vmap_crcs},
+                  {EGDB_WLD_HUFF, &egdb_own_huff_crcs}};
+    ASSERT_EQ(sizeof tables / sizeof tables[0], (size_t)EGDB_FORMATS);
+    for (const auto& c : tables) {
+        const EgdbFormatRow& format = *egdb_format_of_type(c.type);
+        EXPECT_EQ(format.own_crcs, c.table) << format.name;
+        const std::string out = dir + "_files" + format.name;
         std::filesystem::create_directories(out);
         std::vector<WrittenFile> files;
-        ASSERT_EQ(write_db_files((DbFormat)k, dir.c_str(), out.c_str(), 3, &files), 0);
+        ASSERT_EQ(write_db_files(format, dir.c_str(), out.c_str(), 3, &files), 0);
         ASSERT_EQ(files.size(), 4u);
         for (const WrittenFile& f : files) {
-            const KnownCrc* row = find_file_crc(f.name.c_str(), tables[k].rows, tables[k].count);
+            const KnownCrc* row = find_file_crc(f.name.c_str(), c.table->rows, c.table->count);
             ASSERT_NE(row, nullptr) << f.name;
-            EXPECT_EQ(row->crc, f.crc) << db_formats[k].name << " " << f.name;
+            EXPECT_EQ(row->crc, f.crc) << format.name << " " << f.name;
         }
         std::filesystem::remove_all(out);
     }
@@ -155,11 +162,12 @@ TEST_F(EgdbGen, FilesTheTablesDoNotHoldAreNamed) {
     ASSERT_EQ(read_own_tables(source.c_str(), &rows), 0);
     const std::string out = dir + "_checked";
     std::vector<WrittenFolder> folders;
-    for (DbFormat f : {DB_RUNLEN, DB_CPR1}) {
-        std::filesystem::create_directories(out + "/" + db_formats[f].folder);
-        WrittenFolder folder{f, 3, {}};
-        ASSERT_EQ(write_db_files(f, dir.c_str(), (out + "/" + db_formats[f].folder).c_str(), 3, &folder.files), 0);
-        EXPECT_TRUE(unknown_files(rows, folder).empty()) << db_formats[f].name;
+    for (EgdbType type : {EGDB_WLD_RUNLEN, EGDB_WLD_CPR1}) {
+        const EgdbFormatRow& f = *egdb_format_of_type(type);
+        std::filesystem::create_directories(out + "/" + f.folder);
+        WrittenFolder folder{&f, 3, {}};
+        ASSERT_EQ(write_db_files(f, dir.c_str(), (out + "/" + f.folder).c_str(), 3, &folder.files), 0);
+        EXPECT_TRUE(unknown_files(rows, folder).empty()) << f.name;
         folders.push_back(folder);
     }
     // What write_own_tables writes reads back as tables that hold the files.
@@ -217,7 +225,8 @@ TEST_F(EgdbGen, FilesTheTablesDoNotHoldAreNamed) {
 
 // The writers' files are the same whatever the thread count.
 TEST_F(EgdbGen, FilesDoNotDependOnTheWritingThreads) {
-    for (DbFormat f : {DB_RUNLEN, DB_CPR1}) {
+    for (EgdbType type : {EGDB_WLD_RUNLEN, EGDB_WLD_CPR1}) {
+        const EgdbFormatRow& f = *egdb_format_of_type(type);
         std::vector<WrittenFile> one, three;
         const std::string a = dir + "_one", b = dir + "_three";
         std::filesystem::create_directories(a);

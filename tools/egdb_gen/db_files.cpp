@@ -8,21 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "egdb/cpr1_write.h"
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_file.h"
-#include "egdb/huff_write.h"
-#include "egdb/mtc_write.h"
-#include "egdb/rle_write.h"
-#include "egdb/vmap_write.h"
-
-const DbFormatInfo db_formats[DB_FORMATS] = {
-    {"rle", "wld_database", EGDB_WLD_RUNLEN, ".idx", ".cpr", 4, true},
-    {"mtc", "mtc_database", EGDB_MTC, ".idx_mtc", ".cpr_mtc", 4, true},
-    {"cpr1", "cpr1_database", EGDB_WLD_CPR1, ".idx1", ".cpr1", 5, true},
-    {"vmap", "vmap_database", EGDB_WLD_VMAP, ".idx", ".cpr", 4, true},
-    {"huff", "huff_database", EGDB_WLD_HUFF, ".idx", ".cpr", 4, false},
-};
 
 std::vector<DbFileName> db_file_names(int max_pieces, int whole_pieces) {
     std::vector<DbFileName> out;
@@ -102,25 +89,12 @@ int write_records(const DbFileName& file, Write write) {
 
 }  // namespace
 
-namespace {
-
-using WldWriteFn = int (*)(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, WldValueFn value,
-                           const void* ctx, u64 count);
-const WldWriteFn wld_writers[DB_FORMATS] = {rle_write_subslice, nullptr, cpr1_write_subslice, vmap_write_subslice,
-                                            huff_write_subslice};
-
-int write_wld_record(DbFormat format, DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first,
-                     u64 count) {
-    SliceValues v{s.wld.data(), first};
-    return wld_writers[format](w, m[0], m[1], m[2], m[3], q, color, wld_value, &v, count);
+// The values a format's record holds: results, or MTC stored distances.
+static int write_record(const EgdbFormatRow& format, DbWriter* w, const int* m, int color, int q, const RawSlice& s,
+                        u64 first, u64 count) {
+    SliceValues v{format.distances ? s.dtc.data() : s.wld.data(), first};
+    return format.write(w, m[0], m[1], m[2], m[3], q, color, format.distances ? mtc_value : wld_value, &v, count);
 }
-
-int write_mtc_record(DbFormat, DbWriter* w, const int* m, int color, int q, const RawSlice& s, u64 first, u64 count) {
-    SliceValues v{s.dtc.data(), first};
-    return mtc_write_subslice(w, m[0], m[1], m[2], m[3], q, color, mtc_value, &v, count);
-}
-
-}  // namespace
 
 static u64 file_positions(const DbFileName& file) {
     u64 n = 0;
@@ -131,14 +105,12 @@ static u64 file_positions(const DbFileName& file) {
     return n;
 }
 
-int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int max_pieces,
+int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char* dir, int max_pieces,
                    std::vector<WrittenFile>* files, int threads, const WriteProgress* progress) {
     // The files hold different materials, so the workers share one store.
     static RawStore store;
-    const DbFormatInfo& kind = db_formats[format];
-    const int with_dtc = format == DB_MTC;
-    auto write = format == DB_MTC ? write_mtc_record : write_wld_record;
-    const std::vector<DbFileName> names = db_file_names(max_pieces, kind.whole_pieces);
+    const int with_dtc = format.distances;
+    const std::vector<DbFileName> names = db_file_names(max_pieces, format.whole_pieces);
     std::vector<int> failed(names.size(), 0);
     std::atomic<size_t> next{0};
     u64 positions_total = 0, positions_done = 0;
@@ -148,8 +120,8 @@ int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int ma
         for (size_t i; (i = next.fetch_add(1)) < names.size();) {
             const DbFileName& file = names[i];
             char idx[1024], cpr[1024];
-            snprintf(idx, sizeof idx, "%s/%s%s", dir, file.name, kind.idx_suffix);
-            snprintf(cpr, sizeof cpr, "%s/%s%s", dir, file.name, kind.cpr_suffix);
+            snprintf(idx, sizeof idx, "%s/%s%s", dir, file.name, format.index_suffix);
+            snprintf(cpr, sizeof cpr, "%s/%s%s", dir, file.name, format.block_suffix);
             DbWriter w;
             if (db_writer_open(&w, idx, cpr)) {
                 failed[i] = 1;
@@ -161,7 +133,7 @@ int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int ma
             }
             failed[i] = failed[i] || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
                             const RawSlice& s = store.slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
-                            return write(format, &w, m, color, q, s, first, count);
+                            return write_record(format, &w, m, color, q, s, first, count);
                         });
             for (int k = 0; k < file.count; ++k) {
                 const int* m = file.materials[k];
@@ -181,46 +153,46 @@ int write_db_files(DbFormat format, const char* raw_dir, const char* dir, int ma
     for (std::thread& t : workers) t.join();
     for (size_t i = 0; i < names.size(); ++i) {
         if (failed[i]) return 1;
-        note_file(dir, names[i].name, kind.idx_suffix, files);
-        note_file(dir, names[i].name, kind.cpr_suffix, files);
+        note_file(dir, names[i].name, format.index_suffix, files);
+        note_file(dir, names[i].name, format.block_suffix, files);
     }
     return 0;
 }
 
 int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files) {
-    return write_db_files(DB_RUNLEN, raw_dir, dir, max_pieces, files);
+    return write_db_files(*egdb_format_of_type(EGDB_WLD_RUNLEN), raw_dir, dir, max_pieces, files);
 }
 
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files) {
-    return write_db_files(DB_MTC, raw_dir, dir, max_pieces, files);
+    return write_db_files(*egdb_format_of_type(EGDB_MTC), raw_dir, dir, max_pieces, files);
 }
 
-// The known-CRC tables of the source file: the run-length and MTC files
-// share one, each other format has its own.
-struct CrcTable {
-    DbFormat formats[2];
-    const char* array;
-    const char* table;
-};
-static const CrcTable crc_tables[] = {{{DB_RUNLEN, DB_MTC}, "own_crcs", "egdb_own_known_crcs"},
-                                      {{DB_CPR1, DB_CPR1}, "own_cpr1_crcs", "egdb_own_cpr1_crcs"},
-                                      {{DB_VMAP, DB_VMAP}, "own_vmap_crcs", "egdb_own_vmap_crcs"},
-                                      {{DB_HUFF, DB_HUFF}, "own_huff_crcs", "egdb_own_huff_crcs"}};
-constexpr int CRC_TABLES = sizeof crc_tables / sizeof crc_tables[0];
+// The known-CRC tables of the source file, by the names the rows give them
+// (formats that share a table give the same names), in the rows' order.
+static std::vector<const EgdbFormatRow*> crc_tables() {
+    std::vector<const EgdbFormatRow*> tables;
+    for (const EgdbFormatRow& row : egdb_formats) {
+        bool seen = false;
+        for (const EgdbFormatRow* t : tables) seen = seen || !strcmp(t->own_crcs_table, row.own_crcs_table);
+        if (!seen) tables.push_back(&row);
+    }
+    return tables;
+}
 
-static int crc_table_of(DbFormat format) {
-    for (int t = 0; t < CRC_TABLES; ++t)
-        if (crc_tables[t].formats[0] == format || crc_tables[t].formats[1] == format) return t;
+static int crc_table_of(const EgdbFormatRow& format) {
+    const std::vector<const EgdbFormatRow*> tables = crc_tables();
+    for (size_t t = 0; t < tables.size(); ++t)
+        if (!strcmp(tables[t]->own_crcs_table, format.own_crcs_table)) return (int)t;
     return -1;
 }
 
 // The index file that identifies a folder of the given piece count.
-static std::string identifying_name(const DbFormatInfo& kind, int pieces) {
+static std::string identifying_name(const EgdbFormatRow& kind, int pieces) {
     char name[64];
     if (pieces <= kind.whole_pieces)
-        snprintf(name, sizeof name, "db%d%s", pieces, kind.idx_suffix);
+        snprintf(name, sizeof name, "db%d%s", pieces, kind.index_suffix);
     else
-        snprintf(name, sizeof name, "db%d-%d0%d0%s", pieces, (pieces + 1) / 2, pieces / 2, kind.idx_suffix);
+        snprintf(name, sizeof name, "db%d-%d0%d0%s", pieces, (pieces + 1) / 2, pieces / 2, kind.index_suffix);
     return name;
 }
 
@@ -250,7 +222,7 @@ int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders
     for (const WrittenFolder& d : folders) top = d.pieces > top ? d.pieces : top;
     for (int n = top; n >= 2; --n)
         for (const WrittenFolder& d : folders) {
-            const DbFormatInfo& kind = db_formats[d.format];
+            const EgdbFormatRow& kind = *d.format;
             if (n > d.pieces || !kind.identified) continue;
             const std::string name = identifying_name(kind, n);
             u32 crc = 0;
@@ -264,12 +236,12 @@ int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders
             ++rows;
         }
     fprintf(f, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
-    for (const CrcTable& t : crc_tables) {
+    for (const EgdbFormatRow* t : crc_tables()) {
         std::vector<WrittenFile> files;
         for (const WrittenFolder& d : folders)
-            if (d.format == t.formats[0] || d.format == t.formats[1])
+            if (!strcmp(d.format->own_crcs_table, t->own_crcs_table))
                 files.insert(files.end(), d.files.begin(), d.files.end());
-        write_crc_table(f, t.array, t.table, files);
+        write_crc_table(f, t->own_crcs_array, t->own_crcs_table, files);
     }
     return fclose(f) ? 1 : 0;
 }
@@ -278,6 +250,7 @@ int read_own_tables(const char* path, std::vector<OwnTableRow>* rows) {
     FILE* f = fopen(path, "r");
     if (!f) return 1;
     rows->clear();
+    const std::vector<const EgdbFormatRow*> tables = crc_tables();
     int table = -1;
     char line[512], name[128];
     while (fgets(line, sizeof line, f)) {
@@ -285,8 +258,8 @@ int read_own_tables(const char* path, std::vector<OwnTableRow>* rows) {
         unsigned crc = 0;
         if (sscanf(line, "static const KnownCrc %127[A-Za-z0-9_]", name) == 1) {
             table = -1;
-            for (int t = 0; t < CRC_TABLES; ++t)
-                if (!strcmp(name, crc_tables[t].array)) table = t;
+            for (size_t t = 0; t < tables.size(); ++t)
+                if (!strcmp(name, tables[t]->own_crcs_array)) table = (int)t;
         } else if (sscanf(line, " {\"%127[^\"]\", 0x%x", name, &crc) == 2 && table >= 0) {
             row.type = -1;
             row.table = table;
@@ -305,8 +278,8 @@ int read_own_tables(const char* path, std::vector<OwnTableRow>* rows) {
 }
 
 std::vector<std::string> unknown_files(const std::vector<OwnTableRow>& rows, const WrittenFolder& folder) {
-    const DbFormatInfo& kind = db_formats[folder.format];
-    const int table = crc_table_of(folder.format);
+    const EgdbFormatRow& kind = *folder.format;
+    const int table = crc_table_of(kind);
     std::vector<std::string> out;
     char line[256];
     auto report = [&](const std::string& name, u32 crc, const char* what, const OwnTableRow* row) {

@@ -1,0 +1,9 @@
+#include "egdb/egdb_formats.h"
+
+#include <cstring>
+
+const EgdbFormatRow* egdb_format_named(const char* name) {
+    for (const EgdbFormatRow& row : egdb_formats)
+        if (!strcmp(row.name, name)) return &row;
+    return nullptr;
+}
