@@ -23,7 +23,7 @@ protected:
     }
     // db2 to db5 with db4's index and block bytes given.
     void folder_with_db4(const std::string& index, const std::vector<u8>& blocks) {
-        empty_small_files(dir, 5, ".idx1", ".cpr1");
+        empty_format_files(dir, EGDB_WLD_CPR1);
         write_text(dir.file("db4.idx1"), index);
         write_bytes(dir.file("db4.cpr1"), blocks);
     }
@@ -109,7 +109,7 @@ TEST_F(Cpr1Test, WhereEachSubsliceEnds) {
 }
 
 TEST_F(Cpr1Test, PiecesSidesAndMissingSlices) {
-    empty_small_files(dir, 5, ".idx1", ".cpr1");
+    empty_format_files(dir, EGDB_WLD_CPR1);
     write_text(dir.file("db3.idx1"), "BASE1,1,1,0,0,b:=\nBASE0,2,1,0,0,b:+\nBASE0,2,1,0,0,w:-\n");
     ASSERT_NE(open(7), nullptr) << egdb_test_messages();
     EXPECT_TRUE(messages_have(dir.path + "db6-3030.cpr1 not present\n"));
@@ -138,7 +138,7 @@ TEST_F(Cpr1Test, PiecesSidesAndMissingSlices) {
 }
 
 TEST_F(Cpr1Test, KingLevelsOfEightAndNinePieces) {
-    empty_small_files(dir, 5, ".idx1", ".cpr1");
+    empty_format_files(dir, EGDB_WLD_CPR1);
     write_text(dir.file("db8-2240.idx1"), "BASE2,2,4,0,0,w:=\n");
     write_bytes(dir.file("db8-2240.cpr1"), {});
     write_text(dir.file("db9-4140.idx1"), "BASE4,1,4,0,0,b:=\n");
@@ -188,7 +188,7 @@ TEST_F(Cpr1Test, ValueMapsAndDamagedData) {
 // preload has read: the conditional flag finds each of them, across the
 // block where one subslice ends and the next begins.
 TEST_F(Cpr1Test, PreloadedBlocksAndTheConditionalFlag) {
-    empty_small_files(dir, 5, ".idx1", ".cpr1");
+    empty_format_files(dir, EGDB_WLD_CPR1);
     std::vector<u8> busy(16000000);  // over 3 MiB: more than the 2 MiB that leave room for whole files
     std::mt19937 rng(3);
     for (u8& v : busy) v = (u8)(EGDB_WIN + rng() % 3);

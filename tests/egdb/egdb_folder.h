@@ -1,5 +1,5 @@
 // Small database folders written by hand for the driver tests: a temporary
-// folder, files with a forged CRC-32, and index/block file pairs whose
+// folder, the empty files a format's folder needs, files with a forged CRC-32, and index/block file pairs whose
 // subslices hold given bytes, laid out one after the other as the writers do.
 #pragma once
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "base/crc32.h"
 #include "egdb/egdb_file.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_index.h"
 
 struct TempFolder {
@@ -43,6 +44,20 @@ inline void write_bytes(const std::string& path, const std::vector<u8>& bytes) {
 
 inline void write_text(const std::string& path, const std::string& text) {
     write_bytes(path, std::vector<u8>(text.begin(), text.end()));
+}
+
+// The files that must be there, empty: db2 up to db<whole>.
+inline void empty_small_files(const TempFolder& dir, int whole, const char* idx_suffix, const char* cpr_suffix) {
+    for (int n = 2; n <= whole; ++n) {
+        write_text(dir.file("db" + std::to_string(n) + idx_suffix), "");
+        write_bytes(dir.file("db" + std::to_string(n) + cpr_suffix), {});
+    }
+}
+
+// Those of a format: its whole files with its suffixes, as its row gives them.
+inline void empty_format_files(const TempFolder& dir, EgdbType type) {
+    const EgdbFormatRow& f = *egdb_format_of_type(type);
+    empty_small_files(dir, f.whole_pieces, f.index_suffix, f.block_suffix);
 }
 
 // Appends four bytes that make the CRC-32 of the data the target.

@@ -62,11 +62,7 @@ TEST(EgdbFormats, EveryTypeHasOneRowWithItsFilesAndRules) {
 TEST(EgdbFormats, EachOpenReadsTheFilesOfItsRow) {
     for (const EgdbFormatRow& row : egdb_formats) {
         TempFolder dir;
-        for (int n = 2; n <= row.whole_pieces; ++n) {
-            const std::string base = dir.file("db" + std::to_string(n));
-            write_text(base + row.index_suffix, "");
-            write_bytes(base + row.block_suffix, {});
-        }
+        empty_format_files(dir, row.type);
         EgdbDriver* d = row.open(row.whole_pieces, -1, 10, dir.path.c_str(), nullptr, EgdbKnownCrcs{nullptr, 0});
         ASSERT_NE(d, nullptr) << row.name;
         const EgdbCore* core = egdb_core_of(d);

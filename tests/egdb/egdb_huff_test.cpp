@@ -128,7 +128,7 @@ protected:
         init_slice_offset_table();
         ASSERT_EQ(init_huff_tables(), 0);
         egdb_test_messages().clear();
-        empty_small_files(dir, 4, ".idx", ".cpr");
+        empty_format_files(dir, EGDB_WLD_HUFF);
     }
     void TearDown() override {
         if (driver) driver->egdb_close(driver);

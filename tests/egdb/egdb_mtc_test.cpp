@@ -131,10 +131,7 @@ TEST_F(MtcTest, UnitNumbersThatStartBlocksAreKept) {
 
 TEST_F(MtcTest, ConditionalLookupOfABlockNotInTheCacheDoesNotRead) {
     TempFolder dir;
-    for (const char* n : {"db2", "db3", "db4"}) {
-        write_text(dir.file(std::string(n) + ".idx_mtc"), "");
-        write_bytes(dir.file(std::string(n) + ".cpr_mtc"), {});
-    }
+    empty_format_files(dir, EGDB_MTC);
     // Two blocks more than the 640 buffers: the preload leaves the last two out.
     FilePair db5(4096, mtc_run_lengths);
     db5.add_stored(0, 3, 0, 2, 0, BLACK, std::vector<u8>(642 * 16384, 95));

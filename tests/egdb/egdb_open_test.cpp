@@ -19,14 +19,6 @@ void forged_index(const TempFolder& dir, const std::string& name, u32 crc) {
     write_bytes(dir.file(name), bytes);
 }
 
-// The files every run-length folder needs: db2 to db4, empty.
-void small_rle_files(const TempFolder& dir) {
-    for (const char* n : {"db2", "db3", "db4"}) {
-        write_text(dir.file(std::string(n) + ".idx"), "");
-        write_bytes(dir.file(std::string(n) + ".cpr"), {});
-    }
-}
-
 TEST(EgdbFile, CrcOfKnownTextAndAbortBeforeFirstChunk) {
     TempFolder dir;
     write_text(dir.file("a"), "123456789");
@@ -165,7 +157,7 @@ TEST(EgdbOpen, NothingIdentifiedLogsAndGivesNull) {
 
 TEST(EgdbOpen, TheMaxpiecesOptionOnlyLowersTheIdentifiedCount) {
     TempFolder dir;
-    small_rle_files(dir);
+    empty_format_files(dir, EGDB_WLD_RUNLEN);
     forged_index(dir, "db9-5040.idx", 0xa6c3208e);
     struct Case {
         const char* options;
@@ -236,7 +228,7 @@ TEST(EgdbOpen, OwnRowsOpenTheDriverOfTheirFormat) {
         d->egdb_close(d);
     }
     TempFolder dir;
-    small_rle_files(dir);
+    empty_format_files(dir, EGDB_WLD_RUNLEN);
     EgdbDriver* d = egdb_open_identified(EgdbIdentity{EGDB_WLD_HUFF, 4, true}, "", 10, dir.path.c_str(), nullptr);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(*(u32*)d->driver_data, (u32)EGDB_WLD_HUFF);
@@ -251,43 +243,43 @@ TEST(EgdbOpen, FailuresLeaveNoHandle) {
     } cases[] = {
         {"db3 block file missing",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              remove(d.file("db3.cpr").c_str());
          },
          "Cannot open "},
         {"index file missing",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              remove(d.file("db4.idx").c_str());
          },
          "cannot open index file "},
         {"bad single value",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              write_text(d.file("db2.idx"), "BASE1,0,1,0,0,b:x\n");
          },
          "Bad singlevalue line in "},
         {"count out of range",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              write_text(d.file("db2.idx"), "BASE1,0,7,0,0,b:+\n");
          },
          "Error parsing "},
         {"subslice number out of range",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              write_text(d.file("db2.idx"), "BASE1,0,1,0,1,b:+\n");
          },
          "Error parsing "},
         {"start byte out of range",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              write_text(d.file("db2.idx"), "BASE1,0,1,0,0,b:0/1024\n");
          },
          "Bad line in "},
         {"head without its start byte",
          [](const TempFolder& d) {
-             small_rle_files(d);
+             empty_format_files(d, EGDB_WLD_RUNLEN);
              write_text(d.file("db2.idx"), "BASE1,0,1,0,0,b:0\n");
          },
          "Bad line in "},
@@ -311,7 +303,7 @@ TEST(EgdbOpen, AFolderNameTooLongForItsFilesIsRefused) {
 
 TEST(EgdbOpen, MissingLargerFilesAreReportedAndLeftOut) {
     TempFolder dir;
-    small_rle_files(dir);
+    empty_format_files(dir, EGDB_WLD_RUNLEN);
     egdb_test_messages().clear();
     EgdbDriver* d = rle_open(5, -1, 10, dir.path.c_str(), collect_message, EgdbKnownCrcs{rle_crc_table, 5});
     ASSERT_NE(d, nullptr);

@@ -23,10 +23,10 @@ protected:
         if (driver) driver->egdb_close(driver);
     }
     void small_files(const TempFolder& dir, bool db2 = true) {
-        for (const char* n : {"db2", "db3", "db4"}) {
-            if (!db2 && std::string(n) == "db2") continue;
-            write_text(dir.file(std::string(n) + ".idx"), "");
-            write_bytes(dir.file(std::string(n) + ".cpr"), {});
+        empty_format_files(dir, EGDB_WLD_RUNLEN);
+        if (!db2) {
+            std::remove(dir.file("db2.idx").c_str());
+            std::remove(dir.file("db2.cpr").c_str());
         }
     }
     EgdbDriver* open(const TempFolder& dir, int maxpieces, int cache_mb) {
@@ -132,10 +132,7 @@ protected:
         init_slice_offset_table();
         init_decompress_tables();
         folder = new TempFolder;
-        for (const char* n : {"db2", "db3", "db4"}) {
-            write_text(folder->file(std::string(n) + ".idx"), "");
-            write_bytes(folder->file(std::string(n) + ".cpr"), {});
-        }
+        empty_format_files(*folder, EGDB_WLD_RUNLEN);
         big = new std::vector<u8>(21 * 1024 * 1024);
         std::mt19937 rng(7);
         for (u8& b : *big) b = (u8)(rng() % 81);

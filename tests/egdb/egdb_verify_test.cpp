@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CallerVerify, ::testing::Values(0, 1),
 TEST(HuffVerify, TheLogFormConfirmsOurFiles) {
     init_popcount();
     TempFolder dir;
-    empty_small_files(dir, 4, ".idx", ".cpr");
+    empty_format_files(dir, EGDB_WLD_HUFF);
     std::vector<std::string> names = {"db2.idx", "db2.cpr", "db3.idx", "db3.cpr", "db4.idx", "db4.cpr"};
     std::vector<KnownCrc> crcs;
     for (const std::string& n : names) {

@@ -35,7 +35,7 @@ protected:
         init_slice_offset_table();
         ASSERT_EQ(init_vmap_tables(), 0);
         egdb_test_messages().clear();
-        empty_small_files(dir, 4, ".idx", ".cpr");
+        empty_format_files(dir, EGDB_WLD_VMAP);
     }
     void TearDown() override {
         if (driver) driver->egdb_close(driver);
@@ -123,7 +123,7 @@ TEST(VmapCacheThreads, EightThreadsLookUpAtOnce) {
     init_slice_offset_table();
     ASSERT_EQ(init_vmap_tables(), 0);
     TempFolder dir;
-    empty_small_files(dir, 4, ".idx", ".cpr");
+    empty_format_files(dir, EGDB_WLD_VMAP);
     std::mt19937 rng(5);
     std::vector<u8> pattern(1000), period_values;
     for (u8& b : pattern) {

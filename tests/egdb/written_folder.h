@@ -33,14 +33,6 @@ inline void write_slices(const TempFolder& dir, const std::string& name, const c
     ASSERT_EQ(db_writer_close(&w), 0);
 }
 
-// The files that must be there, empty: db2 up to db<whole>.
-inline void empty_small_files(const TempFolder& dir, int whole, const char* idx_suffix, const char* cpr_suffix) {
-    for (int n = 2; n <= whole; ++n) {
-        write_text(dir.file("db" + std::to_string(n) + idx_suffix), "");
-        write_bytes(dir.file("db" + std::to_string(n) + cpr_suffix), {});
-    }
-}
-
 // Win, loss and draw in stretches like a database's: one value for a while,
 // then a few positions that change at almost every step.
 inline std::vector<u8> stretchy_values(size_t n, unsigned seed) {

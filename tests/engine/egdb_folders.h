@@ -27,10 +27,8 @@ inline std::vector<u8> forged_text(u32 target) {
 
 // A run-length WLD folder of 4 pieces with no values, identified by row 23.
 inline void empty_wld_folder(const TempFolder& dir) {
-    write_bytes(dir.file("db2.idx"), {});
-    write_bytes(dir.file("db3.idx"), {});
+    empty_format_files(dir, EGDB_WLD_RUNLEN);
     write_bytes(dir.file("db4.idx"), forged_text(0xc5f47d67));
-    for (const char* n : {"db2.cpr", "db3.cpr", "db4.cpr"}) write_bytes(dir.file(n), {});
 }
 
 // An MTC folder of 4 pieces with no values, identified by row 24.
