@@ -2,12 +2,36 @@
 // closes it, so threads never share a handle and a write that cannot open the
 // file is dropped without a word. The program names the file at start-up;
 // until then (and in tools that never name one) nothing is written.
+//
+// A line that repeats fast is written a few times and then counted, so that
+// nothing outside (a DamExchange peer that sends the same bad message without
+// end) can fill the disk. A write of one whole line is a copy of an earlier
+// one when the two are equal but for their numbers (every run of digits
+// counts as the same), and a copy that comes less than LOG_REPEAT_GAP_MS
+// after the one before it continues that line's run. Of a run, the first
+// LOG_REPEATS_WRITTEN copies are written as usual, and up to the
+// LOG_ALIKE_WRITTENth those whose numbers differ from the copy before (a
+// list of menu items or sizes stays whole); the others are only counted, and
+// "(N more times) LINE", with the last copy counted, is written when the run
+// ends (a copy after a longer gap, a write of anything but one whole line,
+// or log_flush_repeats a gap after the last copy) and every
+// LOG_COUNT_INTERVAL_MS while it lasts. Runs of up to LOG_REPEAT_LINES
+// different lines are followed at once, so lines that take turns are
+// counted too. A write that is not one whole line (a board diagram, a FEN
+// tag, part of a line) is written as it is and ends all runs: the engine's
+// searches, which write a board before their line, are never counted.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "base/board.h"
 
 constexpr size_t LOG_FILE_NAME_SIZE = 324;
+constexpr int LOG_REPEATS_WRITTEN = 5;
+constexpr int LOG_ALIKE_WRITTEN = 50;
+constexpr uint32_t LOG_REPEAT_GAP_MS = 1000;
+constexpr uint32_t LOG_COUNT_INTERVAL_MS = 60000;
+constexpr int LOG_REPEAT_LINES = 16;
 
 #ifdef _WIN32
 #define LOG_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
@@ -16,7 +40,7 @@ constexpr size_t LOG_FILE_NAME_SIZE = 324;
 #endif
 
 // Copies the name (cut to LOG_FILE_NAME_SIZE - 1 characters); null or empty
-// stops the log. Set before other threads write to it.
+// stops the log. Set before other threads write to it. Forgets every run.
 void set_log_file(const char* name);
 const char* log_file();
 
@@ -30,5 +54,12 @@ void log_fen(const Position& pos, Color side);
 void log_board(const Position& pos);
 // The label, then "%d  " of table[indices[i]] for each of count indices, then "\n".
 void log_values(const char* label, const i32* table, const int* indices, int count);
-// Empties the log; only the engine's start does this.
+// Empties the log and forgets every run; only the engine's start does this.
 void clear_log();
+// Writes the count of every run whose last copy came LOG_REPEAT_GAP_MS ago
+// or more; the program calls it from its timer, so that a flood that stops
+// is counted in the log soon after.
+void log_flush_repeats();
+// Tests only: the millisecond clock the runs are timed with (null: the
+// steady clock).
+void set_log_clock(uint32_t (*now_ms)());

@@ -20,6 +20,7 @@
 #include "app/ui/board_window.h"
 #include "app/ui/commands.h"
 #include "app/ui/panes.h"
+#include "base/log.h"
 #include "base/text_ids.h"
 #include "engine/getmove.h"
 #include "engine/notation.h"
@@ -173,6 +174,8 @@ static void refresh_panes() {
 
 static void poll() {
     poll_search();
+    // A line that stopped repeating gets its count in the log soon after.
+    log_flush_repeats();
     if (++timer_tick_count < 5) return;
     timer_tick_count = 0;
     refresh_panes();
