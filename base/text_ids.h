@@ -147,5 +147,6 @@
 #define IDS_MATCH_FIELD_INCREMENT 297  // increment
 #define IDS_MATCH_NO_TIME 298  // An initial time and an increment of 0 leave no time to pl...
 #define IDS_RESET_SETTINGS_REFUSED 299  // Reset settings to default is not available during DamExch...
+#define IDS_DXP_CANNOT_LISTEN 310  // Cannot listen for Dxp connections on port %d
 #define IDS_PDN_FILES_FILTER 340  // PDN Files (*.pdn)
 #define IDS_ALL_FILES_FILTER 341  // All Files (*.*)

@@ -8,7 +8,7 @@
 # folders, wld_database and mtc_database, are otherwise absent in every test.
 file(GLOB gui_driver_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/driver/*.cpp)
 add_executable(gui_driver ${gui_driver_srcs})
-target_link_libraries(gui_driver PRIVATE velmora_control)
+target_link_libraries(gui_driver PRIVATE velmora_control iphlpapi)
 target_compile_options(gui_driver PRIVATE ${VELMORA_WARNINGS})
 target_include_directories(gui_driver PRIVATE ${CMAKE_SOURCE_DIR})
 # The hook library that reads menus inside the driven program; the driver

@@ -28,6 +28,7 @@ constexpr i32 DXP_EVENT_LISTENING = 101;      // listening started
 constexpr i32 DXP_EVENT_CONNECTED = 102;      // a peer was accepted
 constexpr i32 DXP_EVENT_LISTEN_ENDED = 103;   // listening stopped without a peer
 constexpr i32 DXP_EVENT_STATE_CHANGED = 104;  // the state changed by itself (server mode)
+constexpr i32 DXP_EVENT_LISTEN_FAILED = 105;  // the port could not be listened on: idle again
 
 // Why the connection ended, for the line that says so.
 enum DxpLostReason : u32 {

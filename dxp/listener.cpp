@@ -23,21 +23,24 @@ static bool still_listening() {
 
 // Listens until a peer becomes the connection or the state changes. One
 // listening socket serves the whole time, so a peer is never refused between
-// two attempts; the state is looked at every 100 ms.
+// two attempts; the state is looked at every 100 ms. A port that cannot be
+// listened on ends listening at once: trying again would only say nothing
+// while the state claimed to listen.
 static void listen_while_wanted() {
-    dxp_notify_event(DXP_EVENT_LISTENING);
     bool connected = false;
+    bool failed = false;
     {
         std::lock_guard<std::mutex> hold(dxp_listen_mutex);
         OsSocket listener = OS_NO_SOCKET;
-        bool bind_failure_logged = false;
-        while (still_listening() && !connected) {
+        if (still_listening() && os_tcp_listen(dxp_port, &listener) != OS_SOCKET_OK)
+            failed = true;
+        else
+            dxp_notify_event(DXP_EVENT_LISTENING);
+        while (!failed && still_listening() && !connected) {
+            // A listener whose accept failed is opened anew.
             if (!os_socket_is_open(&listener) && os_tcp_listen(dxp_port, &listener) != OS_SOCKET_OK) {
-                if (!bind_failure_logged) log_printf("DamExchange: cannot listen on port %u\n", (unsigned)dxp_port);
-                bind_failure_logged = true;
-                for (u32 t = 0; t < DXP_LISTEN_ATTEMPT_MS + DXP_LISTEN_PAUSE_MS && still_listening(); t += 100)
-                    os_sleep_ms(100);
-                continue;
+                failed = true;
+                break;
             }
             OsSocket peer;
             int r = os_tcp_accept(&listener, 100, &peer);
@@ -47,6 +50,13 @@ static void listen_while_wanted() {
                 os_socket_close(&listener);
         }
         os_socket_close(&listener);
+    }
+    if (failed) {
+        log_printf("DamExchange: cannot listen on port %u\n", (unsigned)dxp_port);
+        u32 listening = CONNECTION_LISTENING;
+        dxp_connection_state.compare_exchange_strong(listening, CONNECTION_IDLE);
+        dxp_notify_event(DXP_EVENT_LISTEN_FAILED);
+        return;
     }
     if (!connected) dxp_notify_event(DXP_EVENT_LISTEN_ENDED);
 }

@@ -1,8 +1,8 @@
 // The connection thread: it sleeps until woken, then, while the state is
-// CONNECTION_LISTENING, listens for a peer in attempts of a second; in server
-// mode it starts listening by itself when woken in CONNECTION_IDLE. It tells
-// the GUI thread what happened through the notify function, never by writing
-// a window.
+// CONNECTION_LISTENING, listens for a peer; in server mode it starts
+// listening by itself when woken in CONNECTION_IDLE. When the port cannot be
+// listened on it returns to CONNECTION_IDLE. It tells the GUI thread what
+// happened through the notify function, never by writing a window.
 #pragma once
 #include "base/board.h"
 

@@ -428,6 +428,15 @@ void dxp_handle_event(i32 kind, u32 generation) {
         ui_dxp_menu_changed();
         return;
     case DXP_EVENT_STATE_CHANGED: ui_dxp_menu_changed(); return;
+    case DXP_EVENT_LISTEN_FAILED: {
+        char format[128], text[160];
+        load_text(IDS_DXP_CANNOT_LISTEN, "Cannot listen for Dxp connections on port %d", format, sizeof format);
+        snprintf(text, sizeof text, format, (int)dxp_port);
+        pane_line(text);
+        ui_status_text(text);
+        ui_dxp_menu_changed();
+        return;
+    }
     case DXP_CONNECTIONLOST: handle_connection_lost(generation); return;
     default: break;
     }
@@ -536,6 +545,8 @@ int connect_to_dxp_host() {
     if (dxp_connect(settings.dxp_host) == 0) {
         dxp_connection_state.store(CONNECTION_ESTABLISHED);
         pane_string(IDS_DXP_CONNECTED, "Connected");
+        // Whatever the status bar said of an earlier connection holds no more.
+        status_string(IDS_DXP_CONNECTED, "Connected");
         ui_dxp_menu_changed();
         return 0;
     }
@@ -557,6 +568,8 @@ void wait_for_dxp_connection_command() {
 void terminate_connection_command() {
     dxp_terminate();
     count_unanswered_gameend();
+    // No connection is left for the status bar to speak of.
+    ui_status_text("");
     dxp_game_phase = DXP_NO_GAME;
     set_gui_mode(NORMAL_MODE);
     ui_dxp_menu_changed();

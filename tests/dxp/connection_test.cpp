@@ -232,6 +232,17 @@ TEST_F(Connection, ListeningAcceptsOnePeerAndTerminatingStopsIt) {
     EXPECT_FALSE(peer_connect(peer, dxp_port, 300)) << "nobody listens any more";
 }
 
+// Trying again would leave the state saying it listens while nothing does.
+TEST_F(Connection, APortThatCannotBeListenedOnEndsListening) {
+    dxp_port = peer_listen(peer);
+    ASSERT_NE(dxp_port, 0);
+    ASSERT_EQ(dxp_start_listen_thread(), 0);
+    dxp_start_listening();
+    EXPECT_EQ(next_event().kind, DXP_EVENT_LISTEN_FAILED);
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
+    EXPECT_EQ(next_event(1500).kind, 0) << "no further attempt";
+}
+
 TEST_F(Connection, ServerModeListensWhenWokenIdle) {
     ScriptedPeer probe;
     dxp_port = peer_listen(probe);

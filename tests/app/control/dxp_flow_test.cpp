@@ -402,4 +402,33 @@ TEST_F(DxpFollower, ServerModeSendsFinishedIterationLinesWhateverTheirLanguage) 
     dxp_server_mode = 0;
 }
 
+// The status bar speaks of the connection there is: a lost one is replaced by
+// the next connection, and a terminated one leaves nothing behind.
+TEST_F(DxpFollower, StatusBarTextFollowsTheConnection) {
+    connect_to_peer();
+    peer_close(peer);
+    pump_for(300);
+    ASSERT_FALSE(record.status.empty());
+    EXPECT_EQ(record.status.back(), "DXP_CONNECTIONLOST");
+    connect_to_peer();
+    EXPECT_EQ(record.status.back(), "Connected");
+    terminate_connection_command();
+    EXPECT_EQ(record.status.back(), "");
+}
+
+// A port that another program holds: said in the pane and the status bar,
+// and listening ends instead of saying nothing and trying for ever.
+TEST_F(DxpFollower, APortThatCannotBeListenedOnIsSaidAndListeningEnds) {
+    dxp_port = peer_listen(peer);
+    ASSERT_NE(dxp_port, 0);
+    ASSERT_EQ(create_connection_thread(), 0);
+    wait_for_dxp_connection_command();
+    const std::string said = "Cannot listen for Dxp connections on port " + std::to_string(dxp_port);
+    for (u32 start = os_tick_ms(); !pane_has(said) && os_tick_ms() - start < WAIT_LIMIT_MS;) pump_once(10);
+    EXPECT_TRUE(pane_has(said));
+    ASSERT_FALSE(record.status.empty());
+    EXPECT_EQ(record.status.back(), said);
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
+}
+
 }  // namespace

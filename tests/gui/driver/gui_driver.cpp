@@ -47,9 +47,17 @@
 //                                      processor time of its busiest one; N is capped at the
 //                                      machine's logical processors)
 //   expect_enabled CHILD 0|1 [MS]
+//   expect_ink CHILD TOP BOTTOM MIN [MS]  (the rows TOP% to BOTTOM% of CHILD's client area, as
+//                                      the screen shows them, hold MIN pixels or more that are
+//                                      not their background: text that is drawn)
+//   redraw CHILD                       (CHILD is drawn again at once, as when uncovered)
+//   expect_listening PORT [MS]         (a program listens on the TCP port; nothing connects)
+//   hold_port PORT                     release_port   (the driver itself listens on the port)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
+#include <winsock2.h>
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
+#include <iphlpapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -65,7 +73,9 @@
 #include "app/paths/paths.h"
 #include "app/settings/settings.h"
 #include "os/shell.h"
+#include "os/socket.h"
 #include "tests/gui/driver/board_probe.h"
+#include "tests/gui/driver/screen_ink.h"
 #include "tests/gui/driver/script_words.h"
 #include "tests/gui/probe/menu_probe.h"
 
@@ -941,6 +951,32 @@ bool cmd_expect_busy_threads(const std::vector<std::string>& w) {
     return busy == want ? true : fail(std::to_string(busy) + " busy threads, not " + std::to_string(want));
 }
 
+bool cmd_expect_ink(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    const int top = number(w[2]), bottom = number(w[3]), least = number(w[4]);
+    int ink = 0;
+    if (wait_for(timeout_arg(w, 5), [&] { return (ink = ink_pixels(child, top, bottom)) >= least; })) return true;
+    return fail(w[1] + " shows " + std::to_string(ink) + " pixels of ink in rows " + w[2] + "% to " + w[3] + "%");
+}
+
+// From the system's table of TCP end points: waiting for a peer that
+// listens must not connect to it, which the peer would take for the program.
+bool port_listened_on(int port) {
+    ULONG size = 0;
+    GetTcpTable(nullptr, &size, FALSE);
+    std::vector<unsigned char> buffer(size + 4096);
+    size = (ULONG)buffer.size();
+    if (GetTcpTable((PMIB_TCPTABLE)buffer.data(), &size, FALSE) != NO_ERROR) return false;
+    const MIB_TCPTABLE* table = (const MIB_TCPTABLE*)buffer.data();
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+        if (table->table[i].dwState == MIB_TCP_STATE_LISTEN && ntohs((u_short)table->table[i].dwLocalPort) == port)
+            return true;
+    return false;
+}
+
+OsSocket held_port = OS_NO_SOCKET;
+
 // The registry is written by commands that were posted: its expectations
 // are tried again until the default time-out passes.
 bool retrying(const std::vector<std::string>& w, bool (*check)(const std::vector<std::string>&)) {
@@ -1008,6 +1044,26 @@ const Command commands[] = {
                     : fail(w[1] + (want ? " stays disabled" : " stays enabled"));
      }},
     {"expect_busy_threads", 3, cmd_expect_busy_threads},
+    {"expect_ink", 5, cmd_expect_ink},
+    {"redraw", 2, [](const std::vector<std::string>& w) {
+         HWND child;
+         if (!child_or_fail(w[1], &child)) return false;
+         const UINT how = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
+         return RedrawWindow(child, nullptr, nullptr, how) ? true : fail("cannot redraw " + w[1]);
+     }},
+    {"expect_listening", 2, [](const std::vector<std::string>& w) {
+         return wait_for(timeout_arg(w, 2), [&] { return port_listened_on(number(w[1])); })
+                    ? true
+                    : fail("nobody listens on port " + w[1]);
+     }},
+    {"hold_port", 2, [](const std::vector<std::string>& w) {
+         return os_tcp_listen((uint16_t)number(w[1]), &held_port, 1) == OS_SOCKET_OK ? true
+                                                                                    : fail("cannot listen on " + w[1]);
+     }},
+    {"release_port", 1, [](const std::vector<std::string>&) {
+         os_socket_close(&held_port);
+         return true;
+     }},
     {"print_file", 2, cmd_print_file},
     {"write_file", 3, [](const std::vector<std::string>& w) {
          std::ofstream out(expand_path(w[1]), std::ios::binary);
