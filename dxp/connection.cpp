@@ -30,6 +30,9 @@ static OsSocket sock = OS_NO_SOCKET;
 static OsThread receive_thread;
 static DxpFramer framer;
 static OsEvent room_event;  // the reader took a message, or the connection is ending
+// The writer waits for room: only then does a take set room_event, which
+// costs a system call that a reader taking a burst of messages need not pay.
+static std::atomic<bool> writer_waiting{false};
 static std::atomic<u32> next_generation{1};
 static std::atomic<u32> live_generation{0};  // 0: no connection whose events count
 static std::atomic<bool> closing{false};     // this side closes: end without an event
@@ -62,25 +65,34 @@ u32 dxp_lost_reason(u32 generation) {
     return lost_generation.load() == generation ? lost_reason.load() : (u32)DXP_LOST_NONE;
 }
 
+// What storing a byte gave, other than a full ring: true to go on.
+static bool finish_store(OsSocket* s, int r, u32 generation) {
+    if (r > 0) {
+        notify(r, generation);
+        return true;
+    }
+    if (r == DXP_FRAME_PARTIAL) return true;
+    note_lost(generation, r == DXP_FRAME_TOO_LONG ? DXP_LOST_TOO_LONG : DXP_LOST_BAD_HEADER);
+    log_printf("DamExchange: %s; the connection ends\n",
+               r == DXP_FRAME_TOO_LONG ? "more than 132 characters without a NUL" : "a message of no known kind");
+    os_socket_shutdown(s, true);
+    return false;
+}
+
 // Stores one received byte, waiting while the ring is full of messages the
 // GUI thread has not taken yet. False when the connection ends meanwhile.
 static bool store_byte(OsSocket* s, u8 byte, u32 generation) {
     for (;;) {
         int r = dxp_framer_store(&framer, byte);
-        if (r > 0) {
-            notify(r, generation);
-            return true;
-        }
-        if (r == DXP_FRAME_PARTIAL) return true;
-        if (r == DXP_FRAME_TOO_LONG || r == DXP_FRAME_BAD_HEADER) {
-            note_lost(generation, r == DXP_FRAME_TOO_LONG ? DXP_LOST_TOO_LONG : DXP_LOST_BAD_HEADER);
-            log_printf("DamExchange: %s; the connection ends\n",
-                       r == DXP_FRAME_TOO_LONG ? "more than 132 characters without a NUL" : "a message of no known kind");
-            os_socket_shutdown(s, true);
-            return false;
-        }
+        if (r != DXP_FRAME_FULL) return finish_store(s, r, generation);
         if (closing.load() || broken.load()) return false;
-        os_event_wait(&room_event, 100);
+        writer_waiting.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // The reader may have taken a message before it could see the flag.
+        r = dxp_framer_store(&framer, byte);
+        if (r == DXP_FRAME_FULL) os_event_wait(&room_event, 100);
+        writer_waiting.store(false);
+        if (r != DXP_FRAME_FULL) return finish_store(s, r, generation);
     }
 }
 
@@ -104,7 +116,9 @@ static void join_receive_thread() {
 }
 
 static void receive_loop(OsSocket s, u32 generation) {
-    u8 chunk[299];
+    // Every receive costs a call into the system: a peer that floods is
+    // read a few kilobytes at a time.
+    u8 chunk[4096];
     for (;;) {
         // Not a receive that blocks for ever: a shutdown from another thread
         // does not wake one on every platform.
@@ -237,9 +251,15 @@ int dxp_parse_message(DxpMessage* message, char* line) {
     if (live_generation.load() == 0) return -1;
     int n = dxp_framer_take(&framer, line);
     if (n < 0) return -1;
-    if (room_event_ready()) os_event_set(&room_event);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (writer_waiting.load() && room_event_ready()) os_event_set(&room_event);
     dxp_decode_message(line, message);
     return n;
+}
+
+u32 dxp_message_waiting() {
+    const u32 generation = live_generation.load();
+    return generation != 0 && dxp_framer_has_message(&framer) ? generation : 0;
 }
 
 bool dxp_event_is_current(i32 kind, u32 generation) {

@@ -73,6 +73,9 @@ int dxp_send_message(const DxpMessage* message, char* text);
 // and decoded. Returns its length, or -1 with the empty record when there is
 // none (the event was of a closed connection, or the ring was emptied).
 int dxp_parse_message(DxpMessage* message, char* line);
+// GUI thread: the generation of the live connection when a complete message
+// of it waits in the ring, else 0.
+u32 dxp_message_waiting();
 // Whether an event still belongs to the live connection; events of the
 // connection thread (101 and up) always do.
 bool dxp_event_is_current(i32 kind, u32 generation);

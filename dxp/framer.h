@@ -1,6 +1,5 @@
-// The receive side's cutting of the byte stream into messages: a 1024-byte
-// ring with one writer (the receive thread) and one reader (the GUI thread),
-// no lock. The writer stores bytes and learns when a message ends and of what
+// The receive side's cutting of the byte stream into messages: a ring with
+// one writer (the receive thread) and one reader (the GUI thread), no lock. The writer stores bytes and learns when a message ends and of what
 // kind, or that the peer broke the protocol; it never stores over a byte the
 // reader has not taken. The reader takes the oldest complete message.
 #pragma once
@@ -8,7 +7,10 @@
 
 #include "base/board.h"
 
-constexpr u32 DXP_RING_SIZE = 1024;
+// Room for some hundreds of messages: the reader takes what waits in one go,
+// and a ring that fills after a few messages would make the two threads wake
+// each other for every few (a flood of chat crawled through 1,024 bytes).
+constexpr u32 DXP_RING_SIZE = 16384;
 
 // What storing one byte gave, besides a message kind 1 to 8.
 constexpr int DXP_FRAME_PARTIAL = 0;      // stored; the message goes on

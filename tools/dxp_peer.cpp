@@ -24,6 +24,8 @@
 //   read_move [MS]                 the program's next move, played on the board
 //   no_read                        stops reading: the program's sends pile up
 //   sleep MS                       close                  say TEXT
+//   mark                           elapsed TEXT           (prints TEXT and the ms since
+//                                                         the last mark)
 // Each received M line is played on the board as it is read, and each
 // received request sets the board to its position.
 #include <cstdio>
@@ -50,6 +52,7 @@ Color to_move = WHITE;
 std::string why;
 u16 port = 27531;
 std::vector<OsSocket> fillers;  // connections that keep a listener's queue full
+u32 mark_ms = 0;
 
 bool fail(const std::string& text) {
     why = text;
@@ -218,6 +221,14 @@ bool run(const std::vector<std::string>& w, const std::string& rest) {
     }
     if (c == "close") {
         peer_close(peer);
+        return true;
+    }
+    if (c == "mark") {
+        mark_ms = os_tick_ms();
+        return true;
+    }
+    if (c == "elapsed") {
+        printf("%s %u ms\n", rest.c_str(), (unsigned)(os_tick_ms() - mark_ms));
         return true;
     }
     if (c == "say") {

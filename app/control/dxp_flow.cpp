@@ -415,6 +415,25 @@ static void handle_connected() {
     }
 }
 
+// Takes the oldest message out of the ring and carries it out; false when
+// none waits.
+static bool handle_next_message() {
+    DxpMessage m;
+    char line[DXP_MAX_LINE + 1];
+    if (dxp_parse_message(&m, line) < 0) return false;
+    switch (m.kind) {
+    case DXP_NONE: break;
+    case DXP_GAMEREQ:
+    case DXP_GAMEREQ_FISCHER: handle_gamereq(m, line); break;
+    case DXP_GAMEACC: handle_gameacc(m, line); break;
+    case DXP_MOVE: handle_move(m, line); break;
+    case DXP_GAMEEND: handle_gameend(m, line); break;
+    case DXP_BACKREQ: handle_backreq(m, line); break;
+    default: show_received(line); break;
+    }
+    return true;
+}
+
 void dxp_handle_event(i32 kind, u32 generation) {
     if (!dxp_event_is_current(kind, generation)) return;
     switch (kind) {
@@ -437,21 +456,19 @@ void dxp_handle_event(i32 kind, u32 generation) {
         ui_dxp_menu_changed();
         return;
     }
-    case DXP_CONNECTIONLOST: handle_connection_lost(generation); return;
+    case DXP_CONNECTIONLOST:
+        // The messages that came before the end still count; the ring holds
+        // a few hundred at most and gets no more.
+        while (handle_next_message()) {
+        }
+        if (dxp_event_is_current(kind, generation)) handle_connection_lost(generation);
+        return;
     default: break;
     }
     if (kind < DXP_GAMEREQ || kind > DXP_GAMEREQ_FISCHER) return;
-    DxpMessage m;
-    char line[DXP_MAX_LINE + 1];
-    if (dxp_parse_message(&m, line) < 0 || m.kind == DXP_NONE) return;
-    switch (m.kind) {
-    case DXP_GAMEREQ:
-    case DXP_GAMEREQ_FISCHER: handle_gamereq(m, line); break;
-    case DXP_GAMEACC: handle_gameacc(m, line); break;
-    case DXP_MOVE: handle_move(m, line); break;
-    case DXP_GAMEEND: handle_gameend(m, line); break;
-    case DXP_BACKREQ: handle_backreq(m, line); break;
-    default: show_received(line); break;
+    // Whatever waits is taken, not only the message of this event: a burst
+    // costs one event, and the events of messages already taken find none.
+    for (int n = 0; n < DXP_MESSAGES_PER_EVENT && handle_next_message(); ++n) {
     }
 }
 

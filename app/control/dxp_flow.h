@@ -18,7 +18,11 @@ extern char opponent_name[DXP_NAME_CHARS + 1];
 extern u32 dxp_game_phase;
 
 // A WM_DXP_EVENT: the kind and the generation of its connection. Events of a
-// connection this side closed are dropped.
+// connection this side closed are dropped. A message event carries out the
+// messages waiting in the ring, up to DXP_MESSAGES_PER_EVENT of them (more
+// than the ring holds at once, fewer than a flood sends): when some still
+// wait afterwards (dxp_message_waiting), the caller posts itself another.
+constexpr int DXP_MESSAGES_PER_EVENT = 600;
 void dxp_handle_event(i32 kind, u32 generation);
 // After search_done played the engine's move in DamExchange play (from 0:
 // the engine had no move): sends the move, or the game end when the game is

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -176,6 +177,7 @@ static void poll() {
     poll_search();
     // A line that stopped repeating gets its count in the log soon after.
     log_flush_repeats();
+    dxp_pane_flush();
     if (++timer_tick_count < 5) return;
     timer_tick_count = 0;
     refresh_panes();
@@ -217,6 +219,28 @@ static void layout_children(HWND frame) {
                      SWP_NOZORDER);
 }
 
+// The receive thread stores messages faster than a window message each could
+// tell of them: while one message event waits, later messages need none, as
+// its handling takes every message that waits by then.
+static std::atomic<bool> message_event_waiting{false};
+
+static bool is_message_kind(i32 kind) { return kind >= DXP_GAMEREQ && kind <= DXP_GAMEREQ_FISCHER; }
+
+void post_dxp_event(i32 kind, u32 generation) {
+    if (is_message_kind(kind) && message_event_waiting.exchange(true)) return;
+    if (main_window) PostMessageA(main_window, WM_DXP_EVENT, (WPARAM)kind, (LPARAM)generation);
+}
+
+static void handle_dxp_event(i32 kind, u32 generation) {
+    if (is_message_kind(kind)) message_event_waiting.store(false);
+    dxp_handle_event(kind, generation);
+    // A flood leaves more than one event takes, and an event of a closed
+    // connection takes nothing from the new one: the rest follow what else
+    // waits in the queue, so the window keeps answering meanwhile.
+    if (!is_message_kind(kind)) return;
+    if (u32 live = dxp_message_waiting()) post_dxp_event(kind, live);
+}
+
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_CREATE:
@@ -248,7 +272,7 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
         poll();
         return 0;
     case WM_DXP_EVENT:
-        dxp_handle_event((i32)wparam, (u32)lparam);
+        handle_dxp_event((i32)wparam, (u32)lparam);
         return 0;
     default:
         return DefFrameProcA(window, mdi_client, message, wparam, lparam);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "base/board.h"
+
 constexpr UINT WM_DXP_EVENT = WM_USER + 1;
 constexpr UINT_PTR ENGINE_POLL_TIMER = 1;
 constexpr UINT ENGINE_POLL_MS = 50;
@@ -27,6 +29,9 @@ void set_main_window_title();
 void set_status_text(const char* text);
 // Shows a toolbar image; safe from any thread (the change is posted).
 void post_toolbar_image(UINT command, int image);
+// The connection's notify function: posts WM_DXP_EVENT, one for a burst of
+// messages. Safe from any thread.
+void post_dxp_event(i32 kind, u32 generation);
 const char* egdb_state_text(char* buffer, size_t size);
 const char* gui_mode_status_text(char* buffer, size_t size);
 // Forgets the texts last written to the Status and Ponder panes, so the next

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/control/pane_backlog.h"
 #include "app/game/pdn_commands.h"
 #include "app/hooks/ui_effects.h"
 #include "app/res/resource.h"
@@ -208,21 +209,79 @@ void richedit_append_colored(HWND control, const char* text) {
     colour_text_range(control, start, position_count(control));
 }
 
-void dxp_pane_text(const char* text, bool received) {
-    HWND control = pane_control(PANE_DXP);
-    if (received)
-        richedit_append_colored(control, text);
-    else
-        richedit_append(control, text);
+// The DamExchange pane. Lines reach it through a backlog that holds no more
+// than the pane keeps. A line goes in at once, unless lines went in less than
+// DXP_PANE_FLUSH_MS before: then it waits for the timer's flush or for a
+// later line, so that a burst (a peer's flood of chat) goes in with one write
+// per colour a tenth of a second, each with the control's drawing off, which
+// costs a rich edit control far more than the text. The pane never holds
+// more than DXP_PANE_LIMIT characters: once it would, all but its last
+// DXP_PANE_KEEP become one blank.
+constexpr DWORD DXP_PANE_FLUSH_MS = 100;
+static PaneBacklog dxp_backlog;
+static DWORD dxp_last_flush_ms;
+
+// All text before `end` becomes one blank in the user's format, which stays
+// the control's default. Only the blank is formatted: formatting the whole
+// range first costs as much again as removing it.
+static void replace_front_with_blank(HWND control, int end) {
+    SendMessageA(control, EM_HIDESELECTION, TRUE, 0);
+    SendMessageA(control, EM_SETSEL, 0, end);
+    SendMessageA(control, EM_REPLACESEL, FALSE, (LPARAM)" ");
+    SendMessageA(control, EM_SETSEL, 0, 1);
+    CHARFORMATA cf = user_char_format();
+    SendMessageA(control, EM_SETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
+    SendMessageA(control, EM_SETCHARFORMAT, SCF_DEFAULT, (LPARAM)&cf);
+    SendMessageA(control, EM_HIDESELECTION, FALSE, 0);
+    int length = position_count(control);
+    SendMessageA(control, EM_SETSEL, length, length);
 }
 
-// All but the last DXP_PANE_KEEP characters become one blank once the pane
-// holds more than DXP_PANE_LIMIT.
+static void append_segments(HWND control, const PaneBacklog& b) {
+    for (const PaneSegment& segment : b.segments) {
+        if (segment.received)
+            richedit_append_colored(control, segment.text.c_str());
+        else
+            richedit_append(control, segment.text.c_str());
+    }
+}
+
+void dxp_pane_flush() {
+    if (dxp_backlog.chars == 0 && !dxp_backlog.dropped) return;
+    dxp_last_flush_ms = GetTickCount();
+    PaneBacklog b = pane_backlog_take(dxp_backlog);
+    HWND control = pane_control(PANE_DXP);
+    if (!control) return;
+    SendMessageA(control, WM_SETREDRAW, FALSE, 0);
+    const int length = position_count(control);
+    if (!b.dropped && length + (int)b.chars <= DXP_PANE_LIMIT) {
+        append_segments(control, b);
+    } else if (b.chars >= (size_t)DXP_PANE_KEEP) {
+        // Nothing of the pane's text would stay.
+        pane_backlog_trim(b, DXP_PANE_KEEP);
+        replace_front_with_blank(control, length);
+        append_segments(control, b);
+    } else {
+        append_segments(control, b);
+        replace_front_with_blank(control, position_count(control) - DXP_PANE_KEEP);
+    }
+    SendMessageA(control, WM_SETREDRAW, TRUE, 0);
+    // Drawing off, the control followed neither the caret nor its scroll bar.
+    SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void dxp_pane_text(const char* text, bool received) {
+    pane_backlog_add(dxp_backlog, text, received, DXP_PANE_LIMIT);
+    if (GetTickCount() - dxp_last_flush_ms >= DXP_PANE_FLUSH_MS) dxp_pane_flush();
+}
+
 void dxp_pane_trim() {
+    dxp_pane_flush();
     HWND control = pane_control(PANE_DXP);
     if (!control) return;
     int length = position_count(control);
-    if (length > DXP_PANE_LIMIT) richedit_replace_formatted(control, length - DXP_PANE_KEEP, " ");
+    if (length > DXP_PANE_LIMIT) replace_front_with_blank(control, length - DXP_PANE_KEEP);
 }
 
 void show_game_window_text(const char* text, int start, int end) {

@@ -29,6 +29,9 @@ void richedit_append_colored(HWND control, const char* text);
 // The DamExchange pane: a line, and the trim that keeps its last part.
 void dxp_pane_text(const char* text, bool received);
 void dxp_pane_trim();
+// Lines that came fast wait a moment and go in together; the timer's call
+// puts in what waits.
+void dxp_pane_flush();
 // The Game pane's whole text with the current move coloured.
 void show_game_window_text(const char* text, int start, int end);
 

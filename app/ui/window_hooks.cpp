@@ -66,11 +66,6 @@ static void mode_changed(u32) {
     update_dxp_menu();
 }
 
-// The connection's threads tell the frame; it carries each event out in turn.
-static void post_dxp_event(i32 kind, u32 generation) {
-    if (main_window) PostMessageA(main_window, WM_DXP_EVENT, (WPARAM)kind, (LPARAM)generation);
-}
-
 static int shell_open(const char* file_name) {
     INT_PTR r = (INT_PTR)ShellExecuteA(main_window, "open", file_name, nullptr, nullptr, SW_SHOWNORMAL);
     return r > 32 ? 0 : 1;

@@ -57,10 +57,11 @@ TEST_F(Framer, AMessageEndsAtItsNulWhateverTheChunks) {
 }
 
 TEST_F(Framer, MessagesWrapOverTheEndOfTheRing) {
-    // 131 characters and the NUL, eight times, push the indexes round the ring.
+    // 131 characters and the NUL, enough times to push the indexes round the
+    // ring twice.
     std::string line = "C" + std::string(130, 'a');
-    for (int round = 0; round < 20; ++round) {
-        line[1] = (char)('a' + round);
+    for (int round = 0; round < (int)(2 * DXP_RING_SIZE / 132) + 1; ++round) {
+        line[1] = (char)('a' + round % 26);
         ASSERT_EQ(store(f, msg(line)).kinds.size(), 1u) << round;
         ASSERT_EQ(take(f), line) << round;
     }
@@ -93,9 +94,12 @@ TEST_F(Framer, MoreThan132CharactersBeforeANulIsAnError) {
 
 TEST_F(Framer, AFullRingWaitsForTheReaderAndNeverOverwrites) {
     std::string line = "C" + std::string(99, 'b');  // 101 bytes with the NUL
+    // A tenth of the ring more than it holds.
+    const int count = (int)(DXP_RING_SIZE * 11 / 10 / 101);
     std::string stream;
-    for (int i = 0; i < 25; ++i) {
-        line[1] = (char)('a' + i);
+    for (int i = 0; i < count; ++i) {
+        line[1] = (char)('a' + i % 26);
+        line[2] = (char)('a' + i / 26 % 26);
         stream += msg(line);
     }
     // The writer stores until the ring is full; then the reader takes one
@@ -114,7 +118,10 @@ TEST_F(Framer, AFullRingWaitsForTheReaderAndNeverOverwrites) {
     }
     while (dxp_framer_has_message(&f)) taken.push_back(take(f));
     EXPECT_GT(full, 10);
-    ASSERT_EQ(taken.size(), 25u);
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(taken[(size_t)i][1], (char)('a' + i));
-    EXPECT_EQ(taken[24], line);
+    ASSERT_EQ(taken.size(), (size_t)count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(taken[(size_t)i][1], (char)('a' + i % 26));
+        EXPECT_EQ(taken[(size_t)i][2], (char)('a' + i / 26 % 26));
+    }
+    EXPECT_EQ(taken.back(), line);
 }

@@ -402,6 +402,48 @@ TEST_F(DxpFollower, ServerModeSendsFinishedIterationLinesWhateverTheirLanguage) 
     dxp_server_mode = 0;
 }
 
+// One event carries out every message that waits, so that a burst costs the
+// window one message; the events of messages already taken do nothing.
+TEST_F(DxpFollower, OneEventCarriesOutEveryMessageThatWaits) {
+    connect_to_peer();
+    std::string burst;
+    for (int i = 0; i < 50; ++i) burst += "Cline " + std::to_string(i) + std::string(1, '\0');
+    ASSERT_TRUE(peer_send_bytes(peer, burst.data(), burst.size()));
+    // The burst came in one send; the receive thread stores it at once.
+    for (u32 start = os_tick_ms(); dxp_message_waiting() == 0 && os_tick_ms() - start < WAIT_LIMIT_MS;)
+        os_sleep_ms(5);
+    os_sleep_ms(200);
+    DxpEvent e;
+    ASSERT_TRUE(dxp_queue_wait(&e, 1000));
+    dxp_handle_event(e.kind, e.generation);
+    EXPECT_EQ(pane.size(), 52u) << "the two lines of the connect, then the 50";
+    EXPECT_EQ(pane.back(), "< Cline 49");
+    EXPECT_EQ(dxp_message_waiting(), 0u);
+    pump_for(200);
+    EXPECT_EQ(pane.size(), 52u);
+}
+
+// The window may see the end of a connection before an event of its last
+// messages: they are carried out first.
+TEST_F(DxpFollower, MessagesBeforeTheEndCountWhenTheEndComesFirst) {
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    peer_close(peer);
+    for (u32 start = os_tick_ms(); os_tick_ms() - start < WAIT_LIMIT_MS;) {
+        DxpEvent e;
+        if (!dxp_queue_wait(&e, 10)) continue;
+        if (e.kind != DXP_CONNECTIONLOST) continue;  // the message's event comes later, or never
+        dxp_handle_event(e.kind, e.generation);
+        break;
+    }
+    EXPECT_EQ(match_stats.draws, 1u);
+    EXPECT_EQ(match_stats.games_played, 1u);
+    EXPECT_TRUE(pane_has("Connection lost"));
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
+}
+
 // The status bar speaks of the connection there is: a lost one is replaced by
 // the next connection, and a terminated one leaves nothing behind.
 TEST_F(DxpFollower, StatusBarTextFollowsTheConnection) {

@@ -138,7 +138,8 @@ TEST_F(PaneTest, ClosingAPaneHidesItAndKeepsItsText) {
 }
 
 // What the peer sent is coloured, line breaks or not; what this side sent is
-// not. Past 15,000 characters at a game end, the last 1,500 stay.
+// not. Lines that come fast go in at the timer's flush; the pane never holds
+// more than 15,000 characters: once it would, the last 1,500 stay.
 TEST_F(PaneTest, DamExchangePaneColoursTheReceivedLinesAndKeepsItsTail) {
     HWND control = pane_control(PANE_DXP);
     if (!frame || !control) GTEST_SKIP() << "no display to create windows on";
@@ -146,6 +147,7 @@ TEST_F(PaneTest, DamExchangePaneColoursTheReceivedLinesAndKeepsItsTail) {
     dxp_pane_text("Connected\n", false);
     dxp_pane_text("R01Peer\n", true);
     dxp_pane_text("AVelmora\n", false);
+    dxp_pane_flush();
     auto colour = [&](int start, int end) {
         SendMessageA(control, EM_SETSEL, start, end);
         CHARFORMATA cf = {};
@@ -153,21 +155,47 @@ TEST_F(PaneTest, DamExchangePaneColoursTheReceivedLinesAndKeepsItsTail) {
         SendMessageA(control, EM_GETCHARFORMAT, SCF_SELECTION, (LPARAM)&cf);
         return cf.crTextColor;
     };
+    GETTEXTLENGTHEX how = {GTL_DEFAULT, CP_ACP};
+    auto length = [&] { return (int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0); };
+    ASSERT_EQ(length(), 27);
     // Positions count a line break as one character.
     EXPECT_EQ(colour(10, 17), RGB(200, 80, 0));
     EXPECT_EQ(colour(0, 9), RGB(0, 0, 0));
     EXPECT_EQ(colour(18, 26), RGB(0, 0, 0));
     std::string line(99, 'm');
     line += "\n";
-    for (int i = 0; i < 160; ++i) dxp_pane_text(line.c_str(), i % 2 == 0);
+    for (int i = 0; i < 160; ++i) {
+        line[0] = i % 2 == 0 ? 'r' : 's';
+        dxp_pane_text(line.c_str(), i % 2 == 0);
+    }
+    dxp_pane_flush();
+    ASSERT_EQ(length(), DXP_PANE_KEEP + 1);
+    // The blank, then the last 15 lines: received and sent in turn.
+    const int last = DXP_PANE_KEEP + 1 - 100;
+    EXPECT_EQ(colour(last, last + 99), RGB(0, 0, 0));
+    EXPECT_EQ(colour(last - 100, last - 1), RGB(200, 80, 0));
+    char tail[4] = "";
+    TEXTRANGEA range = {{last, last + 3}, tail};
+    SendMessageA(control, EM_GETTEXTRANGE, 0, (LPARAM)&range);
+    EXPECT_STREQ(tail, "smm");
+    dxp_pane_trim();
+    EXPECT_EQ(length(), DXP_PANE_KEEP + 1) << "below the limit nothing goes";
+}
+
+// However a peer floods, no more than the pane keeps waits for it.
+TEST_F(PaneTest, AFloodOfLinesLeavesThePaneItsLastPart) {
+    HWND control = pane_control(PANE_DXP);
+    if (!frame || !control) GTEST_SKIP() << "no display to create windows on";
+    richedit_clear(control);
+    for (int i = 0; i < 100000; ++i) dxp_pane_text("Cflood\n", true);
+    dxp_pane_text("E00\n", false);
+    dxp_pane_flush();
     GETTEXTLENGTHEX how = {GTL_DEFAULT, CP_ACP};
-    const int before = (int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0);
-    ASSERT_GT(before, DXP_PANE_LIMIT);
-    dxp_pane_trim();
     EXPECT_EQ((int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0), DXP_PANE_KEEP + 1);
-    dxp_pane_trim();
-    EXPECT_EQ((int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0), DXP_PANE_KEEP + 1)
-        << "below the limit nothing goes";
+    char tail[12] = "";
+    TEXTRANGEA range = {{DXP_PANE_KEEP + 1 - 11, DXP_PANE_KEEP + 1}, tail};
+    SendMessageA(control, EM_GETTEXTRANGE, 0, (LPARAM)&range);
+    EXPECT_STREQ(tail, "Cflood\rE00\r");
 }
 
 TEST_F(PaneTest, SavedFramePlaceIsItsNormalRectangleAlsoWhileMinimised) {
