@@ -317,13 +317,26 @@ void create_user_font() {
     user_font = font;
 }
 
+// A new font changes the height of every line but not where the control's
+// view begins: a pane scrolled down to its last lines would show the empty
+// space below them until scrolled. The caret's line (the DamExchange pane's
+// last one) is brought back into view, and the pane drawn again.
+static void show_caret_line(HWND control, bool at_bottom) {
+    if (at_bottom) SendMessageA(control, WM_VSCROLL, SB_BOTTOM, 0);
+    SendMessageA(control, EM_SCROLLCARET, 0, 0);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
 void apply_user_font() {
     HFONT previous = user_font;
     create_user_font();
     if (HWND c = pane_control(PANE_CLOCK)) SendMessageA(c, WM_SETFONT, (WPARAM)user_font, TRUE);
     const PaneKind quiet[] = {PANE_GAME, PANE_STATUS, PANE_PONDER, PANE_DXP};
     for (PaneKind pane : quiet)
-        if (HWND c = pane_control(pane)) SendMessageA(c, WM_SETFONT, (WPARAM)user_font, FALSE);
+        if (HWND c = pane_control(pane)) {
+            SendMessageA(c, WM_SETFONT, (WPARAM)user_font, FALSE);
+            show_caret_line(c, pane == PANE_DXP);
+        }
     if (status_bar) SendMessageA(status_bar, WM_SETFONT, (WPARAM)user_font, TRUE);
     if (main_window) {
         RECT r;
