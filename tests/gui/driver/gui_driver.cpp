@@ -543,7 +543,11 @@ bool cmd_window(const std::vector<std::string>& w) {
         return fail("no window \"" + w[1] + "\"");
     ULONGLONG seen = GetTickCount64();
     DWORD_PTR unused;
-    if (!SendMessageTimeoutA(found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 30000, &unused)) return fail("window does not answer");
+    // A program still starting (reading its weights on a loaded machine) may
+    // not look at its messages for seconds, which SMTO_ABORTIFHUNG takes for
+    // hung at once: it is asked again until the 30 s are up.
+    if (!wait_for(30000, [&] { return SendMessageTimeoutA(found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &unused) != 0; }))
+        return fail("window does not answer");
     ULONGLONG answered = GetTickCount64();
     main_window = current_window = found;
     if (last_start) {
