@@ -86,9 +86,11 @@ static bool store_byte(OsSocket* s, u8 byte, u32 generation) {
         int r = dxp_framer_store(&framer, byte);
         if (r != DXP_FRAME_FULL) return finish_store(s, r, generation);
         if (closing.load() || broken.load()) return false;
-        writer_waiting.store(true);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         // The reader may have taken a message before it could see the flag.
+        // This exchange and the reader's after its take change one variable,
+        // so one of them comes first: either the reader finds the flag set
+        // and sets the event, or the store below finds the room its take made.
+        writer_waiting.exchange(true);
         r = dxp_framer_store(&framer, byte);
         if (r == DXP_FRAME_FULL) os_event_wait(&room_event, 100);
         writer_waiting.store(false);
@@ -251,8 +253,7 @@ int dxp_parse_message(DxpMessage* message, char* line) {
     if (live_generation.load() == 0) return -1;
     int n = dxp_framer_take(&framer, line);
     if (n < 0) return -1;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (writer_waiting.load() && room_event_ready()) os_event_set(&room_event);
+    if (writer_waiting.exchange(false) && room_event_ready()) os_event_set(&room_event);
     dxp_decode_message(line, message);
     return n;
 }
