@@ -190,11 +190,17 @@ TEST_F(PaneTest, AFloodOfLinesLeavesThePaneItsLastPart) {
     for (int i = 0; i < 100000; ++i) dxp_pane_text("Cflood\n", true);
     dxp_pane_text("E00\n", false);
     dxp_pane_flush();
+    // How often the lines went in on the way depends on how fast they came;
+    // however often, the pane is cut to one blank and its last part.
     GETTEXTLENGTHEX how = {GTL_DEFAULT, CP_ACP};
-    EXPECT_EQ((int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0), DXP_PANE_KEEP + 1);
-    char tail[12] = "";
-    TEXTRANGEA range = {{DXP_PANE_KEEP + 1 - 11, DXP_PANE_KEEP + 1}, tail};
+    const int length = (int)SendMessageA(control, EM_GETTEXTLENGTHEX, (WPARAM)&how, 0);
+    EXPECT_GE(length, DXP_PANE_KEEP + 1);
+    EXPECT_LE(length, DXP_PANE_LIMIT);
+    char head[2] = "", tail[12] = "";
+    TEXTRANGEA front = {{0, 1}, head}, range = {{length - 11, length}, tail};
+    SendMessageA(control, EM_GETTEXTRANGE, 0, (LPARAM)&front);
     SendMessageA(control, EM_GETTEXTRANGE, 0, (LPARAM)&range);
+    EXPECT_STREQ(head, " ");
     EXPECT_STREQ(tail, "Cflood\rE00\r");
 }
 
