@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "app/control/adjudication.h"
-#include "app/control/dxp_match.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
+#include "app/control/match_positions.h"
+#include "app/control/match_record.h"
 #include "app/control/pondering.h"
 #include "app/control/search_done.h"
 #include "app/control/search_events.h"
@@ -27,8 +28,6 @@
 #include "dxp/listener.h"
 #include "dxp/peer_text.h"
 
-MatchStats match_stats;
-char opponent_name[DXP_NAME_CHARS + 1];
 u32 dxp_game_phase = DXP_NO_GAME;
 
 static char last_search_info[DXP_CHAT_CHARS + 1];

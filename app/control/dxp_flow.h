@@ -7,13 +7,8 @@
 #pragma once
 #include "dxp/connection.h"
 #include "dxp/flow_rules.h"
-#include "dxp/match_files.h"
 #include "engine/capture_path.h"
 
-extern MatchStats match_stats;
-// The peer's name from its request or accept, cleaned of what a file, a
-// title or a format must not see.
-extern char opponent_name[DXP_NAME_CHARS + 1];
 // DxpGamePhase of the current game.
 extern u32 dxp_game_phase;
 

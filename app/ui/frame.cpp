@@ -11,6 +11,7 @@
 #include "app/control/engine_options.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
+#include "app/control/match_record.h"
 #include "app/control/search_events.h"
 #include "app/control/search_thread.h"
 #include "app/game/game_state.h"
