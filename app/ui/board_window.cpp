@@ -8,7 +8,7 @@
 #include "app/game/game_state.h"
 #include "app/game/move_entry.h"
 #include "app/settings/settings.h"
-#include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 
 HWND board_window;
 int board_frame_width = 6;

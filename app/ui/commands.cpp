@@ -1,6 +1,5 @@
 #include "app/ui/commands.h"
 
-#include <commdlg.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -23,11 +22,11 @@
 #include "app/settings/settings.h"
 #include "app/ui/board_window.h"
 #include "app/ui/dialogs.h"
-#include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 #include "app/ui/menus.h"
+#include "app/ui/pane_refresh.h"
 #include "app/ui/panes.h"
-#include "app/ui/pdn_file_filter.h"
-#include "app/ui/window_hooks.h"
+#include "app/ui/pdn_file_dialog.h"
 #include "base/text_ids.h"
 
 static bool in_dxp() { return gui_mode == DXP_MODE; }
@@ -100,22 +99,6 @@ static void about_command() {
     MessageBoxA(main_window, text.c_str(), "About Velmora", MB_OK);
 }
 
-static int pdn_save_dialog() {
-    char title[128];
-    load_translated_string(IDS_SAVE_PDN_TITLE, title, sizeof title);
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = main_window;
-    char filter[PDN_FILE_FILTER_SIZE];
-    ofn.lpstrFilter = pdn_file_filter(filter);
-    ofn.lpstrFile = pdn_file_name;
-    ofn.nMaxFile = PDN_FILE_NAME_SIZE;
-    ofn.lpstrTitle = title;
-    ofn.lpstrDefExt = "pdn";
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    return GetSaveFileNameA(&ofn) ? 0 : 1;
-}
-
 static bool time_command(UINT id) {
     for (const TimeMenuRow& row : time_menu_table)
         if (row.command == id && row.command != IDM_GAME_CLOCK) return true;
@@ -131,7 +114,7 @@ void frame_command(UINT id) {
     switch (id) {
     case IDM_NEW_GAME: new_game_command(); break;
     case IDM_LOAD:
-        if (ui_pdn_open_dialog_win32() == 0) load_command();
+        if (pdn_open_dialog() == 0) load_command();
         break;
     case IDM_SAVE:
         if (show_game_info_dialog(main_window) == 1 && pdn_save_dialog() == 0) append_game_to_pdn_file();

@@ -6,5 +6,4 @@
 #include <windows.h>
 
 void frame_command(UINT id);
-// The engine options of Settings handed to the engine (start-up and Reset settings).
 

@@ -13,8 +13,8 @@
 #include "app/res/dxp_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/ui/dialogs.h"
+#include "app/ui/pdn_file_dialog.h"
 #include "app/ui/translate_dialog.h"
-#include "app/ui/window_hooks.h"
 #include "base/text_ids.h"
 
 constexpr int HOST_CHARS = 49;
@@ -94,7 +94,7 @@ static void init_match(HWND dialog) {
 }
 
 static void browse_positions_file(HWND dialog) {
-    if (ui_pdn_open_dialog_win32() != 0) return;
+    if (pdn_open_dialog() != 0) return;
     snprintf(settings2.start_positions_file, sizeof settings2.start_positions_file, "%s", pdn_file_name);
     SetDlgItemTextA(dialog, IDC_MATCH_FILE, settings2.start_positions_file);
 }

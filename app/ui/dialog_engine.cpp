@@ -14,7 +14,7 @@
 #include "app/res/engine_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/ui/dialogs.h"
-#include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 #include "app/ui/panes.h"
 #include "app/ui/translate_dialog.h"
 #include "engine/parallel_search.h"

@@ -4,8 +4,6 @@
 #pragma once
 #include <windows.h>
 
-#include <cstddef>
-
 #include "base/board.h"
 
 constexpr UINT WM_DXP_EVENT = WM_USER + 1;
@@ -15,12 +13,6 @@ constexpr int STATUS_BAR_ID = 103;
 constexpr int MDI_CLIENT_ID = 104;
 constexpr int MDI_FIRST_CHILD_ID = 105;
 constexpr int TOOLBAR_ID = 109;
-
-extern HINSTANCE app_instance;
-extern HWND main_window;
-extern HWND status_bar;
-extern HWND toolbar;
-extern HWND mdi_client;
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 void create_toolbar(HWND frame);
@@ -32,8 +24,3 @@ void post_toolbar_image(UINT command, int image);
 // The connection's notify function: posts WM_DXP_EVENT, one for a burst of
 // messages. Safe from any thread.
 void post_dxp_event(i32 kind, u32 generation);
-const char* egdb_state_text(char* buffer, size_t size);
-const char* gui_mode_status_text(char* buffer, size_t size);
-// Forgets the texts last written to the Status and Ponder panes, so the next
-// refresh writes them again.
-void reset_pane_caches();

@@ -5,14 +5,14 @@
 
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
-#include "dxp/connection.h"
 #include "app/lang/languages.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
-#include "app/ui/frame.h"
-#include "app/ui/panes.h"
+#include "app/ui/frame_windows.h"
+#include "app/ui/pane_windows.h"
 #include "base/log.h"
 #include "base/text_ids.h"
+#include "dxp/connection.h"
 #include "engine/options.h"
 
 struct MenuModeRow {

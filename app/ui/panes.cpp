@@ -13,10 +13,9 @@
 #include "app/hooks/ui_effects.h"
 #include "app/res/resource.h"
 #include "app/ui/board_window.h"
-#include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 #include "app/ui/menus.h"
 
-HWND pane_window[PANE_COUNT];
 HFONT user_font;
 
 struct PaneInfo {
@@ -40,16 +39,6 @@ static HWND pane_controls[PANE_COUNT];
 constexpr LPARAM PANE_TEXT_LIMIT = 16 << 20;
 
 HWND pane_control(PaneKind pane) { return pane_controls[pane]; }
-
-WindowPlacement& pane_placement(PaneKind pane) {
-    switch (pane) {
-    case PANE_CLOCK: return settings.clock_placement;
-    case PANE_PONDER: return settings.ponder_placement;
-    case PANE_GAME: return settings.game_placement;
-    case PANE_STATUS: return settings.status_placement;
-    default: return settings.dxp_placement;
-    }
-}
 
 static PaneKind pane_of(HWND window) {
     for (int i = 0; i < PANE_COUNT; ++i)

@@ -5,16 +5,12 @@
 #pragma once
 #include <windows.h>
 
-#include "app/settings/settings.h"
+#include "app/ui/pane_windows.h"
 
-enum PaneKind { PANE_CLOCK = 0, PANE_PONDER, PANE_GAME, PANE_STATUS, PANE_DXP, PANE_COUNT };
-
-extern HWND pane_window[PANE_COUNT];
 extern HFONT user_font;
 
 // The pane's rich edit control (null when it was not created).
 HWND pane_control(PaneKind pane);
-WindowPlacement& pane_placement(PaneKind pane);
 void create_panes();
 
 // Returns the text length before the call.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
@@ -18,12 +17,12 @@
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "app/ui/board_window.h"
-#include "app/ui/commands.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 #include "app/ui/menus.h"
 #include "app/ui/panes.h"
-#include "app/ui/pdn_file_filter.h"
+#include "app/ui/pdn_file_dialog.h"
 #include "base/text_ids.h"
 #include "dxp/connection.h"
 
@@ -71,21 +70,6 @@ static int shell_open(const char* file_name) {
     return r > 32 ? 0 : 1;
 }
 
-int ui_pdn_open_dialog_win32() {
-    char title[128];
-    load_translated_string(IDS_LOAD_PDN_TITLE, title, sizeof title);
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = main_window;
-    char filter[PDN_FILE_FILTER_SIZE];
-    ofn.lpstrFilter = pdn_file_filter(filter);
-    ofn.lpstrFile = pdn_file_name;
-    ofn.nMaxFile = PDN_FILE_NAME_SIZE;
-    ofn.lpstrTitle = title;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    return GetOpenFileNameA(&ofn) ? 0 : 1;
-}
-
 static void show_side_to_move(Color side) {
     if (toolbar) SendMessageA(toolbar, TB_CHANGEBITMAP, IDM_SIDE_TO_MOVE, MAKELPARAM(side == WHITE ? TOOLBAR_IMAGE_WHITE_TO_MOVE : TOOLBAR_IMAGE_BLACK_TO_MOVE, 0));
 }
@@ -111,7 +95,7 @@ void install_window_hooks() {
     ui_effects.dxp_menu_changed = update_dxp_menu;
     ui_effects.title_changed = set_main_window_title;
     dxp_set_notify(post_dxp_event);
-    ui_queries.pdn_open_dialog = ui_pdn_open_dialog_win32;
+    ui_queries.pdn_open_dialog = pdn_open_dialog;
     ui_queries.store_window_geometry = store_window_geometry;
     ui_queries.select_game = [](const char* text, const PdnOffsets& offsets) {
         return show_select_game_dialog(main_window, text, offsets);

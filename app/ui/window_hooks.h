@@ -5,5 +5,3 @@
 #pragma once
 
 void install_window_hooks();
-// The PDN file dialog: 0 when a file was chosen (into pdn_file_name).
-int ui_pdn_open_dialog_win32();

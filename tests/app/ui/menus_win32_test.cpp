@@ -15,7 +15,7 @@
 #include "app/lang/languages.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
-#include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 #include "app/ui/menus.h"
 #include "base/log.h"
 

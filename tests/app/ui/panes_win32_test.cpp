@@ -10,7 +10,7 @@
 
 #include "app/hooks/ui_effects.h"
 #include "app/settings/settings.h"
-#include "app/ui/frame.h"
+#include "app/ui/frame_windows.h"
 #include "app/ui/panes.h"
 
 namespace {
