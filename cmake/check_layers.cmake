@@ -8,6 +8,12 @@ include(${SOURCE_DIR}/cmake/layer_table.cmake)
 # above them all.
 list(LENGTH VELMORA_LAYERS top)
 function(layer_of path out)
+    # The tests' helper library counts as the lowest layer: every test may
+    # use it, and it uses nothing of the program above the platform layer.
+    if(path MATCHES "^tests/support/")
+        set(${out} 0 PARENT_SCOPE)
+        return()
+    endif()
     string(REGEX REPLACE "^tests/" "" path "${path}")
     set(best ${top})
     set(best_len 0)

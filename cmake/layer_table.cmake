@@ -2,7 +2,8 @@
 # source folders it owns. A file may include headers of its own layer and of
 # the layers before it, never of a later one. Folders not listed (tools, tests
 # of the top layer, bench, fuzz) sit above every layer; tests/<folder> belongs
-# to the layer of <folder>.
+# to the layer of <folder>, and the tests' helper library tests/support to the
+# lowest.
 set(VELMORA_LAYERS os base egdb engine app dxp control ui)
 set(VELMORA_LAYER_os_FOLDERS os)
 set(VELMORA_LAYER_base_FOLDERS base)

@@ -2,42 +2,26 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/log.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 // Points the program log at a fresh file in a private folder.
 class Log : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // A random part keeps checkouts that run these tests at once apart.
-        std::string unique = std::to_string(std::random_device{}());
-        dir = fs::temp_directory_path() / ("velmora_log_" + unique + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        set_log_file((dir / "Velmora.log").string().c_str());
-    }
-    void TearDown() override {
-        set_log_file(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // Read as text, so Windows line ends compare as "\n".
-    std::string contents() {
-        std::ifstream in(log_file());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    TemporaryFolder temp{"velmora_log"};
+    fs::path dir = temp.path;
+    void SetUp() override { set_log_file((dir / "Velmora.log").string().c_str()); }
+    void TearDown() override { set_log_file(nullptr); }
+    // Windows line ends compare as "\n".
+    std::string contents() { return read_text_file(log_file()); }
 };
 
 TEST_F(Log, BoardOfStartPositionIsTheDiagram) {

@@ -4,20 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/paths/paths.h"
-#include "os/shell.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace {
-
-std::string read_file(const std::string& name) {
-    std::ifstream in(name);  // text mode: the program writes text files
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void write_file(const std::string& name, const std::string& text) {
     std::ofstream out(name, std::ios::binary);
@@ -25,13 +18,10 @@ void write_file(const std::string& name, const std::string& text) {
 }
 
 struct MatchFiles : testing::Test {
-    std::string folder;
+    TemporaryFolder temp{"velmora_match_files"};
+    std::string folder = temp.folder();
     std::string stats, games;
     void SetUp() override {
-        folder = testing::TempDir() + "match_files_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::remove((folder + "dxpstats.txt").c_str());
-        ASSERT_EQ(os_create_folder(folder.c_str()), 0);
         snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
         instance_suffix[0] = 0;
         char name[PATH_NAME_SIZE];
@@ -58,7 +48,7 @@ TEST_F(MatchFiles, NamesFollowTheDataFolderAndInstance) {
 TEST_F(MatchFiles, StatisticsLineRoundTrips) {
     MatchStats s{6, 0, 3, 2, 1, 0};
     ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", s), 0);
-    EXPECT_EQ(read_file(stats), "Velmora 1.60b vs Other:  3 wins, 1 losses, 2 draws, 0 unknowns\n");
+    EXPECT_EQ(read_text_file(stats), "Velmora 1.60b vs Other:  3 wins, 1 losses, 2 draws, 0 unknowns\n");
     EXPECT_FALSE(std::ifstream(stats + ".tmp").good()) << "the temporary file is gone";
     u32 w = 9, l = 9, d = 9, u = 9;
     EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 6u);
@@ -95,10 +85,10 @@ TEST_F(MatchFiles, ADamagedStatisticsFileRecordsNoGame) {
 TEST_F(MatchFiles, ANewMatchStartsTheGamesFileAndKeepsTheOldOneAside) {
     ASSERT_EQ(append_match_game(games.c_str(), true, "[Event \"Game 1\"]\n"), 0);
     ASSERT_EQ(append_match_game(games.c_str(), false, "[Event \"Game 2\"]\n"), 0);
-    EXPECT_EQ(read_file(games), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
+    EXPECT_EQ(read_text_file(games), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
     ASSERT_EQ(append_match_game(games.c_str(), true, "[Event \"Game 1\"]\n"), 0);
-    EXPECT_EQ(read_file(games), "[Event \"Game 1\"]\n");
-    EXPECT_EQ(read_file(games + ".bak"), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
+    EXPECT_EQ(read_text_file(games), "[Event \"Game 1\"]\n");
+    EXPECT_EQ(read_text_file(games + ".bak"), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
     EXPECT_EQ(append_match_game((folder + "no/such/folder.pdn").c_str(), false, "x"), 1);
 }
 

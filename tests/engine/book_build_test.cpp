@@ -3,7 +3,6 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "engine/parallel_search.h"
 #include "engine/search.h"
 #include "engine/weights.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -128,7 +128,8 @@ TEST(BookBuild, ForcedCaptureIsFollowedPastThePlyLimit) {
 // reads back entry for entry.
 class BookBuildSearch : public ::testing::Test {
 protected:
-    fs::path dir;
+    TemporaryFolder temp{"velmora_book_build"};
+    fs::path dir = temp.path;
     void SetUp() override {
         init_popcount();
         init_search_threads();
@@ -136,14 +137,10 @@ protected:
         set_hashtable_mb(8);
         set_log_file(nullptr);
         saved_mode = take_engine_options().book_mode;
-        dir = fs::temp_directory_path() / ("velmora_book_build_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
     }
     void TearDown() override {
         set_book_mode(saved_mode);
         free_opening_book();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     u32 saved_mode = BOOK_BEST;
 };

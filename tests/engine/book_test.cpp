@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,8 @@
 #include "engine/search.h"
 #include "engine/weights.h"
 #include "tests/engine/move_texts.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -129,12 +129,10 @@ Position after(const Position& pos, Color side, const char* text) {
 // Books in a private folder and the program log beside them.
 class Book : public ::testing::Test {
 protected:
-    fs::path dir;
+    TemporaryFolder temp{"velmora_book"};
+    fs::path dir = temp.path;
     void SetUp() override {
         init_popcount();
-        std::string unique = std::to_string(std::random_device{}());
-        dir = fs::temp_directory_path() / ("velmora_book_" + unique);
-        fs::create_directories(dir);
         set_log_file((dir / "Velmora.log").string().c_str());
         saved_mode = take_engine_options().book_mode;
     }
@@ -142,16 +140,9 @@ protected:
         set_book_mode(saved_mode);
         free_opening_book();
         set_log_file(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     std::string path(const char* name) { return (dir / name).string(); }
-    std::string log_text() {
-        std::ifstream in(log_file());
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string log_text() { return read_text_file(log_file()); }
     void empty_log() { fclose(fopen(log_file(), "w")); }
     void load(const std::vector<BookSource>& sources, i32 slots = 0) {
         BookParts parts;

@@ -4,19 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/egdb/egdb_folder.h"
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+#include "tests/support/read_file.h"
 
 // "#\n" and four bytes that make the CRC-32 the target.
 inline std::vector<u8> forged_text(u32 target) {

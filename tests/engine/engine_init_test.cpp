@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/book.h"
@@ -12,22 +11,16 @@
 #include "engine/engine_init.h"
 #include "engine/parallel_search.h"
 #include "os/cpu.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
-    fs::path dir = fs::path(VELMORA_BINARY_DIR) / "engine_init_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TemporaryFolder temp{"velmora_engine_init"};
+    const fs::path dir = temp.path;
     fs::path old_cwd = fs::current_path();
     fs::current_path(dir);
     std::string old_log = log_file();
@@ -49,13 +42,11 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
 
     set_log_file(old_log.c_str());
     fs::current_path(old_cwd);
-    fs::remove_all(dir);
 }
 
 TEST(EngineInit, ReadsTheOpeningBookOnlyAfterTheWeights) {
-    fs::path dir = fs::path(VELMORA_BINARY_DIR) / "engine_init_book_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TemporaryFolder temp{"velmora_engine_init_book"};
+    const fs::path dir = temp.path;
     fs::path old_cwd = fs::current_path();
     fs::current_path(dir);
     std::string old_log = log_file();
@@ -76,7 +67,6 @@ TEST(EngineInit, ReadsTheOpeningBookOnlyAfterTheWeights) {
     free_opening_book();
     set_log_file(old_log.c_str());
     fs::current_path(old_cwd);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,23 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/paths/paths.h"
 #include "os/shell.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 using Bytes = std::vector<unsigned char>;
-
-static Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 static uint32_t le16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
 static uint32_t le32(const Bytes& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
@@ -39,16 +33,11 @@ static std::string generator() {
 
 class Assets : public ::testing::Test {
 protected:
-    fs::path dir;
+    TemporaryFolder temp{"velmora_assets"};
+    fs::path dir = temp.path;
     void SetUp() override {
-        std::string unique = std::to_string(std::random_device{}());
-        dir = fs::temp_directory_path() / ("velmora_assets_" + unique);
         fs::create_directories(dir / "a");
         fs::create_directories(dir / "b");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     int run(const fs::path& out) {
         std::string command;
@@ -98,11 +87,11 @@ TEST_F(Assets, FilesHaveTheFormatsTheResourcesNeed) {
     ASSERT_EQ(run(dir / "a"), 0);
     for (const char* name : {"Bcheck.bmp", "Bking.bmp", "Wcheck.bmp", "Wking.bmp", "Bsquare.bmp", "Wsquare.bmp"}) {
         SCOPED_TRACE(name);
-        expect_bitmap(read_file(dir / "a" / name), 64, 64, 24);
+        expect_bitmap(read_file_bytes(dir / "a" / name), 64, 64, 24);
     }
     {
         SCOPED_TRACE("toolbar");
-        Bytes b = read_file(dir / "a" / "toolbar.bmp");
+        Bytes b = read_file_bytes(dir / "a" / "toolbar.bmp");
         expect_bitmap(b, 16 * 10, 17, 8);
         // The grey key that the toolbar maps to the button face is in the table.
         bool has_key = false;
@@ -111,7 +100,7 @@ TEST_F(Assets, FilesHaveTheFormatsTheResourcesNeed) {
     }
     {
         SCOPED_TRACE("icon");
-        Bytes b = read_file(dir / "a" / "velmora.ico");
+        Bytes b = read_file_bytes(dir / "a" / "velmora.ico");
         ASSERT_GE(b.size(), 6u + 3 * 16);
         EXPECT_EQ(le16(b, 0), 0u);
         EXPECT_EQ(le16(b, 2), 1u);
@@ -132,7 +121,7 @@ TEST_F(Assets, FilesHaveTheFormatsTheResourcesNeed) {
     }
     {
         SCOPED_TRACE("sound");
-        Bytes b = read_file(dir / "a" / "start.wav");
+        Bytes b = read_file_bytes(dir / "a" / "start.wav");
         ASSERT_GE(b.size(), 44u);
         EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
         EXPECT_EQ(le32(b, 4) + 8, b.size());
@@ -153,9 +142,9 @@ TEST_F(Assets, TwoRunsWriteTheSameBytes) {
     ASSERT_EQ(run(dir / "b"), 0);
     for (const char* name : FILES) {
         SCOPED_TRACE(name);
-        Bytes a = read_file(dir / "a" / name);
+        Bytes a = read_file_bytes(dir / "a" / name);
         EXPECT_FALSE(a.empty());
-        EXPECT_TRUE(a == read_file(dir / "b" / name));
+        EXPECT_TRUE(a == read_file_bytes(dir / "b" / name));
     }
 }
 
@@ -167,7 +156,7 @@ TEST_F(Assets, BuildMachineDrawsTheSameBytes) {
     ASSERT_EQ(run(dir / "a"), 0);
     for (const char* name : FILES) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(read_file(dir / "a" / name) == read_file(built / name));
+        EXPECT_TRUE(read_file_bytes(dir / "a" / name) == read_file_bytes(built / name));
     }
 }
 

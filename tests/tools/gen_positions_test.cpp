@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,17 +17,13 @@
 #include "egdb/egdb_index.h"
 #include "egdb/egdb_raw.h"
 #include "engine/train.h"
+#include "tests/support/read_file.h"
 
 // The tools run as processes of the build machine: not in a Windows build.
 #ifndef _WIN32
 namespace {
 
 const std::string small = std::string(VELMORA_BINARY_DIR) + "/egdb_small";
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int play(const std::string& out) {
     const std::string command = std::string(VELMORA_BINARY_DIR) + "/tools/gen_positions --out " + out +
@@ -44,8 +38,8 @@ TEST(GenPositions, DatabasePositionsCarryTheirExactResultsTheSameEveryRun) {
     std::filesystem::create_directories(dir);
     ASSERT_EQ(play(dir + "/a.bin"), 0);
     ASSERT_EQ(play(dir + "/b.bin"), 0);
-    const std::string bytes = read_bytes(dir + "/a.bin");
-    EXPECT_EQ(bytes, read_bytes(dir + "/b.bin"));
+    const std::string bytes = read_file(dir + "/a.bin");
+    EXPECT_EQ(bytes, read_file(dir + "/b.bin"));
     ASSERT_EQ(bytes.size() % sizeof(TrainPosition), 0u);
 
     static RawStore store;

@@ -1,39 +1,28 @@
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/control/analysis.h"
 #include "app/game/pdn_write.h"
 #include "app/paths/paths.h"
 #include "control_fixture.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 using namespace control_test;
 
 namespace {
 
-// In text mode: the file is written in the platform's text mode.
-std::string read_file(const std::string& name) {
-    std::ifstream f(name);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 int choose_file() { return 0; }
 
 struct Analysis : ControlFixture {
-    std::string folder, file;
+    TemporaryFolder temp{"velmora_analysis"};
+    std::string folder = temp.folder(), file;
     void SetUp() override {
         ControlFixture::SetUp();
         fake.hold = true;
-        // ctest runs the tests side by side: each gets a folder of its own.
-        folder = std::string(VELMORA_BINARY_DIR) + "/analysis_test/" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::create_directories(folder);
         snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
         instance_suffix[0] = 0;
         file = folder + "analysis.txt";
-        std::filesystem::remove(file);
         ui_queries.pdn_open_dialog = choose_file;
         std::snprintf(pdn_header.event, PDN_TAG_SIZE, "Club");
         std::snprintf(pdn_header.date, PDN_TAG_SIZE, "2026.12.18");
@@ -79,7 +68,7 @@ TEST_F(Analysis, ThreeMoveGameGetsFourSearchesAndItsFile) {
     EXPECT_EQ(engine_calls(), 4u);
     EXPECT_EQ(gui_mode, (u32)NORMAL_MODE);
     EXPECT_EQ(record.opened, std::vector<std::string>{file});
-    EXPECT_EQ(read_file(file),
+    EXPECT_EQ(read_text_file(file),
               "[Event \"Club\"]\n[Date \"2026.12.18\"]\n[White \"Wim\"]\n[Black \"Bert\"]\n[Result \"*\"]\n"
               "1. 31-27 {one}\n"
               "   16-21 {two}\n"
@@ -98,7 +87,7 @@ TEST_F(Analysis, PdnOfTwoGamesRewritesThenAppendsAndOpensAtTheEnd) {
     ASSERT_EQ(gui_mode, (u32)ANALYZE_PDN_MODE);
     answer("a1");
     answer("a2");
-    EXPECT_EQ(read_file(file), "[Event \"A\"]\n1. 32-28 {a1}\n         {a2}\n*\n\n\n");
+    EXPECT_EQ(read_text_file(file), "[Event \"A\"]\n1. 32-28 {a1}\n         {a2}\n*\n\n\n");
     EXPECT_TRUE(record.opened.empty());
     // The second game starts from its set-up position.
     EXPECT_EQ(current_position, squares({4, 18}, {33, 45}));
@@ -106,7 +95,7 @@ TEST_F(Analysis, PdnOfTwoGamesRewritesThenAppendsAndOpensAtTheEnd) {
     answer("b1");
     answer("b2");
     answer("b3");
-    EXPECT_EQ(read_file(file), "[Event \"A\"]\n1. 32-28 {a1}\n         {a2}\n*\n\n\n"
+    EXPECT_EQ(read_text_file(file), "[Event \"A\"]\n1. 32-28 {a1}\n         {a2}\n*\n\n\n"
                                "[Event \"B\"]\n[FEN \"W:W33,45:B4,18\"]\n1. 33-28 {b1}\n   18-22 {b2}\n"
                                "         {b3}\n*\n\n\n");
     EXPECT_EQ(record.opened, std::vector<std::string>{file});
@@ -138,7 +127,7 @@ TEST_F(Analysis, CancelPlaysTheInterruptedSearchAndKeepsOnlyFinishedGames) {
     answer("a1");
     answer("a2");
     answer("b1");
-    const std::string first_game = read_file(file);
+    const std::string first_game = read_text_file(file);
     // The second game's second position is being searched.
     ASSERT_TRUE(wait_for_calls(4));
     const Position searched = current_position;
@@ -148,7 +137,7 @@ TEST_F(Analysis, CancelPlaysTheInterruptedSearchAndKeepsOnlyFinishedGames) {
     MoveList moves;
     gen_legal_moves(searched, moves, BLACK);
     EXPECT_EQ(current_position, moves.moves[0]);  // the engine's move was played
-    EXPECT_EQ(read_file(file), first_game);
+    EXPECT_EQ(read_text_file(file), first_game);
     EXPECT_TRUE(record.opened.empty());
 }
 

@@ -3,8 +3,6 @@
 // plays the GUI thread, the pane recorded, and the match files in a folder of
 // the test's own.
 #pragma once
-#include <fstream>
-#include <sstream>
 
 #include "app/control/dxp_flow.h"
 #include "app/control/dxp_match.h"
@@ -12,8 +10,9 @@
 #include "control_fixture.h"
 #include "dxp/event_queue.h"
 #include "dxp/listener.h"
-#include "os/shell.h"
 #include "tests/dxp/scripted_peer.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace control_test {
 
@@ -25,17 +24,11 @@ inline void pane_hook(const char* text, bool received) {
     pane_lines->push_back((received ? "< " : "> ") + t);
 }
 
-inline std::string read_text_file(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct DxpFixture : ControlFixture {
     ScriptedPeer peer;
     std::vector<std::string> pane;
-    std::string folder;
+    TemporaryFolder temp{"velmora_dxp"};
+    std::string folder = temp.folder();
     int menu_updates = 0;
     int trims = 0;
 
@@ -53,12 +46,8 @@ struct DxpFixture : ControlFixture {
         dxp_server_mode = 0;
         snprintf(engine_name, sizeof engine_name, "Velmora 1.60b");
         snprintf(settings.dxp_host, sizeof settings.dxp_host, "127.0.0.1");
-        folder = testing::TempDir() + "dxp_" + testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        ASSERT_EQ(os_create_folder(folder.c_str()), 0);
         snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
         instance_suffix[0] = 0;
-        std::remove(games_file().c_str());
-        std::remove(stats_file().c_str());
     }
 
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "app/hooks/ui_queries.h"
 #include "base/text.h"
 #include "engine/capture_path.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -57,16 +58,6 @@ struct PdnCommands : ::testing::Test {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    std::string read_file() {
-        std::string s;
-        FILE* f = std::fopen(file.c_str(), "rb");
-        if (!f) return s;
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            if (c != '\r') s += (char)c;
-        std::fclose(f);
-        return s;
-    }
     std::string file;
 };
 
@@ -99,13 +90,13 @@ TEST_F(PdnCommands, BlankLinesBeforeAnAppendedGame) {
 TEST_F(PdnCommands, SaveAppendsGamesOneEmptyLineApart) {
     std::strcpy(pdn_header.event, "Club");
     ASSERT_EQ(append_game_to_pdn_file(), 0);
-    std::string once = read_file();
+    std::string once = read_text_file(file);
     EXPECT_EQ(once.substr(0, 15), "[Event \"Club\"]\n");
     ASSERT_EQ(append_game_to_pdn_file(), 0);
-    EXPECT_EQ(read_file(), once + once);  // a game ends with an empty line already
+    EXPECT_EQ(read_text_file(file), once + once);  // a game ends with an empty line already
     write_file("[Event \"x\"] *");
     append_game_to_pdn_file();
-    EXPECT_EQ(read_file(), "[Event \"x\"] *\n\n" + once);
+    EXPECT_EQ(read_text_file(file), "[Event \"x\"] *\n\n" + once);
     std::snprintf(pdn_file_name, sizeof pdn_file_name, "%s", "/no/such/folder/x.pdn");
     EXPECT_EQ(append_game_to_pdn_file(), 1);
     ASSERT_EQ(messages.size(), 1u);

@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,15 +17,12 @@
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
 #include "os/shell.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 static const fs::path DATA = fs::path(VELMORA_SOURCE_DIR) / "data";
-
-static std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 static std::string tool(const char* name) {
     char self[PATH_SIZE], folder[PATH_SIZE];
@@ -41,7 +35,8 @@ static std::string tool(const char* name) {
 }
 
 TEST(EnglishLanguageFile, IsWhatTheResourcesGive) {
-    fs::path out = fs::temp_directory_path() / ("velmora_english_" + std::to_string(std::random_device{}()) + ".lng");
+    TemporaryFolder temp{"velmora_english"};
+    const fs::path out = temp.path / "English.lng";
     fs::path script = fs::path(VELMORA_SOURCE_DIR) / "app" / "res" / "velmora.rc";
     std::string command;
 #ifdef _WIN32
@@ -59,7 +54,6 @@ TEST(EnglishLanguageFile, IsWhatTheResourcesGive) {
 #endif
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string written = read_file(out);
-    fs::remove(out);
     // After a change of the menu, a dialog or the string table, write the
     // committed file again with the command in README.
     EXPECT_TRUE(written == read_file(DATA / "Languages" / "English.lng"));

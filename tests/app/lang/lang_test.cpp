@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "app/lang/languages.h"
 #include "app/lang/lng_file.h"
 #include "app/paths/paths.h"
 #include "app/settings/settings.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,10 +27,9 @@ static const BuiltinString BUILTIN[] = {
 // test writes there are read back through program_path.
 class Languages : public ::testing::Test {
 protected:
-    fs::path dir;
+    TemporaryFolder temp{"velmora_lang"};
+    fs::path dir = temp.path;
     void SetUp() override {
-        std::string unique = std::to_string(std::random_device{}());
-        dir = fs::temp_directory_path() / ("velmora_lang_" + unique);
         fs::create_directories(dir / "Languages");
         std::string folder = dir.string() + PATH_SEPARATOR;
         snprintf(program_path, sizeof program_path, "%s", folder.c_str());
@@ -45,8 +44,6 @@ protected:
         register_builtin_strings(nullptr, 0);
         settings2.language_id = ENGLISH;
         program_path[0] = 0;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     void write_language(const char* name, const std::string& text) {
         FILE* f = fopen((dir / "Languages" / (std::string(name) + ".lng")).string().c_str(), "wb");

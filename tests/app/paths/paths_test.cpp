@@ -5,28 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/paths/paths.h"
 #include "os/shell.h"
+#include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
 static const std::string SEP(1, PATH_SEPARATOR);
-
-// Named with a random part: other checkouts may run these tests at the same
-// time, and natively they share the temp folder.
-static fs::path fresh_temp_dir(const char* name) {
-    std::string unique = std::to_string(std::random_device{}());
-    fs::path dir = fs::temp_directory_path() / ("velmora_paths_" + unique + "_" + name);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir);
-    return dir;
-}
 
 #ifndef _WIN32
 // Sets an environment variable for one test and puts the old value back.
@@ -155,7 +144,8 @@ TEST(Paths, TitlesAndNamesCarryTheInstanceSuffix) {
 }
 
 TEST(Paths, DataFolderIsCreatedInsideDocuments) {
-    fs::path docs = fresh_temp_dir("data_folder");
+    TemporaryFolder docs_folder{"velmora_paths_data_folder"};
+    const fs::path docs = docs_folder.path;
     char out[PATH_SIZE];
     ASSERT_EQ(make_data_folder(docs.string().c_str(), out), 0);
     std::string expected = docs.string() + SEP + "Brevanco" + SEP + "Velmora International" + SEP;
@@ -166,11 +156,11 @@ TEST(Paths, DataFolderIsCreatedInsideDocuments) {
     EXPECT_EQ(out, expected);
     EXPECT_EQ(make_data_folder("", out), 1);
     EXPECT_STREQ(out, "");
-    fs::remove_all(docs);
 }
 
 TEST(Paths, DataFolderTooLongForItsBufferIsLeftEmpty) {
-    fs::path docs = fresh_temp_dir("long_data");
+    TemporaryFolder docs_folder{"velmora_paths_long_data"};
+    const fs::path docs = docs_folder.path;
     // The joined name needs documents + 32 characters; find the edge.
     const size_t added = 1 + 8 + 1 + 21 + 1;
     std::string base = docs.string() + SEP;
@@ -184,11 +174,11 @@ TEST(Paths, DataFolderTooLongForItsBufferIsLeftEmpty) {
     // platform's own limits; the name is what matters here).
     EXPECT_EQ(make_data_folder(fits.c_str(), out), 0);
     EXPECT_EQ(strlen(out), PATH_SIZE - 1);
-    fs::remove_all(docs);
 }
 
 TEST(Paths, FileAndPathTests) {
-    fs::path dir = fresh_temp_dir("exists");
+    TemporaryFolder dir_folder{"velmora_paths_exists"};
+    const fs::path dir = dir_folder.path;
     std::ofstream(dir / "velmora.ini") << "x";
     std::string file = (dir / "velmora.ini").string();
     std::string missing = (dir / "none.txt").string();
@@ -204,11 +194,11 @@ TEST(Paths, FileAndPathTests) {
     fs::remove(dir / "velmora.ini");
     EXPECT_FALSE(ini_file_exists());
     program_data_path[0] = 0;
-    fs::remove_all(dir);
 }
 
 TEST(Paths, CreateFolderAcceptsExistingFolderOnly) {
-    fs::path dir = fresh_temp_dir("create");
+    TemporaryFolder dir_folder{"velmora_paths_create"};
+    const fs::path dir = dir_folder.path;
     std::string sub = (dir / "sub").string();
     EXPECT_EQ(os_create_folder(sub.c_str()), 0);
     EXPECT_TRUE(fs::is_directory(sub));
@@ -216,12 +206,12 @@ TEST(Paths, CreateFolderAcceptsExistingFolderOnly) {
     EXPECT_NE(os_create_folder((dir / "no" / "such").string().c_str()), 0);
     std::ofstream(dir / "file") << "x";
     EXPECT_NE(os_create_folder((dir / "file").string().c_str()), 0);
-    fs::remove_all(dir);
 }
 
 TEST(Paths, DocumentsFolderIsKnown) {
 #ifndef _WIN32
-    fs::path home = fresh_temp_dir("documents");
+    TemporaryFolder home_folder{"velmora_paths_documents"};
+    const fs::path home = home_folder.path;
     ScopedEnv set_home("HOME", home.string());
 #endif
     char docs[PATH_SIZE];
@@ -235,7 +225,6 @@ TEST(Paths, DocumentsFolderIsKnown) {
     EXPECT_EQ(std::string(docs), (home / "Documents").string());
     unsetenv("HOME");
     EXPECT_EQ(os_documents_folder(docs, sizeof docs), 1);
-    fs::remove_all(home);
 #endif
 }
 
@@ -268,7 +257,8 @@ TEST(Paths, StartUpMakesTheProgramFolderCurrent) {
 // Natively the documents folder comes from $HOME and the instance locks live
 // in $TMPDIR, so a private folder isolates this test from other copies.
 TEST(Paths, InitBuildsDataFolderAndNames) {
-    fs::path home = fresh_temp_dir("init");
+    TemporaryFolder home_folder{"velmora_paths_init"};
+    const fs::path home = home_folder.path;
     ScopedEnv set_home("HOME", home.string());
     ScopedEnv set_tmp("TMPDIR", home.string());
     init_paths_and_titles();
@@ -287,12 +277,12 @@ TEST(Paths, InitBuildsDataFolderAndNames) {
     EXPECT_STREQ(program_data_path, "");
     EXPECT_EQ(instance_number, 1u);  // this process still holds instance 0
     EXPECT_STREQ(log_file_name, "Velmora[1].log");
-    fs::remove_all(home);
 }
 
 // Each flock'ed open counts as one running copy, even within one process.
 TEST(Paths, HundredRunningCopiesLeaveTheNextAsInstanceZero) {
-    fs::path dir = fresh_temp_dir("hundred");
+    TemporaryFolder dir_folder{"velmora_paths_hundred"};
+    const fs::path dir = dir_folder.path;
     ScopedEnv set_home("HOME", dir.string());
     ScopedEnv set_tmp("TMPDIR", dir.string());
     for (u32 n = 0; n < MAX_INSTANCES; ++n) {
@@ -308,7 +298,6 @@ TEST(Paths, HundredRunningCopiesLeaveTheNextAsInstanceZero) {
     ScopedEnv no_tmp("TMPDIR", (dir / "missing").string());
     init_paths_and_titles();
     EXPECT_EQ(instance_number, 0u);
-    fs::remove_all(dir);
 }
 #endif
 
@@ -376,7 +365,8 @@ static bool ends_with(const std::string& text, const std::string& tail) {
 }
 
 TEST(Paths, RunningCopiesTakeSuccessiveInstances) {
-    fs::path dir = fresh_temp_dir("instances");
+    TemporaryFolder dir_folder{"velmora_paths_instances"};
+    const fs::path dir = dir_folder.path;
 #ifndef _WIN32
     ScopedEnv set_home("HOME", dir.string());
     ScopedEnv set_tmp("TMPDIR", dir.string());
@@ -409,6 +399,4 @@ TEST(Paths, RunningCopiesTakeSuccessiveInstances) {
     EXPECT_TRUE(ends_with(log_name, SEP + "Velmora.log")) << log_name;
     stop_probe(second);
     stop_probe(third);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }

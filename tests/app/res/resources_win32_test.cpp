@@ -7,20 +7,17 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/lang/builtin_strings.h"
 #include "app/res/resource.h"
+#include "tests/support/read_file.h"
 
 static HINSTANCE self() { return GetModuleHandleA(nullptr); }
 
 static std::string english_lng() {
-    std::ifstream in(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "Languages" / "English.lng",
-                     std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_file(std::filesystem::path(VELMORA_SOURCE_DIR) / "data" / "Languages" / "English.lng");
 }
 
 // A text as English.lng writes it: TAB, CR and LF as backslash escapes.

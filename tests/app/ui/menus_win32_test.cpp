@@ -6,8 +6,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/control/gui_mode.h"
@@ -18,6 +16,7 @@
 #include "app/ui/frame_windows.h"
 #include "app/ui/menus.h"
 #include "base/log.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -63,14 +62,6 @@ struct MenuTest : ::testing::Test {
     bool checked(UINT id) const { return GetMenuState(GetMenu(main_window), id, MF_BYCOMMAND) & MF_CHECKED; }
     bool grey(UINT id) const { return GetMenuState(GetMenu(main_window), id, MF_BYCOMMAND) & MF_GRAYED; }
 };
-
-// The file's text with CR LF read as LF (the log is written in text mode).
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    std::erase(text, '\r');
-    return text;
-}
 
 #define WINDOW_OR_SKIP() \
     if (!main_window) GTEST_SKIP() << "no display to create windows on"
@@ -152,9 +143,9 @@ TEST_F(MenuTest, MenuTemplateIsTheEnglishFilesMenuSection) {
     set_log_file(log.c_str());
     write_menu_template();
     set_log_file(kept.c_str());
-    std::string written = read_file(log);
+    std::string written = read_text_file(log);
     std::remove(log.c_str());
-    std::string english = read_file(std::string(VELMORA_SOURCE_DIR) + "/data/Languages/English.lng");
+    std::string english = read_text_file(std::string(VELMORA_SOURCE_DIR) + "/data/Languages/English.lng");
     size_t begin = english.find("[Menu_102]\n");
     ASSERT_NE(begin, std::string::npos);
     size_t end = english.find("\n\n", begin);
