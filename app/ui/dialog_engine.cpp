@@ -1,8 +1,8 @@
-// The engine dialogs: Endgame db and Hashtable Options (119) with its folder
-// checks and chooser, Parallel Search Control (126), and Verify WLD Database
-// Files (130), which runs the open WLD driver's verification on a thread of
-// its own and shows its report; the run-length driver reports to the
-// database log.
+// The engine dialogs: Endgame db and Hashtable Options (IDD_EGDB_OPTIONS) with
+// its folder checks and chooser, Parallel Search Control
+// (IDD_PARALLEL_SEARCH), and Verify WLD Database Files (IDD_VERIFY_DB), which
+// runs the open WLD driver's verification on a thread of its own and shows its
+// report; the run-length driver reports to the database log.
 #include <windows.h>
 #include <shlobj.h>
 
