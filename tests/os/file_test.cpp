@@ -1,6 +1,7 @@
 #include "os/file.h"
 
 #include "os/thread.h"
+#include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,11 @@ unsigned char pattern(uint64_t i) {
 
 // A temporary file of the pattern's first `size` bytes, removed at the end.
 struct TempFile {
+    TemporaryFolder folder{"velmora_os_file"};
     std::string path;
-    explicit TempFile(const char* name, size_t size) {
-        path = (fs::temp_directory_path() / name).string();
+    explicit TempFile(const char* name, size_t size) : path(folder.file(name)) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (size_t i = 0; i < size; ++i) out.put((char)pattern(i));
-    }
-    ~TempFile() {
-        std::error_code ec;
-        fs::remove(path, ec);
     }
 };
 
@@ -213,21 +210,16 @@ TEST(File, ReadsBeyondFourGibibytes) {
     // A sparse file: a few bytes written past 5 GiB cost no disk space where
     // the file system supports holes.
     const uint64_t far = (5ull << 30) + 12345;
-    std::string path = (fs::temp_directory_path() / "velmora_os_file_sparse.bin").string();
+    TemporaryFolder temp{"velmora_os_file"};
+    const std::string path = temp.file("sparse.bin");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.seekp((std::streamoff)far);
         out.write("WXYZ", 4);
-        if (!out) {
-            fs::remove(path);
-            GTEST_SKIP() << "cannot write a file beyond 4 GiB here";
-        }
+        if (!out) GTEST_SKIP() << "cannot write a file beyond 4 GiB here";
     }
     std::error_code ec;
-    if (fs::file_size(path, ec) != far + 4) {
-        fs::remove(path, ec);
-        GTEST_SKIP() << "file system did not extend the file";
-    }
+    if (fs::file_size(path, ec) != far + 4) GTEST_SKIP() << "file system did not extend the file";
     OsFile f;
     ASSERT_EQ(os_file_open_read(path.c_str(), &f), OS_FILE_OK);
     uint64_t size = 0;
@@ -241,5 +233,4 @@ TEST(File, ReadsBeyondFourGibibytes) {
     EXPECT_EQ(os_file_read_at(&f, far & 0xFFFFFFFFu, &low, 1), 1);
     EXPECT_EQ(low, 0);
     os_file_close(&f);
-    fs::remove(path, ec);
 }
