@@ -4,11 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/board.h"
+#include "tests/support/read_file.h"
 
 struct TestRecord {
     int bm, bk, wm, wk, subslice;
@@ -17,16 +17,6 @@ struct TestRecord {
     u64 unit, start;
     std::vector<u64> numbers;  // first index of every unit after the first
 };
-
-inline std::string read_file(const std::string& path) {
-    std::string s;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return s;
-    char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    fclose(f);
-    return s;
-}
 
 inline std::vector<TestRecord> parse_index(const std::string& text) {
     std::vector<TestRecord> out;
