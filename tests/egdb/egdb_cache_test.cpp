@@ -16,6 +16,7 @@
 #include "tests/egdb/db_reader.h"
 #include "tests/egdb/egdb_messages.h"
 #include "tests/egdb/written_folder.h"
+#include "tests/support/pipe_guard.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -250,27 +251,6 @@ TEST(FolderOfFewerPieces, IsSaidAndVerifiedWhole) {
 }
 
 #ifndef _WIN32
-// Runs the call on a thread of its own; when it has not returned after ten
-// seconds it is waiting on the pipe: a writer is opened to let it go, and
-// the result says it waited.
-template <class Call>
-bool returns_without_waiting(const std::string& pipe, Call call) {
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        call();
-        done = true;
-    });
-    for (int ms = 0; ms < 10000 && !done; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool waited = !done;
-    while (!done) {
-        int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    t.join();
-    return !waited;
-}
-
 // A named pipe in place of a database file is refused at once, never waited
 // on: as an index the identification passes it over and the open fails, as
 // a required block file the open fails, as the block file of a larger

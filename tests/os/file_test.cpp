@@ -1,6 +1,7 @@
 #include "os/file.h"
 
 #include "os/thread.h"
+#include "tests/support/pipe_guard.h"
 #include "tests/support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -170,24 +171,14 @@ TEST(File, StreamsOpenOnlyRegularFiles) {
 TEST(File, APipeIsRefusedWithoutWaiting) {
     std::string pipe = (fs::temp_directory_path() / ("velmora_os_pipe" + std::to_string(getpid()))).string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::atomic<int> done{0};
     int handle_result = -1;
     FILE* stream = nullptr;
-    std::thread t([&] {
+    const bool waited = !returns_without_waiting(pipe, [&] {
         OsFile f;
         handle_result = os_file_open_read(pipe.c_str(), &f);
         os_file_close(&f);
         stream = os_file_open_stream(pipe.c_str(), "r");
-        done = 1;
     });
-    for (int ms = 0; ms < 10000 && !done; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool waited = !done;
-    while (!done) {
-        int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    t.join();
     remove(pipe.c_str());
     EXPECT_FALSE(waited);
     EXPECT_EQ(handle_result, OS_FILE_NOT_FOUND);
