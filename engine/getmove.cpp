@@ -62,7 +62,7 @@ int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, 
     egdb_update_state(search_options, text);
     // The search must never run without a table, also when no option ever
     // asked for one.
-    if (!hashtable) alloc_hashtable(search_options.hashtable_mb);
+    if (!hashtable_allocated()) alloc_hashtable(search_options.hashtable_mb);
     return (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
                                                      : search_root_iterative(pos, side, text, result, scored);
 }

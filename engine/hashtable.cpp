@@ -8,17 +8,8 @@
 #include "os/clock.h"
 #include "os/memory.h"
 
-HashEntry* hashtable;
-u32 hashtable_mb_used;
-u32 hashtable_mb_allocated;
-u32 hash_entries;
-u32 hash_mask;
-u32 hash_slots;
-u32 hash_pass_ms[16];
-u32 hash_pass_count;
+HashtableState hashtable_state;
 const double thread_speedup[9] = {1.0, 1.0, 1.97, 2.88, 3.73, 4.55, 5.26, 5.91, 6.39};
-
-static size_t allocated_bytes;
 
 static u64 mix_word(u64 h, u64 word) {
     h += word * 0x1ffffffULL;
@@ -46,8 +37,8 @@ HashKey hash_key(const Position& pos, Color side) {
 }
 
 HashEntry* hashtable_probe_key(HashKey key, HashEntry& copy) {
-    if (!hashtable) return nullptr;
-    HashEntry* bucket = hashtable + (key.low & hash_mask);
+    if (!hashtable_state.hashtable) return nullptr;
+    HashEntry* bucket = hashtable_state.hashtable + (key.low & hashtable_state.hash_mask);
     for (int i = 0; i < 3; ++i) {
         HashEntry e = hash_slot_read(bucket + i);
         if (e.lock == 0) return nullptr;
@@ -65,10 +56,10 @@ HashEntry* hashtable_probe(const Position& pos, Color side, HashEntry& copy, Has
 }
 
 void hash_store(HashKey key, int value, int depth_field, int bound, int best_move) {
-    if (!hashtable) return;
+    if (!hashtable_state.hashtable) return;
     u32 data = ((u32)value & 0x1fff) | (((u32)depth_field & 0x1ff) << 13) | (((u32)best_move & 0x7f) << 23) |
                ((u32)bound << 30);
-    HashEntry* bucket = hashtable + (key.low & hash_mask);
+    HashEntry* bucket = hashtable_state.hashtable + (key.low & hashtable_state.hash_mask);
     HashEntry* candidate = bucket;
     HashEntry cand = hash_slot_read(bucket);
     for (int i = 0; i < 3; ++i) {
@@ -92,8 +83,8 @@ void hash_store(HashKey key, int value, int depth_field, int bound, int best_mov
 }
 
 void hash_store_entry(HashKey key, HashEntry saved) {
-    if (!hashtable) return;
-    HashEntry* bucket = hashtable + (key.low & hash_mask);
+    if (!hashtable_state.hashtable) return;
+    HashEntry* bucket = hashtable_state.hashtable + (key.low & hashtable_state.hash_mask);
     HashEntry* candidate = bucket;
     int candidate_depth = 0x200;
     for (int i = 0; i < 3; ++i) {
@@ -112,16 +103,16 @@ void hash_store_entry(HashKey key, HashEntry saved) {
 
 void hash_new_search_pass() {
     u32 start = os_tick_ms();
-    if (hashtable) {
-        for (u32 i = 0; i < hash_slots; ++i) {
-            HashEntry e = hashtable[i];
+    if (hashtable_state.hashtable) {
+        for (u32 i = 0; i < hashtable_state.hash_slots; ++i) {
+            HashEntry e = hashtable_state.hashtable[i];
             if (e.lock == 0) continue;
             u32 data = e.data & ~(HASH_DEPTH_MASK | HASH_PV_FLAG);
-            hashtable[i] = HashEntry{(e.lock ^ e.data) ^ data, data};
+            hashtable_state.hashtable[i] = HashEntry{(e.lock ^ e.data) ^ data, data};
         }
     }
-    hash_pass_ms[hash_pass_count & 15] = os_tick_ms() - start;
-    ++hash_pass_count;
+    hashtable_state.hash_pass_ms[hashtable_state.hash_pass_count & 15] = os_tick_ms() - start;
+    ++hashtable_state.hash_pass_count;
 }
 
 static u32 entries_for_mb(u32 mb) {
@@ -131,16 +122,21 @@ static u32 entries_for_mb(u32 mb) {
 }
 
 void set_hashtable_size_used(u32 mb) {
-    hashtable_mb_used = mb;
-    hash_entries = entries_for_mb(mb);
-    hash_mask = hash_entries - 1;
-    hash_slots = hash_entries + 3;
+    hashtable_state.hashtable_mb_used = mb;
+    hashtable_state.hash_entries = entries_for_mb(mb);
+    hashtable_state.hash_mask = hashtable_state.hash_entries - 1;
+    hashtable_state.hash_slots = hashtable_state.hash_entries + 3;
 }
 
 void free_hashtable() {
-    if (hashtable) os_free_pages(hashtable, allocated_bytes);
-    hashtable = nullptr;
-    allocated_bytes = 0;
+    if (hashtable_state.hashtable) os_free_pages(hashtable_state.hashtable, hashtable_state.allocated_bytes);
+    hashtable_state.hashtable = nullptr;
+    hashtable_state.allocated_bytes = 0;
+}
+
+void clear_hashtable() {
+    if (hashtable_state.hashtable)
+        memset(hashtable_state.hashtable, 0, (size_t)hashtable_state.hash_slots * sizeof(HashEntry));
 }
 
 int alloc_hashtable(u32 size_mb) {
@@ -153,9 +149,9 @@ int alloc_hashtable(u32 size_mb) {
         size_t bytes = ((size_t)entries_for_mb(mb) + 3) * sizeof(HashEntry);
         void* block = os_alloc_pages(bytes);
         if (block) {
-            hashtable = (HashEntry*)block;
-            allocated_bytes = bytes;
-            hashtable_mb_allocated = mb;
+            hashtable_state.hashtable = (HashEntry*)block;
+            hashtable_state.allocated_bytes = bytes;
+            hashtable_state.hashtable_mb_allocated = mb;
             set_hashtable_size_used(mb);
             return 0;
         }
@@ -165,7 +161,7 @@ int alloc_hashtable(u32 size_mb) {
                  (long long)(os_available_physical_memory() / 1000));
         log_string(line);
     }
-    hashtable_mb_allocated = 0;
+    hashtable_state.hashtable_mb_allocated = 0;
     set_hashtable_size_used(HASH_MB_MIN);
     return 1;
 }
@@ -173,33 +169,33 @@ int alloc_hashtable(u32 size_mb) {
 static long round_half_away(double x) { return std::lround(x); }
 
 void adapt_hashtable_size(double seconds, int threads) {
-    u32 n = hash_pass_count < 16 ? hash_pass_count : 16;
+    u32 n = hashtable_state.hash_pass_count < 16 ? hashtable_state.hash_pass_count : 16;
     if (n == 0) return;
     double sum = 0;
-    for (u32 i = 0; i < n; ++i) sum += hash_pass_ms[i];
+    for (u32 i = 0; i < n; ++i) sum += hashtable_state.hash_pass_ms[i];
     double p = sum / (n * 1000.0);
     // Passes too quick to measure say nothing about the size.
     if (p <= 0) return;
     if (threads < 0) threads = 0;
     if (threads > 8) threads = 8;
     double x = seconds * thread_speedup[threads] / 450;
-    u32 bound = hashtable_mb_allocated ? hashtable_mb_allocated : HASH_MB_MIN;
+    u32 bound = hashtable_state.hashtable_mb_allocated ? hashtable_state.hashtable_mb_allocated : HASH_MB_MIN;
     u32 k = 1;
     bool grew = false;
-    if (round_half_away(0.96 * x / p) > 1 && hashtable_mb_used < bound) {
-        while (round_half_away(0.96 * x / (k * p)) > 1 && 2 * hashtable_mb_used <= bound) {
-            hashtable_mb_used *= 2;
+    if (round_half_away(0.96 * x / p) > 1 && hashtable_state.hashtable_mb_used < bound) {
+        while (round_half_away(0.96 * x / (k * p)) > 1 && 2 * hashtable_state.hashtable_mb_used <= bound) {
+            hashtable_state.hashtable_mb_used *= 2;
             k *= 2;
         }
         grew = true;
-    } else if (round_half_away(1.04 * x / p) < 1 && hashtable_mb_used > 8) {
-        while (round_half_away(1.04 * x * k / p) < 1 && hashtable_mb_used > 8) {
-            hashtable_mb_used /= 2;
+    } else if (round_half_away(1.04 * x / p) < 1 && hashtable_state.hashtable_mb_used > 8) {
+        while (round_half_away(1.04 * x * k / p) < 1 && hashtable_state.hashtable_mb_used > 8) {
+            hashtable_state.hashtable_mb_used /= 2;
             k *= 2;
         }
     }
     if (k == 1) return;
     for (u32 i = 0; i < n; ++i)
-        hash_pass_ms[i] = (u32)round_half_away(grew ? hash_pass_ms[i] * (double)k : hash_pass_ms[i] / (double)k);
-    set_hashtable_size_used(hashtable_mb_used);
+        hashtable_state.hash_pass_ms[i] = (u32)round_half_away(grew ? hashtable_state.hash_pass_ms[i] * (double)k : hashtable_state.hash_pass_ms[i] / (double)k);
+    set_hashtable_size_used(hashtable_state.hashtable_mb_used);
 }

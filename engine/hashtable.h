@@ -2,6 +2,8 @@
 // threads without locks (each slot carries its own check word), aged before
 // every search, its size in use steered by how long that ageing takes.
 #pragma once
+#include <cstddef>
+
 #include "base/board.h"
 
 enum HashBound { HASH_EXACT = 0, HASH_UPPER = 1, HASH_LOWER = 2 };
@@ -21,14 +23,21 @@ constexpr u32 HASH_DEPTH_MASK = 0x1ffu << 13;
 constexpr int HASH_MB_MIN = 1;
 constexpr int HASH_MB_MAX = 512;
 
-extern HashEntry* hashtable;
-extern u32 hashtable_mb_used;
-extern u32 hashtable_mb_allocated;  // the size reached by the allocation; bounds the size in use
-extern u32 hash_entries;
-extern u32 hash_mask;
-extern u32 hash_slots;
-extern u32 hash_pass_ms[16];
-extern u32 hash_pass_count;
+// The table and its sizes, written by the allocation, the size adaptation
+// and the ageing pass while no search runs, read by every search thread.
+struct HashtableState {
+    HashEntry* hashtable;  // hash_slots slots, or null before the first search
+    u32 hashtable_mb_used;
+    u32 hashtable_mb_allocated;  // the size reached by the allocation; bounds the size in use
+    u32 hash_entries;
+    u32 hash_mask;
+    u32 hash_slots;
+    u32 hash_pass_ms[16];  // the latest ageing passes, a ring
+    u32 hash_pass_count;
+    size_t allocated_bytes;
+};
+extern HashtableState hashtable_state;
+inline bool hashtable_allocated() { return hashtable_state.hashtable != nullptr; }
 extern const double thread_speedup[9];
 
 inline int hash_entry_value(u32 data) { return (i32)(data << 19) >> 19; }
@@ -55,6 +64,8 @@ void hash_new_search_pass();
 // 0 on success.
 int alloc_hashtable(u32 size_mb);
 void free_hashtable();
+// Empties every slot of the part in use in place: the memory stays mapped.
+void clear_hashtable();
 void set_hashtable_size_used(u32 mb);
 void adapt_hashtable_size(double seconds, int threads);
 

@@ -301,7 +301,7 @@ static void activate(int c) {
         cfg_limits.flags = GETMOVE_NO_LOG;
         cfg_limits.depth = cfg.depth;
         cfg_limits.nodes = cfg.nodes;
-        if (hashtable) adapt_hashtable_size(cfg.time, cfg.threads);
+        if (hashtable_allocated()) adapt_hashtable_size(cfg.time, cfg.threads);
     } else {
         cfg_limits = depth_limits(cfg.depth, cfg.nodes, GETMOVE_NO_LOG);
     }

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                 // An empty table for every search, cleared in place: a newly
                 // mapped table would fault its pages in during the search, and
                 // threads that fault together wait for each other.
-                if (hashtable) memset(hashtable, 0, (size_t)hash_slots * sizeof(HashEntry));
+                clear_hashtable();
                 EngineOptions options = take_engine_options();
                 options.search_threads = (u32)all[c];
                 u32 t = run_tool_search("smp_bench", job, measuring_limits(depth, 1e9), options);

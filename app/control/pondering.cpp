@@ -53,7 +53,7 @@ int get_ponder_position(const Position& position, Position& result) {
     }
     HashEntry copy;
     HashKey key;
-    if (hashtable && hashtable_probe(position, side, copy, key) &&
+    if (hashtable_allocated() && hashtable_probe(position, side, copy, key) &&
         hash_entry_depth(copy.data) >= PONDER_HASH_MIN_DEPTH_FIELD && hash_entry_move(copy.data) < (int)moves.count) {
         result = moves.moves[hash_entry_move(copy.data)];
         return 0;

@@ -160,14 +160,14 @@ TEST_F(EgdbStateTest, AChangeAfterTheCopyWaitsForTheNextSearch) {
 TEST_F(EgdbStateTest, MtcChangeAloneReopensOnlyTheMtcDatabase) {
     update();
     EgdbDriver* wld_before = egdb_info.driver;
-    HashEntry* table = hashtable;
+    HashEntry* table = hashtable_state.hashtable;
     TempFolder other;
     empty_mtc_folder(other);
     set_mtc_directory(other.path.c_str());
     EXPECT_FALSE(reinit_due());
     update();
     EXPECT_EQ(egdb_info.driver, wld_before);
-    EXPECT_EQ(hashtable, table);
+    EXPECT_EQ(hashtable_state.hashtable, table);
     EXPECT_EQ(egdb_state.load(), EGDB_READY);
     ASSERT_NE(mtc_driver, nullptr);
     EXPECT_EQ(std::string(egdb_core_of(mtc_driver)->directory), other.path);
@@ -184,7 +184,7 @@ TEST_F(EgdbStateTest, DisabledWldLeavesEverythingClosed) {
     EXPECT_EQ(egdb_state.load(), EGDB_DISABLED);
     EXPECT_EQ(egdb_info.driver, nullptr);
     EXPECT_EQ(mtc_driver, nullptr);
-    EXPECT_EQ(hash_entries, 4u << 17);
+    EXPECT_EQ(hashtable_state.hash_entries, 4u << 17);
 }
 
 TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {

@@ -40,7 +40,7 @@ TEST_F(Getmove, StartPositionGivesALegalScoredMove) {
     EXPECT_TRUE(is_legal_move(start_position(), WHITE, result));
     EXPECT_EQ(scored, 1);
     EXPECT_GE(last_search_depth, 5);
-    EXPECT_NE(hashtable, nullptr);
+    EXPECT_NE(hashtable_state.hashtable, nullptr);
     EXPECT_EQ(std::string(text).rfind("value=", 0), 0u) << text;
 }
 

@@ -38,11 +38,11 @@ TEST(HashAlloc, SizeIsClampedAndRoundedDownToAPowerOfTwo) {
     } cases[] = {{0, 1, 131072}, {1000, 512, 67108864}, {100, 100, 8388608}, {3, 3, 262144}};
     for (const Case& c : cases) {
         ASSERT_EQ(alloc_hashtable(c.mb), 0);
-        EXPECT_EQ(hashtable_mb_allocated, c.clamped);
-        EXPECT_EQ(hashtable_mb_used, c.clamped);
-        EXPECT_EQ(hash_entries, c.entries);
-        EXPECT_EQ(hash_slots, c.entries + 3);
-        EXPECT_EQ(hashtable[hash_slots - 1].lock, 0u);  // the spare slots are there and empty
+        EXPECT_EQ(hashtable_state.hashtable_mb_allocated, c.clamped);
+        EXPECT_EQ(hashtable_state.hashtable_mb_used, c.clamped);
+        EXPECT_EQ(hashtable_state.hash_entries, c.entries);
+        EXPECT_EQ(hashtable_state.hash_slots, c.entries + 3);
+        EXPECT_EQ(hashtable_state.hashtable[hashtable_state.hash_slots - 1].lock, 0u);  // the spare slots are there and empty
     }
     alloc_hashtable(1);
 }
@@ -57,8 +57,8 @@ void allocate_under_a_tight_address_space() {
     rlimit limit{(rlim_t)pages * 4096 + (150u << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) exit(2);
     int rc = alloc_hashtable(512);
-    bool halved = hashtable && hashtable_mb_allocated >= 1 && hashtable_mb_allocated < 512 &&
-                  hashtable_mb_used == hashtable_mb_allocated;
+    bool halved = hashtable_state.hashtable && hashtable_state.hashtable_mb_allocated >= 1 && hashtable_state.hashtable_mb_allocated < 512 &&
+                  hashtable_state.hashtable_mb_used == hashtable_state.hashtable_mb_allocated;
     exit(rc == 0 && halved ? 0 : 1);
 }
 
@@ -95,7 +95,7 @@ TEST_F(Hashtable, ReplacementSparesPvSlotsThenPrefersShallowOnes) {
         {"equal depths keep the earlier slot", {false, false, false}, {4, 4, 4}, 0},
     };
     for (const Case& c : cases) {
-        HashEntry* bucket = hashtable + (k.low & hash_mask);
+        HashEntry* bucket = hashtable_state.hashtable + (k.low & hashtable_state.hash_mask);
         for (int i = 0; i < 3; ++i) bucket[i] = make_entry(100 + i, 10 * i, c.depth[i], i, c.pv[i]);
         hash_store(HashKey{k.low, 999}, 42, 7, HASH_EXACT, 5);
         for (int i = 0; i < 3; ++i) {
@@ -107,7 +107,7 @@ TEST_F(Hashtable, ReplacementSparesPvSlotsThenPrefersShallowOnes) {
 
 TEST_F(Hashtable, StoreOverTheSameKeyKeepsThePvFlag) {
     const HashKey k{0x4440, 555};
-    HashEntry* bucket = hashtable + (k.low & hash_mask);
+    HashEntry* bucket = hashtable_state.hashtable + (k.low & hashtable_state.hash_mask);
     bucket[0] = make_entry(1, 0, 3, 0, false);
     bucket[1] = make_entry(555, 0, 3, 0, true);
     hash_store(k, 12, 20, HASH_EXACT, 9);
@@ -119,11 +119,11 @@ TEST_F(Hashtable, StoreOverTheSameKeyKeepsThePvFlag) {
 
 TEST_F(Hashtable, SearchPassKeepsEntriesButDropsDepthAndPv) {
     const HashKey k{0x8880, 4242};
-    HashEntry* bucket = hashtable + (k.low & hash_mask);
+    HashEntry* bucket = hashtable_state.hashtable + (k.low & hashtable_state.hash_mask);
     bucket[0] = make_entry(4242, -17, 40, 11, true);
-    u32 count = hash_pass_count;
+    u32 count = hashtable_state.hash_pass_count;
     hash_new_search_pass();
-    EXPECT_EQ(hash_pass_count, count + 1);
+    EXPECT_EQ(hashtable_state.hash_pass_count, count + 1);
     HashEntry copy;
     ASSERT_NE(hashtable_probe_key(k, copy), nullptr);
     EXPECT_EQ(hash_entry_depth(copy.data), 0);
@@ -142,31 +142,31 @@ protected:
         alloc_hashtable(1);
     }
     static void set_samples(u32 count, u32 ms) {
-        hash_pass_count = count;
-        for (u32& s : hash_pass_ms) s = ms;
+        hashtable_state.hash_pass_count = count;
+        for (u32& s : hashtable_state.hash_pass_ms) s = ms;
     }
 };
 
 TEST_F(HashAdapt, NoSamplesOrZeroTimesChangeNothing) {
     set_samples(0, 0);
     adapt_hashtable_size(0.001, 1);
-    EXPECT_EQ(hashtable_mb_used, 100u);
+    EXPECT_EQ(hashtable_state.hashtable_mb_used, 100u);
     set_samples(5, 0);
     adapt_hashtable_size(0.001, 1);
     adapt_hashtable_size(1000, 1);
-    EXPECT_EQ(hashtable_mb_used, 100u);
+    EXPECT_EQ(hashtable_state.hashtable_mb_used, 100u);
 }
 
 TEST_F(HashAdapt, ShrinksByHalvingAndGrowsBackWithinTheAllocation) {
     set_samples(16, 1000);
     adapt_hashtable_size(0.45, 1);  // a pass far too slow for the move
-    EXPECT_EQ(hashtable_mb_used, 6u);
-    EXPECT_EQ(hash_pass_ms[0], 63u);  // 1000 / 16, rounded
-    EXPECT_EQ(hash_entries, 4u << 17);
+    EXPECT_EQ(hashtable_state.hashtable_mb_used, 6u);
+    EXPECT_EQ(hashtable_state.hash_pass_ms[0], 63u);  // 1000 / 16, rounded
+    EXPECT_EQ(hashtable_state.hash_entries, 4u << 17);
     adapt_hashtable_size(1000, 8);  // plenty of time
-    EXPECT_EQ(hashtable_mb_used, 96u);
-    EXPECT_EQ(hash_pass_ms[0], 63u * 16);
-    EXPECT_EQ(hash_entries, 64u << 17);
+    EXPECT_EQ(hashtable_state.hashtable_mb_used, 96u);
+    EXPECT_EQ(hashtable_state.hash_pass_ms[0], 63u * 16);
+    EXPECT_EQ(hashtable_state.hash_entries, 64u << 17);
 }
 
 }  // namespace

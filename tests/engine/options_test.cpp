@@ -171,7 +171,7 @@ TEST(OptionsWhileSearching, EveryOptionChangesWhileSearchesRun) {
     EXPECT_EQ(std::string(egdb_core_of(egdb_info.driver)->directory), wld[1].path);
     ASSERT_NE(mtc_driver, nullptr);
     EXPECT_EQ(std::string(egdb_core_of(mtc_driver)->directory), mtc[0].path);
-    EXPECT_EQ(hashtable_mb_allocated, 4u);
+    EXPECT_EQ(hashtable_state.hashtable_mb_allocated, 4u);
     EXPECT_EQ(search_options.search_threads, 2u);
     EXPECT_EQ(take_engine_options().egdb_reinit, 0u);
 
