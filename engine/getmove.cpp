@@ -46,13 +46,13 @@ static void set_text(char* text, const char* s) { snprintf(text, GETMOVE_TEXT_SI
 int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, u32* stop, Position* result,
             i32* scored) {
     std::lock_guard<std::mutex> one_search(getmove_busy);
-    search_limits = request->limits;
+    search_state.search_limits = request->limits;
     // The caller's copy, whole, for the entire search: a publish meanwhile
     // waits for the next one.
     search_options = request->options;
     set_root_history(request->repetition_history, request->repetition_count);
     load_text(IDS_THINKING, "Thinking...", text, GETMOVE_TEXT_SIZE);
-    stop_flag_ptr = stop;
+    search_state.stop_flag_ptr = stop;
     if (!is_legal_setup(*pos)) {
         set_text(text, "Illegal position");
         *result = *pos;
@@ -63,7 +63,7 @@ int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, 
     // The search must never run without a table, also when no option ever
     // asked for one.
     if (!hashtable_allocated()) alloc_hashtable(search_options.hashtable_mb);
-    return (search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
+    return (search_state.search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
                                                      : search_root_iterative(pos, side, text, result, scored);
 }
 
@@ -72,8 +72,8 @@ void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 
     char move[MOVE_TEXT_SIZE];
     snprintf(buffer, SEARCH_LOG_LINE_SIZE,
              "best %s, value %d, depth %d/%.1f/%d, nodes %llu, time %.2f, %.0f kN/s, db %u, %s\n",
-             move_text_from_positions(move, *root, *best_move), value, root_depth, (double)average_depth,
-             max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0), db_lookups, pv_text);
+             move_text_from_positions(move, *root, *best_move), value, search_state.root_depth, (double)average_depth,
+             search_state.max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0), db_lookups, pv_text);
 }
 
 static float average_leaf_ply() {
@@ -84,9 +84,9 @@ static float average_leaf_ply() {
 static void write_status(char* text, const char* sign, int v, const char* pv_text) {
     double seconds = elapsed_ms() / 1000.0;
     snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", words.value, sign, v,
-             words.depth, root_depth, (double)average_leaf_ply(), max_ply_reached, seconds, words.sec,
+             words.depth, search_state.root_depth, (double)average_leaf_ply(), search_state.max_ply_reached, seconds, words.sec,
              sum_thread_nodes() / (seconds * 1000.0), words.knps, pv_text);
-    if (search_limits.text_written) search_limits.text_written(text);
+    if (search_state.search_limits.text_written) search_state.search_limits.text_written(text);
 }
 
 // The status line shows the principal variation from the root searches after
@@ -97,7 +97,7 @@ constexpr int PV_TEXT_AFTER_DEPTH = 5;
 constexpr f64 DB_CORRECTION_MIN_HARDTIME = 1.0;
 
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, i32* scored) {
-    const u32 flags = search_limits.flags;
+    const u32 flags = search_state.search_limits.flags;
     load_status_words();
     if (!(flags & GETMOVE_NO_LOG)) {
         log_board(*pos);
@@ -127,9 +127,9 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
     set_egdb_probe_margin(*pos);
 
     for (int d = 1;;) {
-        root_depth = d;
-        if (d > LIMITS_AFTER_DEPTH && (d > depth_limit || elapsed_ms() / 1000.0 > search_limits.maxtime)) break;
-        if (search_limits.depth > 0 && d > search_limits.depth) break;
+        search_state.root_depth = d;
+        if (d > LIMITS_AFTER_DEPTH && (d > depth_limit || elapsed_ms() / 1000.0 > search_state.search_limits.maxtime)) break;
+        if (search_state.search_limits.depth > 0 && d > search_state.search_limits.depth) break;
         SearchWindow w = first_root_window(v);
         bool stopped = false;
         do {
@@ -140,7 +140,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
                 stopped = true;
                 break;
             }
-            if (root_depth > PV_TEXT_AFTER_DEPTH)
+            if (search_state.root_depth > PV_TEXT_AFTER_DEPTH)
                 format_pv(side, *pos, moves.moves[best_move], pv_text, 0, pv_walk_plies(d), words.pv);
             else
                 pv_text[0] = 0;
@@ -148,7 +148,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
             const char* sign = r >= w.beta ? ">" : "<";
             v = update_aspiration_window(&w, r);
             write_status(text, sign, v, pv_text);
-            if (root_depth > PV_MARK_AFTER_DEPTH) hashtable_mark_pv(side, moves.moves[best_move], pv_walk_plies(d));
+            if (search_state.root_depth > PV_MARK_AFTER_DEPTH) hashtable_mark_pv(side, moves.moves[best_move], pv_walk_plies(d));
         } while (w.lower < w.upper);
 
         format_pv(side, *pos, moves.moves[best_move], pv_text, 0, pv_walk_plies(d), words.pv);
@@ -165,19 +165,19 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         write_status(text, "=", v, pv_text);
 
         double seconds = elapsed_ms() / 1000.0;
-        if (search_limits.nodes && sum_thread_nodes() >= search_limits.nodes) break;
+        if (search_state.search_limits.nodes && sum_thread_nodes() >= search_state.search_limits.nodes) break;
         const int next = next_iteration_depth(d, seconds, true);
         if (!next) break;
         d = next;
     }
 
     *result = moves.moves[best_move];
-    if (stop_flag_ptr) __atomic_store_n(stop_flag_ptr, 0u, __ATOMIC_RELAXED);
+    if (search_state.stop_flag_ptr) __atomic_store_n(search_state.stop_flag_ptr, 0u, __ATOMIC_RELAXED);
     stop_helper_threads();
 
     if (!(flags & GETMOVE_NO_LOG))
         log_string(log_line);
-    else if (search_limits.hardtime < DB_CORRECTION_MIN_HARDTIME)
+    else if (search_state.search_limits.hardtime < DB_CORRECTION_MIN_HARDTIME)
         return v;
     i32 new_move;
     if (egdb_correct_best_move(side, pos, &moves, best_move, &new_move)) {

@@ -112,7 +112,7 @@ void clear_thread_node_counts() {
 }
 
 void reset_depth_stats() {
-    __atomic_store_n(&max_ply_reached, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&search_state.max_ply_reached, 0, __ATOMIC_RELAXED);
     for (int i = 0; i < threads_in_use; ++i) {
         thread_blocks[i].leaf_count = 0;
         thread_blocks[i].leaf_ply_sum = 0;

@@ -103,7 +103,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
 
     int d = 1;
     for (;;) {
-        root_depth = d;
+        search_state.root_depth = d;
         reset_depth_stats();
         bool stopped = false;
         for (RootMove& rm : roots) {
@@ -143,11 +143,11 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
         log_line = head + list + "\n";
         snprintf(text, GETMOVE_TEXT_SIZE, "%s %d,  %.1f %s,  %s", words.depth, d, seconds, words.sec, list.c_str());
         // The caller shows each iteration's list while the search goes on.
-        if (search_limits.text_written) search_limits.text_written(text);
+        if (search_state.search_limits.text_written) search_state.search_limits.text_written(text);
 
         if (d > max_depth && d > LIMITS_AFTER_DEPTH) break;
-        if (search_limits.depth > 0 && d >= search_limits.depth) break;
-        if (search_limits.nodes && sum_thread_nodes() >= search_limits.nodes) break;
+        if (search_state.search_limits.depth > 0 && d >= search_state.search_limits.depth) break;
+        if (search_state.search_limits.nodes && sum_thread_nodes() >= search_state.search_limits.nodes) break;
         // Unlike the normal driver, a search that has used exactly its
         // minimum time goes one ply deeper, not two.
         const int next = next_iteration_depth(d, seconds, false);
@@ -157,7 +157,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
 
     stop_helper_threads();
     // A stop seen here must not cut short the caller's next search.
-    if (stop_flag_ptr) __atomic_store_n(stop_flag_ptr, 0u, __ATOMIC_RELAXED);
+    if (search_state.stop_flag_ptr) __atomic_store_n(search_state.stop_flag_ptr, 0u, __ATOMIC_RELAXED);
     for (int i = 0; i < count; ++i) last_allscores[i] = RootScore{roots[i].move_index, roots[i].value};
     last_allscores_count = count;
     const RootMove& best = roots[0];

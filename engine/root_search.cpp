@@ -88,7 +88,7 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
         alpha = -beta;
         beta = -a;
     }
-    const int depth = root_depth * PLY;
+    const int depth = search_state.root_depth * PLY;
     int best = -WIN_SCORE;
     int n = 0;
     int best_position = 0;
@@ -129,8 +129,8 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
     memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
     thread_blocks[0].stop = 0;
     db_lookups = 0;
-    search_start_ms = os_tick_ms();
-    nodes_since_time_check = 0;
+    search_state.search_start_ms = os_tick_ms();
+    search_state.nodes_since_time_check = 0;
     gen_legal_moves(*pos, *moves, side);
 
     i32 chosen = 0;
@@ -156,15 +156,15 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
 }
 
 int next_iteration_depth(int depth, f64 seconds, bool at_mintime_too) {
-    const bool two_plies = at_mintime_too ? seconds <= search_limits.mintime : seconds < search_limits.mintime;
+    const bool two_plies = at_mintime_too ? seconds <= search_state.search_limits.mintime : seconds < search_state.search_limits.mintime;
     int next;
     if (two_plies)
         next = depth + 2;
-    else if (seconds < search_limits.maxtime)
+    else if (seconds < search_state.search_limits.maxtime)
         next = depth + 1;
     else
         return 0;
-    const int limit = search_limits.depth;
+    const int limit = search_state.search_limits.depth;
     if (limit > 0 && next > limit && depth < limit) next = limit;
     return next;
 }

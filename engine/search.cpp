@@ -7,52 +7,31 @@
 #include "engine/search_egdb.h"
 #include "os/clock.h"
 
-// Written often: each on cache lines of its own, so that the values every
-// thread reads at every node (stop flag, depth, limits) stay in every core's
-// cache.
-struct alignas(64) HistoryLines {
-    i16 table[54][54];
-};
-struct alignas(64) TimeCheckLine {
-    i32 count;
-};
-static HistoryLines history_lines;
-static TimeCheckLine time_check_line;
-i16 (&history_table)[54][54] = history_lines.table;
-i32& nodes_since_time_check = time_check_line.count;
-
-i32 max_ply_reached;
-i32 time_check_interval = 2000;
-u32 search_start_ms;
-u32* stop_flag_ptr;
-i32 root_depth;
-SearchLimits search_limits;
-
-static u32 no_stop_flag;
+SearchState search_state;
 
 static inline u32 read_stop_flag() {
-    return __atomic_load_n(stop_flag_ptr ? stop_flag_ptr : &no_stop_flag, __ATOMIC_RELAXED);
+    return __atomic_load_n(search_state.stop_flag_ptr ? search_state.stop_flag_ptr : &search_state.no_stop_flag, __ATOMIC_RELAXED);
 }
 
 static inline void raise_stop_flag() {
-    if (stop_flag_ptr) __atomic_store_n(stop_flag_ptr, 1u, __ATOMIC_RELAXED);
+    if (search_state.stop_flag_ptr) __atomic_store_n(search_state.stop_flag_ptr, 1u, __ATOMIC_RELAXED);
 }
 
 SearchLimits depth_limits(i32 depth, u64 nodes, u32 flags) {
     return SearchLimits{0, 1e9, 1e9, depth, nodes, flags, nullptr};
 }
 
-bool search_stopped() { return root_depth >= FIRST_STOPPABLE_DEPTH && read_stop_flag() != 0; }
+bool search_stopped() { return search_state.root_depth >= FIRST_STOPPABLE_DEPTH && read_stop_flag() != 0; }
 
 u32 elapsed_ms() {
-    i32 d = (i32)(os_tick_ms() - search_start_ms);
+    i32 d = (i32)(os_tick_ms() - search_state.search_start_ms);
     if (d < 0) d += 2147483647;
     return d == 0 ? 1 : (u32)d;
 }
 
 bool search_check_hard_time() {
-    if (root_depth >= FIRST_STOPPABLE_DEPTH && (elapsed_ms() / 1000.0 > search_limits.hardtime ||
-                            (search_limits.nodes && thread_blocks[0].nodes >= search_limits.nodes))) {
+    if (search_state.root_depth >= FIRST_STOPPABLE_DEPTH && (elapsed_ms() / 1000.0 > search_state.search_limits.hardtime ||
+                            (search_state.search_limits.nodes && thread_blocks[0].nodes >= search_state.search_limits.nodes))) {
         raise_stop_flag();
         return true;
     }
@@ -60,8 +39,8 @@ bool search_check_hard_time() {
 }
 
 static inline void note_ply(int ply) {
-    if (ply > __atomic_load_n(&max_ply_reached, __ATOMIC_RELAXED))
-        __atomic_store_n(&max_ply_reached, ply, __ATOMIC_RELAXED);
+    if (ply > __atomic_load_n(&search_state.max_ply_reached, __ATOMIC_RELAXED))
+        __atomic_store_n(&search_state.max_ply_reached, ply, __ATOMIC_RELAXED);
 }
 
 static inline void count_leaf(int thread, int ply) {
@@ -109,16 +88,16 @@ int lmr_reduction(const SearchNode* child, i32 depth, i32 move_number, i32 pv, i
 
 void history_bump_up(int from, int to) {
     int e = history_value(from, to);
-    __atomic_store_n(&history_table[from][to], (i16)(e + (HISTORY_MAX - e) / HISTORY_STEPS), __ATOMIC_RELAXED);
+    __atomic_store_n(&search_state.history_table[from][to], (i16)(e + (HISTORY_MAX - e) / HISTORY_STEPS), __ATOMIC_RELAXED);
 }
 
 void history_bump_down(int from, int to) {
     int e = history_value(from, to);
-    __atomic_store_n(&history_table[from][to], (i16)(e - e / HISTORY_STEPS), __ATOMIC_RELAXED);
+    __atomic_store_n(&search_state.history_table[from][to], (i16)(e - e / HISTORY_STEPS), __ATOMIC_RELAXED);
 }
 
 void history_clear() {
-    for (auto& row : history_table)
+    for (auto& row : search_state.history_table)
         for (i16& e : row) __atomic_store_n(&e, (i16)HISTORY_NEUTRAL, __ATOMIC_RELAXED);
 }
 
@@ -181,8 +160,8 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
     // search that may have stopped at its first node.
     *best_index = -1;
     if (search_stopped()) return 0;
-    if (thread == 0 && ++nodes_since_time_check >= time_check_interval) {
-        nodes_since_time_check = 0;
+    if (thread == 0 && ++search_state.nodes_since_time_check >= search_state.time_check_interval) {
+        search_state.nodes_since_time_check = 0;
         if (search_check_hard_time()) return 0;
     }
     note_ply(ply);

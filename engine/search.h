@@ -26,15 +26,6 @@ struct SearchNode {
     SearchNode* parent;
 };
 
-// Shared by every search thread without locks: read and written as relaxed
-// atomics, a lost update is tolerated.
-extern i16 (&history_table)[54][54];
-extern i32 max_ply_reached;
-extern i32 time_check_interval;
-extern u32 search_start_ms;
-extern i32& nodes_since_time_check;  // thread 0's, counted at each of its nodes
-extern u32* stop_flag_ptr;  // written by other threads: read and set atomically
-extern i32 root_depth;
 
 // What one search may spend, set by whoever starts it and handed to getmove.
 // Times are seconds from the start of the search.
@@ -50,9 +41,25 @@ struct SearchLimits {
     void (*text_written)(const char* text);
 };
 
-// The limits of the search in progress: getmove copies the caller's record
-// here before anything reads it, and nothing else writes it.
-extern SearchLimits search_limits;
+// What every search thread shares: the history, the stop flag, the clock
+// and the limits of the search in progress (getmove copies the caller's
+// limits here before anything reads them, and nothing else writes them).
+// The history, max_ply_reached and thread 0's node count are written often,
+// by all threads without locks (relaxed atomics, a lost update is
+// tolerated): each lies on cache lines of its own, so that the values every
+// thread reads at every node stay in every core's cache.
+struct alignas(64) SearchState {
+    i16 history_table[54][54];
+    alignas(64) i32 nodes_since_time_check;  // thread 0's, counted at each of its nodes
+    alignas(64) SearchLimits search_limits;
+    u32* stop_flag_ptr;  // written by other threads: read and set atomically
+    u32 no_stop_flag;    // read in its place while no caller's flag is set
+    i32 root_depth;
+    i32 time_check_interval = 2000;
+    u32 search_start_ms;
+    alignas(64) i32 max_ply_reached;
+};
+extern SearchState search_state;
 
 // A search that ends at `depth` plies (or `nodes`), whatever the time.
 SearchLimits depth_limits(i32 depth, u64 nodes = 0, u32 flags = 0);
@@ -71,7 +78,7 @@ void move_from_to(const Position& before, const Position& after, Color side, int
 void history_bump_up(int from, int to);
 void history_bump_down(int from, int to);
 void history_clear();
-inline int history_value(int from, int to) { return __atomic_load_n(&history_table[from][to], __ATOMIC_RELAXED); }
+inline int history_value(int from, int to) { return __atomic_load_n(&search_state.history_table[from][to], __ATOMIC_RELAXED); }
 // The order key of a move other than the hash move; `killer` is the ply's.
 inline i32 move_order_key(int from, int to, const u8* killer) {
     return history_value(from, to) - HISTORY_NEUTRAL + ((from == killer[0] && to == killer[1]) ? KILLER_BONUS : 0);

@@ -139,8 +139,8 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     MoveList moves;
     gen_legal_moves(p, moves, WHITE);
     const int first = (int)moves.count - 2;
-    stop_flag_ptr = nullptr;
-    root_depth = 1;
+    search_state.stop_flag_ptr = nullptr;
+    search_state.root_depth = 1;
     threads_in_use = 1;
     i8 order[MAX_MOVES];
     i32 keys[MAX_MOVES] = {};

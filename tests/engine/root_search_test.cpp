@@ -27,10 +27,10 @@ TEST(NextIterationDepth, TwoPliesWithinTheMinimumTimeOneBeforeTheMaximum) {
         {"below a far limit", 20, 0.1, false, 30, 22},
     };
     for (const NextDepthCase& c : cases) {
-        search_limits = SearchLimits{0.4, 0.65, 2.6, c.limit, 0, 0, nullptr};
+        search_state.search_limits = SearchLimits{0.4, 0.65, 2.6, c.limit, 0, 0, nullptr};
         EXPECT_EQ(next_iteration_depth(c.depth, c.seconds, c.at_mintime_too), c.next) << c.name;
     }
-    search_limits = SearchLimits{0, 100, 400, 0, 0, 0, nullptr};
+    search_state.search_limits = SearchLimits{0, 100, 400, 0, 0, 0, nullptr};
     EXPECT_EQ(next_iteration_depth(4, 0.001, true), 5) << "no minimum time (analysis): one ply at a time";
 }
 

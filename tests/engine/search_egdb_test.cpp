@@ -115,8 +115,8 @@ TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     init_eval_tables();
     init_search_threads();
     alloc_hashtable(1);
-    stop_flag_ptr = nullptr;
-    root_depth = 1;
+    search_state.stop_flag_ptr = nullptr;
+    search_state.root_depth = 1;
     memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
     EgdbDriver driver{};
     driver.egdb_lookup = always_draw;

@@ -32,12 +32,12 @@ protected:
         history_clear();
         memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
         threads_in_use = 1;
-        stop_flag_ptr = nullptr;
-        root_depth = 1;
-        search_limits.hardtime = 1e9;
-        search_limits.nodes = 0;
-        nodes_since_time_check = 0;
-        time_check_interval = 2000;
+        search_state.stop_flag_ptr = nullptr;
+        search_state.root_depth = 1;
+        search_state.search_limits.hardtime = 1e9;
+        search_state.search_limits.nodes = 0;
+        search_state.nodes_since_time_check = 0;
+        search_state.time_check_interval = 2000;
     }
     static SearchNode node_of(const Position& p, Color side) { return SearchNode{p, (i32)side, 0, nullptr}; }
 };
@@ -192,10 +192,10 @@ TEST_F(Search, QuietQuiescenceTriesShotsOnlyWithTwelvePieces) {
 
 TEST_F(Search, StoppedNodeStoresNothing) {
     u32 stop = 0;
-    stop_flag_ptr = &stop;
-    root_depth = 5;
-    search_limits.nodes = 100;  // raises the stop flag during the search
-    time_check_interval = 1;
+    search_state.stop_flag_ptr = &stop;
+    search_state.root_depth = 5;
+    search_state.search_limits.nodes = 100;  // raises the stop flag during the search
+    search_state.time_check_interval = 1;
     Position p = start_position();
     SearchNode n = node_of(p, WHITE);
     i32 best;
@@ -223,11 +223,11 @@ TEST_F(Search, SearchStoppedAtItsFirstNodeFindsNoMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         u32 stop = c.stop;
-        stop_flag_ptr = &stop;
-        root_depth = 5;
-        search_limits.nodes = c.node_limit;
-        time_check_interval = 1;
-        nodes_since_time_check = 0;
+        search_state.stop_flag_ptr = &stop;
+        search_state.root_depth = 5;
+        search_state.search_limits.nodes = c.node_limit;
+        search_state.time_check_interval = 1;
+        search_state.nodes_since_time_check = 0;
         thread_blocks[0].nodes = 0;
         SearchNode n = node_of(start_position(), WHITE);
         i32 best = 2000000000;
@@ -239,8 +239,8 @@ TEST_F(Search, SearchStoppedAtItsFirstNodeFindsNoMove) {
 
 TEST_F(Search, StopFlagIsIgnoredBeforeIterationFive) {
     u32 stop = 1;
-    stop_flag_ptr = &stop;
-    root_depth = 4;
+    search_state.stop_flag_ptr = &stop;
+    search_state.root_depth = 4;
     SearchNode n = node_of(start_position(), WHITE);
     i32 best;
     search(&n, 1, 4 * PLY, -4000, 4000, 1, &best, 0);
@@ -253,9 +253,9 @@ TEST_F(Search, StopFlagIsIgnoredBeforeIterationFive) {
 TEST_F(Search, HistoryMovesTowardsItsBoundsAndSortKeepsTies) {
     history_clear();
     history_bump_up(3, 9);
-    EXPECT_EQ(history_table[3][9], 4096 + 4096 / 128);
+    EXPECT_EQ(search_state.history_table[3][9], 4096 + 4096 / 128);
     history_bump_down(3, 8);
-    EXPECT_EQ(history_table[3][8], 4096 - 4096 / 128);
+    EXPECT_EQ(search_state.history_table[3][8], 4096 - 4096 / 128);
     i32 keys[5] = {5, 9, 5, 9, 1};
     i8 order[5] = {0, 1, 2, 3, 4};
     sort_moves_by_score(keys, order, 5);
