@@ -70,6 +70,7 @@ extern BookHeader book_header;
 extern u64* book_kings;
 extern BookEntry* book_entries;
 extern u32 book_loaded;
+inline bool book_is_loaded() { return book_loaded != 0; }
 
 // Loads BOOK_FILE_NAME from the current folder. 0 when loaded; 1 when the file
 // is missing (silently), too old or damaged (both logged), leaving no book.

@@ -32,7 +32,9 @@ int egdb_root_loss_depth_limit(int root_depth) { return root_depth > 10 ? root_d
 
 static bool settled(int r) { return r == EGDB_WIN || r == EGDB_LOSS || r == EGDB_DRAW; }
 
-static int mtc_of(const Position* pos, int color) { return mtc_driver->egdb_lookup(mtc_driver, pos, color, 0); }
+static int mtc_of(const Position* pos, int color) {
+    return egdb_runtime.mtc_driver->egdb_lookup(egdb_runtime.mtc_driver, pos, color, 0);
+}
 
 // A database win of Part's kind: worth less the more material is left, even,
 // far from the draw scores and below the decided-game range, from Black's
@@ -50,7 +52,7 @@ static void append(char* text, const char* s) {
 }
 
 int egdb_root_move(const Position* pos, i32 side, MoveList* moves, i32* best_move, i32* value, char* text) {
-    if (!egdb_info.driver || !mtc_driver || moves->count == 0) return 0;
+    if (!egdb_info.driver || !egdb_runtime.mtc_driver || moves->count == 0) return 0;
     int limit = egdb_info.maxpieces < 8 ? egdb_info.maxpieces : 8;
     if (popcount64(pos->black | pos->white) > limit) return 0;
     int m0 = mtc_of(pos, side);

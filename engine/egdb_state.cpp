@@ -11,44 +11,51 @@
 #include "os/thread.h"
 
 EgdbInfo egdb_info = {nullptr, 0, 0, 0, 0, 0, 1000000, 0, false, {}};
-std::atomic<i32> egdb_state{EGDB_UNINITIALIZED};
-EgdbDriver* mtc_driver;
-EgdbDriver* wld_driver_loaded;
-EgdbDriver* mtc_driver_loaded;
+EgdbRuntime egdb_runtime{EGDB_UNINITIALIZED, nullptr, nullptr, nullptr};
 
-// Written by the initialisation beside the handles, copied at adoption, so
-// that no search thread reads a field the initialisation thread writes.
-static i32 wld_is_cpr1_loaded;
-
-// Written before the state announces the driver, read by the GUI thread.
-static std::atomic<i32> wld_health_pieces, wld_health_named, wld_health_damaged;
+// What the initialisation and its thread keep to themselves, and the
+// database log's name.
+struct EgdbInit {
+    // Written by the initialisation beside the handles, copied at adoption,
+    // so that no search thread reads a field the initialisation thread writes.
+    i32 wld_is_cpr1_loaded;
+    // Written before the state announces the driver, read by the GUI thread.
+    std::atomic<i32> wld_health_pieces, wld_health_named, wld_health_damaged;
+    char egdb_log_name[LOG_FILE_NAME_SIZE];
+    OsThread init_thread;
+    bool init_thread_started;
+    EngineOptions thread_options;  // of the search that started the thread
+    i32 thread_maxpieces;
+};
+static EgdbInit init;
 
 static void set_wld_health(const EgdbHealth& h) {
-    wld_health_pieces.store(h.pieces, std::memory_order_relaxed);
-    wld_health_named.store(h.named_pieces, std::memory_order_relaxed);
-    wld_health_damaged.store(h.damaged_files, std::memory_order_relaxed);
+    init.wld_health_pieces.store(h.pieces, std::memory_order_relaxed);
+    init.wld_health_named.store(h.named_pieces, std::memory_order_relaxed);
+    init.wld_health_damaged.store(h.damaged_files, std::memory_order_relaxed);
 }
 
 EgdbHealth get_wld_health() {
-    return EgdbHealth{wld_health_pieces.load(std::memory_order_relaxed), wld_health_named.load(std::memory_order_relaxed),
-                      wld_health_damaged.load(std::memory_order_relaxed)};
+    return EgdbHealth{init.wld_health_pieces.load(std::memory_order_relaxed),
+                      init.wld_health_named.load(std::memory_order_relaxed),
+                      init.wld_health_damaged.load(std::memory_order_relaxed)};
 }
 
-static char egdb_log_name[LOG_FILE_NAME_SIZE];
-
-void set_egdb_log_file(const char* name) { snprintf(egdb_log_name, sizeof egdb_log_name, "%s", name ? name : ""); }
+void set_egdb_log_file(const char* name) {
+    snprintf(init.egdb_log_name, sizeof init.egdb_log_name, "%s", name ? name : "");
+}
 
 void egdb_log_message(const char* text) {
-    if (!egdb_log_name[0] || !text) return;
-    FILE* f = fopen(egdb_log_name, "a");
+    if (!init.egdb_log_name[0] || !text) return;
+    FILE* f = fopen(init.egdb_log_name, "a");
     if (!f) return;
     fprintf(f, "%s", text);
     fclose(f);
 }
 
 void clear_egdb_log() {
-    if (!egdb_log_name[0]) return;
-    FILE* f = fopen(egdb_log_name, "w");
+    if (!init.egdb_log_name[0]) return;
+    FILE* f = fopen(init.egdb_log_name, "w");
     if (f) fclose(f);
 }
 
@@ -85,7 +92,7 @@ static EgdbDriver* open_mtc(const char* directory, int maxpieces, char* text) {
 // limit the MTC open gets.
 static void init_from(const EngineOptions& o, i32 maxpieces_in_use, char* text) {
     if (!o.wld_enable) return;
-    egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
+    egdb_runtime.egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
     char options[128] = "";
     size_t n = 0;
     if (o.wld_max_pieces > 0) n += snprintf(options + n, sizeof options - n, "%s = %d;", "maxpieces", o.wld_max_pieces);
@@ -93,123 +100,121 @@ static void init_from(const EngineOptions& o, i32 maxpieces_in_use, char* text) 
         snprintf(options + n, sizeof options - n, "%s = %d;", "maxkings_1side_8pcs", o.wld_max_kings_8pc);
     set_text(text, "Wait for WLD database init...");
     EgdbIdentity id;
-    __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
-    mtc_driver_loaded = nullptr;
+    __atomic_store_n(&egdb_runtime.wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
+    egdb_runtime.mtc_driver_loaded = nullptr;
     set_wld_health(EgdbHealth{});
     if (identify_egdb_folder(o.wld_directory, &id) != 0 || holds_distances(id)) {
         log_printf_egdb("WLD database init failed: no WLD database found in %s\n", o.wld_directory);
-        egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
+        egdb_runtime.egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
         return;
     }
     const EgdbFormatRow* row = egdb_format_of_type(id.type);
-    wld_is_cpr1_loaded = row && row->capture_untrusted ? 1 : 0;
+    init.wld_is_cpr1_loaded = row && row->capture_untrusted ? 1 : 0;
     EgdbDriver* wld = egdb_open_identified(id, options, (int)o.wld_cache_mb, o.wld_directory, egdb_log_message);
     if (!wld) {
         log_printf_egdb("WLD database init failed: cannot open %s\n", o.wld_directory);
-        egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
+        egdb_runtime.egdb_state.store(EGDB_INIT_FAILED, std::memory_order_release);
         return;
     }
     set_wld_health(egdb_health(wld));
-    __atomic_store_n(&wld_driver_loaded, wld, __ATOMIC_RELAXED);
-    if (o.mtc_enable) mtc_driver_loaded = open_mtc(o.mtc_directory, maxpieces_in_use, text);
-    egdb_state.store(EGDB_INIT_DONE, std::memory_order_release);
+    __atomic_store_n(&egdb_runtime.wld_driver_loaded, wld, __ATOMIC_RELAXED);
+    if (o.mtc_enable) egdb_runtime.mtc_driver_loaded = open_mtc(o.mtc_directory, maxpieces_in_use, text);
+    egdb_runtime.egdb_state.store(EGDB_INIT_DONE, std::memory_order_release);
 }
 
 void init_egdb(const EngineOptions& options, char* text) { init_from(options, egdb_info.maxpieces, text); }
 
-static OsThread init_thread;
-static bool init_thread_started;
-static EngineOptions thread_options;
-static i32 thread_maxpieces;
-
 static void egdb_init_thread(void*) {
     char text[2000];
-    init_from(thread_options, thread_maxpieces, text);
+    init_from(init.thread_options, init.thread_maxpieces, text);
 }
 
 void egdb_wait_for_init() {
-    if (!init_thread_started) return;
-    os_thread_join(&init_thread);
-    init_thread_started = false;
+    if (!init.init_thread_started) return;
+    os_thread_join(&init.init_thread);
+    init.init_thread_started = false;
 }
 
 static void adopt() {
-    egdb_info.driver = wld_driver_loaded;
-    egdb_info.is_cpr1 = wld_is_cpr1_loaded;
+    egdb_info.driver = egdb_runtime.wld_driver_loaded;
+    egdb_info.is_cpr1 = init.wld_is_cpr1_loaded;
     int mp = 0, m1 = 0, k9 = 0, k8 = 0;
-    if (wld_driver_loaded) wld_driver_loaded->egdb_get_pieces(wld_driver_loaded, &mp, &m1, &k9, &k8);
+    if (egdb_runtime.wld_driver_loaded)
+        egdb_runtime.wld_driver_loaded->egdb_get_pieces(egdb_runtime.wld_driver_loaded, &mp, &m1, &k9, &k8);
     egdb_info.maxpieces = mp;
     egdb_info.maxpieces_1side = m1;
     egdb_info.maxkings_9pcs = k9;
     egdb_info.maxkings_1side_8pcs = k8;
-    mtc_driver = mtc_driver_loaded;
-    egdb_state.store(EGDB_READY, std::memory_order_release);
+    egdb_runtime.mtc_driver = egdb_runtime.mtc_driver_loaded;
+    egdb_runtime.egdb_state.store(EGDB_READY, std::memory_order_release);
 }
 
 static void close_databases() {
-    EgdbDriver* wld = egdb_info.driver ? egdb_info.driver : wld_driver_loaded;
+    EgdbDriver* wld = egdb_info.driver ? egdb_info.driver : egdb_runtime.wld_driver_loaded;
     if (wld) wld->egdb_close(wld);
     egdb_info.driver = nullptr;
     egdb_info.maxpieces = egdb_info.maxpieces_1side = egdb_info.maxkings_9pcs = egdb_info.maxkings_1side_8pcs = 0;
     egdb_info.is_cpr1 = 0;
-    __atomic_store_n(&wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
+    __atomic_store_n(&egdb_runtime.wld_driver_loaded, nullptr, __ATOMIC_RELAXED);
     set_wld_health(EgdbHealth{});
-    EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
+    EgdbDriver* mtc = egdb_runtime.mtc_driver ? egdb_runtime.mtc_driver : egdb_runtime.mtc_driver_loaded;
     if (mtc) mtc->egdb_close(mtc);
-    mtc_driver = nullptr;
-    mtc_driver_loaded = nullptr;
+    egdb_runtime.mtc_driver = nullptr;
+    egdb_runtime.mtc_driver_loaded = nullptr;
 }
 
 void egdb_update_state(const EngineOptions& options, char* info_text) {
-    i32 state = egdb_state.load(std::memory_order_acquire);
+    i32 state = egdb_runtime.egdb_state.load(std::memory_order_acquire);
     if (state == EGDB_INITIALIZING) return;
     egdb_wait_for_init();  // it has finished: only its thread record is left
     if (state == EGDB_INIT_DONE) adopt();
     if (options.egdb_reinit) {
         // Said before the flags go down, so whoever shows the state never
         // sees the old one once the change is under way.
-        egdb_state.store(EGDB_UNINITIALIZED, std::memory_order_release);
+        egdb_runtime.egdb_state.store(EGDB_UNINITIALIZED, std::memory_order_release);
         egdb_reinit_done(options);
         free_hashtable();
         close_databases();
         alloc_hashtable(options.hashtable_mb);
         if (!options.wld_enable) {
-            egdb_state.store(EGDB_DISABLED, std::memory_order_release);
+            egdb_runtime.egdb_state.store(EGDB_DISABLED, std::memory_order_release);
             return;
         }
         clear_egdb_log();
         if (options.wld_parallel_init) {
-            thread_options = options;
-            thread_maxpieces = egdb_info.maxpieces;
+            init.thread_options = options;
+            init.thread_maxpieces = egdb_info.maxpieces;
             // Announced before the thread runs, so this search already counts
             // one thread fewer and the next one cannot start a second thread.
-            egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
-            if (os_thread_create(&init_thread, egdb_init_thread, nullptr, 0) == OS_THREAD_OK) {
-                init_thread_started = true;
+            egdb_runtime.egdb_state.store(EGDB_INITIALIZING, std::memory_order_release);
+            if (os_thread_create(&init.init_thread, egdb_init_thread, nullptr, 0) == OS_THREAD_OK) {
+                init.init_thread_started = true;
                 return;
             }
             egdb_log_message("Cannot start the database thread: initialising before the search\n");
         }
         init_egdb(options, info_text);
-        if (egdb_state.load(std::memory_order_acquire) == EGDB_INIT_DONE) adopt();
+        if (egdb_runtime.egdb_state.load(std::memory_order_acquire) == EGDB_INIT_DONE) adopt();
         return;
     }
     if (options.mtc_reinit) {
         mtc_reinit_done(options);
-        EgdbDriver* mtc = mtc_driver ? mtc_driver : mtc_driver_loaded;
+        EgdbDriver* mtc = egdb_runtime.mtc_driver ? egdb_runtime.mtc_driver : egdb_runtime.mtc_driver_loaded;
         if (mtc) mtc->egdb_close(mtc);
-        mtc_driver = mtc_driver_loaded = nullptr;
+        egdb_runtime.mtc_driver = egdb_runtime.mtc_driver_loaded = nullptr;
         if (options.mtc_enable)
-            mtc_driver = mtc_driver_loaded = open_mtc(options.mtc_directory, egdb_info.maxpieces, info_text);
+            egdb_runtime.mtc_driver = egdb_runtime.mtc_driver_loaded =
+                open_mtc(options.mtc_directory, egdb_info.maxpieces, info_text);
     }
 }
 
 EgdbDriver* get_wld_driver() {
-    i32 state = egdb_state.load(std::memory_order_acquire);
+    i32 state = egdb_runtime.egdb_state.load(std::memory_order_acquire);
     // The GUI thread asks while a search may be closing the driver; the
     // Verify button also waits for no search to run.
-    return state == EGDB_INIT_DONE || state == EGDB_READY ? __atomic_load_n(&wld_driver_loaded, __ATOMIC_RELAXED)
-                                                           : nullptr;
+    return state == EGDB_INIT_DONE || state == EGDB_READY
+               ? __atomic_load_n(&egdb_runtime.wld_driver_loaded, __ATOMIC_RELAXED)
+               : nullptr;
 }
 
 void init_egdb_info() {

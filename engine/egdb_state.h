@@ -38,11 +38,19 @@ struct EgdbInfo {
 };
 
 extern EgdbInfo egdb_info;
-// Stored with release after the handles it announces, read with acquire.
-extern std::atomic<i32> egdb_state;  // an EgdbState
-extern EgdbDriver* mtc_driver;
-extern EgdbDriver* wld_driver_loaded;
-extern EgdbDriver* mtc_driver_loaded;
+
+// The databases' runtime besides egdb_info: the state machine, the MTC
+// driver in use, and the handles an initialisation opened for a search to
+// adopt. Written by getmove's state update and the initialisation thread.
+struct EgdbRuntime {
+    // Stored with release after the handles it announces, read with acquire.
+    std::atomic<i32> egdb_state;  // an EgdbState
+    EgdbDriver* mtc_driver;
+    EgdbDriver* wld_driver_loaded;
+    EgdbDriver* mtc_driver_loaded;
+};
+extern EgdbRuntime egdb_runtime;
+inline i32 egdb_current_state() { return egdb_runtime.egdb_state.load(std::memory_order_acquire); }
 
 // Both work from the options of the search that runs them.
 void egdb_update_state(const EngineOptions& options, char* info_text);

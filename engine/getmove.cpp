@@ -63,8 +63,9 @@ int getmove(Position* pos, i32 side, const GetmoveRequest* request, char* text, 
     // The search must never run without a table, also when no option ever
     // asked for one.
     if (!hashtable_allocated()) alloc_hashtable(search_options.hashtable_mb);
-    return (search_state.search_limits.flags & GETMOVE_ALLSCORES) ? search_root_allscores(pos, side, text, result, scored)
-                                                     : search_root_iterative(pos, side, text, result, scored);
+    return (search_state.search_limits.flags & GETMOVE_ALLSCORES)
+               ? search_root_allscores(pos, side, text, result, scored)
+               : search_root_iterative(pos, side, text, result, scored);
 }
 
 void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 value, u64 nodes,
@@ -73,7 +74,8 @@ void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 
     snprintf(buffer, SEARCH_LOG_LINE_SIZE,
              "best %s, value %d, depth %d/%.1f/%d, nodes %llu, time %.2f, %.0f kN/s, db %u, %s\n",
              move_text_from_positions(move, *root, *best_move), value, search_state.root_depth, (double)average_depth,
-             search_state.max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0), db_lookups, pv_text);
+             search_state.max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0), db_lookups,
+             pv_text);
 }
 
 static float average_leaf_ply() {
@@ -84,8 +86,8 @@ static float average_leaf_ply() {
 static void write_status(char* text, const char* sign, int v, const char* pv_text) {
     double seconds = elapsed_ms() / 1000.0;
     snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", words.value, sign, v,
-             words.depth, search_state.root_depth, (double)average_leaf_ply(), search_state.max_ply_reached, seconds, words.sec,
-             sum_thread_nodes() / (seconds * 1000.0), words.knps, pv_text);
+             words.depth, search_state.root_depth, (double)average_leaf_ply(), search_state.max_ply_reached, seconds,
+             words.sec, sum_thread_nodes() / (seconds * 1000.0), words.knps, pv_text);
     if (search_state.search_limits.text_written) search_state.search_limits.text_written(text);
 }
 
@@ -128,7 +130,8 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
 
     for (int d = 1;;) {
         search_state.root_depth = d;
-        if (d > LIMITS_AFTER_DEPTH && (d > depth_limit || elapsed_ms() / 1000.0 > search_state.search_limits.maxtime)) break;
+        if (d > LIMITS_AFTER_DEPTH && (d > depth_limit || elapsed_ms() / 1000.0 > search_state.search_limits.maxtime))
+            break;
         if (search_state.search_limits.depth > 0 && d > search_state.search_limits.depth) break;
         SearchWindow w = first_root_window(v);
         bool stopped = false;
@@ -148,7 +151,8 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
             const char* sign = r >= w.beta ? ">" : "<";
             v = update_aspiration_window(&w, r);
             write_status(text, sign, v, pv_text);
-            if (search_state.root_depth > PV_MARK_AFTER_DEPTH) hashtable_mark_pv(side, moves.moves[best_move], pv_walk_plies(d));
+            if (search_state.root_depth > PV_MARK_AFTER_DEPTH)
+                hashtable_mark_pv(side, moves.moves[best_move], pv_walk_plies(d));
         } while (w.lower < w.upper);
 
         format_pv(side, *pos, moves.moves[best_move], pv_text, 0, pv_walk_plies(d), words.pv);

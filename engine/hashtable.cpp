@@ -196,6 +196,7 @@ void adapt_hashtable_size(double seconds, int threads) {
     }
     if (k == 1) return;
     for (u32 i = 0; i < n; ++i)
-        hashtable_state.hash_pass_ms[i] = (u32)round_half_away(grew ? hashtable_state.hash_pass_ms[i] * (double)k : hashtable_state.hash_pass_ms[i] / (double)k);
+        hashtable_state.hash_pass_ms[i] = (u32)round_half_away(grew ? hashtable_state.hash_pass_ms[i] * (double)k
+                                                                    : hashtable_state.hash_pass_ms[i] / (double)k);
     set_hashtable_size_used(hashtable_state.hashtable_mb_used);
 }

@@ -33,7 +33,7 @@ void set_root_history(const RepetitionRecord* history, u32 count) {
 int search_threads_wanted() {
     const int setting = (int)search_options.search_threads;
     int wanted = setting < max_threads ? setting : max_threads;
-    if (egdb_state == EGDB_INITIALIZING) --wanted;
+    if (egdb_current_state() == EGDB_INITIALIZING) --wanted;
     return wanted < 1 ? 1 : wanted;
 }
 
@@ -156,7 +156,8 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
 }
 
 int next_iteration_depth(int depth, f64 seconds, bool at_mintime_too) {
-    const bool two_plies = at_mintime_too ? seconds <= search_state.search_limits.mintime : seconds < search_state.search_limits.mintime;
+    const bool two_plies =
+        at_mintime_too ? seconds <= search_state.search_limits.mintime : seconds < search_state.search_limits.mintime;
     int next;
     if (two_plies)
         next = depth + 2;

@@ -40,6 +40,8 @@ bool window_is_closed(const SearchWindow* w);
 
 // The last completed iteration of the latest search, for the tools.
 extern i32 last_search_depth;
+// The same, as control reads it to tell an iteration's line from the others.
+inline i32 completed_search_depth() { return __atomic_load_n(&last_search_depth, __ATOMIC_RELAXED); }
 
 int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move);
 

@@ -10,7 +10,8 @@
 SearchState search_state;
 
 static inline u32 read_stop_flag() {
-    return __atomic_load_n(search_state.stop_flag_ptr ? search_state.stop_flag_ptr : &search_state.no_stop_flag, __ATOMIC_RELAXED);
+    return __atomic_load_n(search_state.stop_flag_ptr ? search_state.stop_flag_ptr : &search_state.no_stop_flag,
+                           __ATOMIC_RELAXED);
 }
 
 static inline void raise_stop_flag() {
@@ -30,8 +31,9 @@ u32 elapsed_ms() {
 }
 
 bool search_check_hard_time() {
-    if (search_state.root_depth >= FIRST_STOPPABLE_DEPTH && (elapsed_ms() / 1000.0 > search_state.search_limits.hardtime ||
-                            (search_state.search_limits.nodes && thread_blocks[0].nodes >= search_state.search_limits.nodes))) {
+    if (search_state.root_depth >= FIRST_STOPPABLE_DEPTH &&
+        (elapsed_ms() / 1000.0 > search_state.search_limits.hardtime ||
+         (search_state.search_limits.nodes && thread_blocks[0].nodes >= search_state.search_limits.nodes))) {
         raise_stop_flag();
         return true;
     }
@@ -88,7 +90,8 @@ int lmr_reduction(const SearchNode* child, i32 depth, i32 move_number, i32 pv, i
 
 void history_bump_up(int from, int to) {
     int e = history_value(from, to);
-    __atomic_store_n(&search_state.history_table[from][to], (i16)(e + (HISTORY_MAX - e) / HISTORY_STEPS), __ATOMIC_RELAXED);
+    __atomic_store_n(&search_state.history_table[from][to], (i16)(e + (HISTORY_MAX - e) / HISTORY_STEPS),
+                     __ATOMIC_RELAXED);
 }
 
 void history_bump_down(int from, int to) {
@@ -269,7 +272,8 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
 
     if (count == 1) {
         make_child_node(node, &child, &moves.moves[0], capture);
-        int v = -search(&child, ply + 1, prune ? depth - PLY + SINGLE_MOVE_EXTENSION : depth, -beta, -alpha, prune, &child_best, thread);
+        const int child_depth = prune ? depth - PLY + SINGLE_MOVE_EXTENSION : depth;
+        int v = -search(&child, ply + 1, child_depth, -beta, -alpha, prune, &child_best, thread);
         if (v > best) best = v;
         best_move = 0;
         order[0] = 0;

@@ -26,7 +26,6 @@ struct SearchNode {
     SearchNode* parent;
 };
 
-
 // What one search may spend, set by whoever starts it and handed to getmove.
 // Times are seconds from the start of the search.
 struct SearchLimits {
@@ -78,7 +77,9 @@ void move_from_to(const Position& before, const Position& after, Color side, int
 void history_bump_up(int from, int to);
 void history_bump_down(int from, int to);
 void history_clear();
-inline int history_value(int from, int to) { return __atomic_load_n(&search_state.history_table[from][to], __ATOMIC_RELAXED); }
+inline int history_value(int from, int to) {
+    return __atomic_load_n(&search_state.history_table[from][to], __ATOMIC_RELAXED);
+}
 // The order key of a move other than the hash move; `killer` is the ply's.
 inline i32 move_order_key(int from, int to, const u8* killer) {
     return history_value(from, to) - HISTORY_NEUTRAL + ((from == killer[0] && to == killer[1]) ? KILLER_BONUS : 0);

@@ -332,7 +332,7 @@ bool open_databases() {
         fprintf(stderr, "dxp_engine: cannot open the WLD database in %s\n", wld.c_str());
         return false;
     }
-    if (!mtc.empty() && !mtc_driver) {
+    if (!mtc.empty() && !egdb_runtime.mtc_driver) {
         fprintf(stderr, "dxp_engine: cannot open the MTC database in %s\n", mtc.c_str());
         return false;
     }

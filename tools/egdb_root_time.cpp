@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     egdb_info.driver = wld;
     wld->egdb_get_pieces(wld, &egdb_info.maxpieces, &egdb_info.maxpieces_1side, &egdb_info.maxkings_9pcs,
                          &egdb_info.maxkings_1side_8pcs);
-    mtc_driver = mtc;
+    egdb_runtime.mtc_driver = mtc;
     std::vector<Sample> samples;
     std::mt19937_64 rng(9);
     while ((int)samples.size() < count) {
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     printf("%d positions of %d pieces (%d won), %.2f s a move\n", count, pieces, with.won, seconds);
     printf("with MTC: databases chose %d; won positions kept won %d/%d; getmove worst %.0f ms, average %.1f ms\n",
            with.chosen, with.kept, with.won, with.worst_ms, with.total_ms / count);
-    mtc_driver = nullptr;
+    egdb_runtime.mtc_driver = nullptr;
     Figures without = run(samples, seconds);
     printf("without MTC (search and its check): won positions kept won %d/%d; getmove worst %.0f ms, average %.1f ms\n",
            without.kept, without.won, without.worst_ms, without.total_ms / count);

@@ -266,7 +266,7 @@ static bool open_databases() {
                              opts.config[0].hash_mb))
         return false;
     opened_egdb = egdb_info;
-    opened_mtc = mtc_driver;
+    opened_mtc = egdb_runtime.mtc_driver;
     return true;
 }
 
@@ -278,7 +278,7 @@ static void use_databases(bool use) {
     e.maxpieces_1side = use ? opened_egdb.maxpieces_1side : 0;
     e.maxkings_9pcs = use ? opened_egdb.maxkings_9pcs : 0;
     e.maxkings_1side_8pcs = use ? opened_egdb.maxkings_1side_8pcs : 0;
-    mtc_driver = use ? opened_mtc : nullptr;
+    egdb_runtime.mtc_driver = use ? opened_mtc : nullptr;
 }
 
 static void activate(int c) {

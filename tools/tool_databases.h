@@ -27,7 +27,8 @@ inline bool open_tool_databases(const char* tool, const char* wld, const char* m
         fprintf(stderr, "%s: cannot open the WLD database in %s\n", tool, wld);
         return false;
     }
-    if (mtc && mtc[0] && !mtc_driver) fprintf(stderr, "%s: cannot open the MTC database in %s\n", tool, mtc);
+    if (mtc && mtc[0] && !egdb_runtime.mtc_driver)
+        fprintf(stderr, "%s: cannot open the MTC database in %s\n", tool, mtc);
     return true;
 }
 

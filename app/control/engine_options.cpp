@@ -33,7 +33,7 @@ void egdb_status_text(u32 wld_enable, char* buffer, size_t size) {
         load_text(IDS_EGDB_OFF, "Disabled", buffer, size);
         return;
     }
-    i32 state = egdb_state.load(std::memory_order_acquire);
+    i32 state = egdb_current_state();
     // The databases of the old options are done with (the next search closes
     // them) and those of the new ones are not there yet; an initialisation
     // that still runs goes on, and the search after it starts the new one.

@@ -18,7 +18,7 @@
 
 static bool book_reply(const Position& position, Color side, MoveList& moves, i32* index, char* text) {
     const u32 mode = take_engine_options().book_mode;
-    if (mode == BOOK_OFF || !book_loaded) return false;
+    if (mode == BOOK_OFF || !book_is_loaded()) return false;
     int value = 0;
     return book_choose_move(position, side, moves, mode, index, &value, text, GETMOVE_TEXT_SIZE) != 0;
 }

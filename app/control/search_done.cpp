@@ -68,7 +68,7 @@ static SearchDoneAction no_move_result() {
 
 SearchDoneAction search_done() {
     search_result_ready.store(0, std::memory_order_release);
-    if (egdb_state == EGDB_INIT_FAILED && settings.wld_enable) {
+    if (egdb_current_state() == EGDB_INIT_FAILED && settings.wld_enable) {
         char text[512];
         load_text(IDS_EGDB_NOT_IN_USE,
                   "Velmora is not using an endgame database, but you have this Enabled in the Options Menu.  "

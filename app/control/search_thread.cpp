@@ -67,8 +67,9 @@ void publish_search_info_text(const char* text) {
     if (text != info.thread_text) return;
     std::lock_guard<std::mutex> g(info.lock);
     snprintf(info.shared_text, sizeof info.shared_text, "%s", text);
-    if (info.inside_getmove && last_search_depth != info.iterations_seen) {
-        info.iterations_seen = last_search_depth;
+    const i32 depth = completed_search_depth();
+    if (info.inside_getmove && depth != info.iterations_seen) {
+        info.iterations_seen = depth;
         snprintf(info.shared_iteration_text, sizeof info.shared_iteration_text, "%s", text);
     }
 }

@@ -28,18 +28,18 @@ protected:
     void SetUp() override {
         init_popcount();
         saved = egdb_info;
-        saved_mtc = mtc_driver;
+        saved_mtc = egdb_runtime.mtc_driver;
         wld.egdb_lookup = by_material;
         mtc.egdb_lookup = distance;
         egdb_info = EgdbInfo{};
         egdb_info.driver = &wld;
         egdb_info.maxpieces = 8;
         egdb_info.maxpieces_1side = 5;
-        mtc_driver = &mtc;
+        egdb_runtime.mtc_driver = &mtc;
     }
     void TearDown() override {
         egdb_info = saved;
-        mtc_driver = saved_mtc;
+        egdb_runtime.mtc_driver = saved_mtc;
     }
     EgdbDriver wld{}, mtc{};
     EgdbInfo saved;
@@ -113,7 +113,7 @@ TEST_F(EgdbRoot, DrawnOrTooLargeRootsAndMissingDatabasesLeaveTheChoice) {
     Position nine = from_squares({1, 2, 3, 4, 5}, {}, {46, 47, 48, 49}, {});
     gen_legal_moves(nine, moves, BLACK);
     EXPECT_EQ(egdb_root_move(&nine, BLACK, &moves, &best, &value, text), 0);
-    mtc_driver = nullptr;
+    egdb_runtime.mtc_driver = nullptr;
     Position won = from_squares({}, {23, 28}, {45}, {});
     gen_legal_moves(won, moves, BLACK);
     EXPECT_EQ(egdb_root_move(&won, BLACK, &moves, &best, &value, text), 0);

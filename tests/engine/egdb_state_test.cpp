@@ -62,10 +62,10 @@ protected:
 
 TEST_F(EgdbStateTest, InlineInitialisationOpensBothAndIsAdoptedAtOnce) {
     update();
-    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
     ASSERT_NE(egdb_info.driver, nullptr);
     EXPECT_EQ(get_wld_driver(), egdb_info.driver);
-    EXPECT_NE(mtc_driver, nullptr);
+    EXPECT_NE(egdb_runtime.mtc_driver, nullptr);
     EXPECT_EQ(egdb_info.maxpieces, 4);
     EXPECT_EQ(egdb_info.maxpieces_1side, 3);
     EXPECT_EQ(egdb_info.is_cpr1, 0);
@@ -81,7 +81,7 @@ TEST_F(EgdbStateTest, InlineInitialisationOpensBothAndIsAdoptedAtOnce) {
 TEST_F(EgdbStateTest, AFolderOfFewerPiecesIsSaid) {
     write_bytes(wld.file("db5-4010.idx"), {});
     update();
-    ASSERT_EQ(egdb_state.load(), EGDB_READY);
+    ASSERT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
     EgdbHealth h = get_wld_health();
     EXPECT_EQ(h.pieces, 4);
     EXPECT_EQ(h.named_pieces, 5);
@@ -121,22 +121,22 @@ TEST_F(EgdbStateTest, FailedInitialisationsStopThereAndSaySo) {
         set_wld_directory(c.mtc_as_wld ? mtc.path.c_str() : empty.path.c_str());
         request_egdb_reinit();
         update();
-        EXPECT_EQ(egdb_state.load(), EGDB_INIT_FAILED) << c.what;
+        EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_INIT_FAILED) << c.what;
         EXPECT_EQ(egdb_info.driver, nullptr);
         EXPECT_EQ(get_wld_driver(), nullptr);
-        EXPECT_EQ(mtc_driver, nullptr);  // the MTC database is not opened after a failure
+        EXPECT_EQ(egdb_runtime.mtc_driver, nullptr);  // the MTC database is not opened after a failure
         EXPECT_NE(log_text().find("WLD database init failed"), std::string::npos) << log_text();
         update();  // nothing to adopt next time either
-        EXPECT_EQ(egdb_state.load(), EGDB_INIT_FAILED);
+        EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_INIT_FAILED);
     }
 }
 
 TEST_F(EgdbStateTest, AWldFolderGivenAsMtcIsRefused) {
     set_mtc_directory(wld.path.c_str());
     update();
-    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
     EXPECT_NE(egdb_info.driver, nullptr);
-    EXPECT_EQ(mtc_driver, nullptr);
+    EXPECT_EQ(egdb_runtime.mtc_driver, nullptr);
     EXPECT_NE(log_text().find("No MTC database found in " + wld.path), std::string::npos) << log_text();
 }
 
@@ -168,12 +168,12 @@ TEST_F(EgdbStateTest, MtcChangeAloneReopensOnlyTheMtcDatabase) {
     update();
     EXPECT_EQ(egdb_info.driver, wld_before);
     EXPECT_EQ(hashtable_state.hashtable, table);
-    EXPECT_EQ(egdb_state.load(), EGDB_READY);
-    ASSERT_NE(mtc_driver, nullptr);
-    EXPECT_EQ(std::string(egdb_core_of(mtc_driver)->directory), other.path);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
+    ASSERT_NE(egdb_runtime.mtc_driver, nullptr);
+    EXPECT_EQ(std::string(egdb_core_of(egdb_runtime.mtc_driver)->directory), other.path);
     set_mtc_enable(0);
     update();
-    EXPECT_EQ(mtc_driver, nullptr);
+    EXPECT_EQ(egdb_runtime.mtc_driver, nullptr);
 }
 
 TEST_F(EgdbStateTest, DisabledWldLeavesEverythingClosed) {
@@ -181,26 +181,26 @@ TEST_F(EgdbStateTest, DisabledWldLeavesEverythingClosed) {
     set_wld_enable(0);
     set_hashtable_mb(4);
     update();
-    EXPECT_EQ(egdb_state.load(), EGDB_DISABLED);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_DISABLED);
     EXPECT_EQ(egdb_info.driver, nullptr);
-    EXPECT_EQ(mtc_driver, nullptr);
+    EXPECT_EQ(egdb_runtime.mtc_driver, nullptr);
     EXPECT_EQ(hashtable_state.hash_entries, 4u << 17);
 }
 
 TEST_F(EgdbStateTest, ParallelInitialisationIsAdoptedByTheNextSearch) {
     set_wld_parallel_init(1);
     update();
-    i32 s = egdb_state.load();
+    i32 s = egdb_runtime.egdb_state.load();
     EXPECT_TRUE(s == EGDB_INITIALIZING || s == EGDB_INIT_DONE) << s;
     EXPECT_EQ(egdb_info.driver, nullptr);  // this search runs without databases
     egdb_wait_for_init();
-    EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_INIT_DONE);
     EXPECT_NE(get_wld_driver(), nullptr);
     EXPECT_EQ(egdb_info.driver, nullptr);
     update();
-    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
     EXPECT_NE(egdb_info.driver, nullptr);
-    EXPECT_NE(mtc_driver, nullptr);
+    EXPECT_NE(egdb_runtime.mtc_driver, nullptr);
 }
 
 #ifndef _WIN32
@@ -222,14 +222,14 @@ TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
     set_egdb_log_file(pipe.c_str());
     set_wld_parallel_init(1);
     update();
-    ASSERT_EQ(egdb_state.load(), EGDB_INITIALIZING);
+    ASSERT_EQ(egdb_runtime.egdb_state.load(), EGDB_INITIALIZING);
     init_search_threads();
     set_search_threads(4);
     update();
     EXPECT_EQ(search_threads_wanted(), (max_threads < 4 ? max_threads : 4) - 1);
     set_wld_cache_mb(11);  // changed while it runs: kept for later
     update();
-    EXPECT_EQ(egdb_state.load(), EGDB_INITIALIZING);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_INITIALIZING);
     EXPECT_TRUE(reinit_due());
     EXPECT_EQ(egdb_info.driver, nullptr);
 
@@ -240,11 +240,11 @@ TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
             if (read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     egdb_wait_for_init();
-    EXPECT_EQ(egdb_state.load(), EGDB_INIT_DONE);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_INIT_DONE);
     update();  // adopts, then re-initialises for the new cache size in parallel again
     egdb_wait_for_init();
     update();
-    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
     EXPECT_FALSE(reinit_due());
     EXPECT_NE(egdb_info.driver, nullptr);
     stop = true;

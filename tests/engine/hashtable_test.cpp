@@ -42,7 +42,8 @@ TEST(HashAlloc, SizeIsClampedAndRoundedDownToAPowerOfTwo) {
         EXPECT_EQ(hashtable_state.hashtable_mb_used, c.clamped);
         EXPECT_EQ(hashtable_state.hash_entries, c.entries);
         EXPECT_EQ(hashtable_state.hash_slots, c.entries + 3);
-        EXPECT_EQ(hashtable_state.hashtable[hashtable_state.hash_slots - 1].lock, 0u);  // the spare slots are there and empty
+        EXPECT_EQ(hashtable_state.hashtable[hashtable_state.hash_slots - 1].lock,
+                  0u);  // the spare slots are there and empty
     }
     alloc_hashtable(1);
 }
@@ -57,7 +58,8 @@ void allocate_under_a_tight_address_space() {
     rlimit limit{(rlim_t)pages * 4096 + (150u << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) exit(2);
     int rc = alloc_hashtable(512);
-    bool halved = hashtable_state.hashtable && hashtable_state.hashtable_mb_allocated >= 1 && hashtable_state.hashtable_mb_allocated < 512 &&
+    bool halved = hashtable_state.hashtable && hashtable_state.hashtable_mb_allocated >= 1 &&
+                  hashtable_state.hashtable_mb_allocated < 512 &&
                   hashtable_state.hashtable_mb_used == hashtable_state.hashtable_mb_allocated;
     exit(rc == 0 && halved ? 0 : 1);
 }

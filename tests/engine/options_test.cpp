@@ -166,11 +166,11 @@ TEST(OptionsWhileSearching, EveryOptionChangesWhileSearchesRun) {
     snprintf(last.mtc_directory, sizeof last.mtc_directory, "%s", mtc[0].path.c_str());
     publish_engine_options(last);
     ASSERT_EQ(run_search_job(job, take_engine_options()), 0);
-    EXPECT_EQ(egdb_state.load(), EGDB_READY);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_READY);
     ASSERT_NE(egdb_info.driver, nullptr);
     EXPECT_EQ(std::string(egdb_core_of(egdb_info.driver)->directory), wld[1].path);
-    ASSERT_NE(mtc_driver, nullptr);
-    EXPECT_EQ(std::string(egdb_core_of(mtc_driver)->directory), mtc[0].path);
+    ASSERT_NE(egdb_runtime.mtc_driver, nullptr);
+    EXPECT_EQ(std::string(egdb_core_of(egdb_runtime.mtc_driver)->directory), mtc[0].path);
     EXPECT_EQ(hashtable_state.hashtable_mb_allocated, 4u);
     EXPECT_EQ(search_options.search_threads, 2u);
     EXPECT_EQ(take_engine_options().egdb_reinit, 0u);
@@ -180,7 +180,7 @@ TEST(OptionsWhileSearching, EveryOptionChangesWhileSearchesRun) {
     set_search_threads(1);
     set_book_mode(BOOK_BEST);
     ASSERT_EQ(run_search_job(job, take_engine_options()), 0);  // closes what the test opened
-    EXPECT_EQ(egdb_state.load(), EGDB_DISABLED);
+    EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_DISABLED);
     set_egdb_log_file(nullptr);
 }
 

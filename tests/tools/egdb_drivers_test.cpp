@@ -258,7 +258,7 @@ TEST_F(EgdbDrivers, GetmovePlaysTheDatabasesRootMove) {
     egdb_info.driver = wld;
     wld->egdb_get_pieces(wld, &egdb_info.maxpieces, &egdb_info.maxpieces_1side, &egdb_info.maxkings_9pcs,
                          &egdb_info.maxkings_1side_8pcs);
-    mtc_driver = mtc;
+    egdb_runtime.mtc_driver = mtc;
     std::mt19937_64 rng(3);
     int won = 0, chosen = 0;
     static SearchJob job;
@@ -287,7 +287,7 @@ TEST_F(EgdbDrivers, GetmovePlaysTheDatabasesRootMove) {
     EXPECT_GE(won, 20);
     EXPECT_GE(chosen, won / 2);
     egdb_info = saved;
-    mtc_driver = nullptr;
+    egdb_runtime.mtc_driver = nullptr;
 }
 
 }  // namespace

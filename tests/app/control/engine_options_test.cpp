@@ -20,7 +20,7 @@ struct EngineOptionsHandOver : ::testing::Test {
         apply_engine_options(settings);
         egdb_reinit_done(take_engine_options());
     }
-    void TearDown() override { egdb_state.store(EGDB_UNINITIALIZED); }
+    void TearDown() override { egdb_runtime.egdb_state.store(EGDB_UNINITIALIZED); }
 };
 
 TEST_F(EngineOptionsHandOver, EveryOptionReachesTheEngine) {
@@ -110,7 +110,7 @@ TEST_F(EngineOptionsHandOver, StatusWordFollowsAChangeThatReinitialisesTheDataba
         settings.wld_enable = 1;
         apply_engine_options(settings);
         egdb_reinit_done(take_engine_options());
-        egdb_state.store(c.state);
+        egdb_runtime.egdb_state.store(c.state);
         egdb_status_text(settings.wld_enable, word, sizeof word);
         EXPECT_STREQ(word, c.before) << c.what;
         c.change(settings);
@@ -126,7 +126,7 @@ TEST_F(EngineOptionsHandOver, ReenablingAfterAFailureIsNoLongerAFailure) {
     settings.wld_enable = 1;
     apply_engine_options(settings);
     egdb_reinit_done(take_engine_options());
-    egdb_state.store(EGDB_INIT_FAILED);
+    egdb_runtime.egdb_state.store(EGDB_INIT_FAILED);
     char word[64];
     settings.wld_enable = 0;
     apply_engine_options(settings);
