@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "egdb/cpr1_tables.h"
-#include "egdb/egdb_formats.h"
+#include "egdb/egdb_format_files.h"
 #include "egdb/egdb_rle.h"
 
 SpinLock cpr1_lock;
@@ -72,7 +72,7 @@ static int read_cpr1_record(EgdbCore* core, FILE* fp, EgdbSubslice* s, const cha
 }
 
 static constexpr EgdbFormat cpr1_format = [] {
-    EgdbFormat f = egdb_wld_format_of(EGDB_WLD_CPR1, 9, &cpr1_lock, cpr1_lengths);
+    EgdbFormat f = egdb_wld_format_of(cpr1_files, 9, &cpr1_lock, cpr1_lengths, init_cpr1_tables);
     f.read_record = read_cpr1_record;
     f.other_side_unknown = true;
     f.autoload_either_side = true;

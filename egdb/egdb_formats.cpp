@@ -7,3 +7,8 @@ const EgdbFormatRow* egdb_format_named(const char* name) {
         if (!strcmp(row.name, name)) return &row;
     return nullptr;
 }
+
+bool egdb_identity_decodable(const EgdbIdentity& id) {
+    const EgdbFormatRow* row = egdb_format_of_type(id.type);
+    return id.own || !row || row->released_decodable;
+}

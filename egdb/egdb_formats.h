@@ -8,6 +8,7 @@
 #include "egdb/cpr1_write.h"
 #include "egdb/egdb_cpr1.h"
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_format_files.h"
 #include "egdb/egdb_huff.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_mtc.h"
@@ -61,17 +62,17 @@ struct EgdbFormatRow {
 constexpr int EGDB_FORMATS = 5;
 // In the order the generator writes them.
 inline constexpr EgdbFormatRow egdb_formats[EGDB_FORMATS] = {
-    {EGDB_WLD_RUNLEN, "rle", "run-length", "wld_database", ".idx", ".cpr", 4, false, true, true, false, rle_open,
+    {rle_files.type, "rle", "run-length", "wld_database", rle_files.index_suffix, rle_files.block_suffix, rle_files.whole_pieces, false, true, true, false, rle_open,
      rle_write_subslice, nullptr, {rle_crc_table, 5}, &egdb_own_known_crcs, "own_crcs", "egdb_own_known_crcs"},
-    {EGDB_MTC, "mtc", "MTC", "mtc_database", ".idx_mtc", ".cpr_mtc", 4, true, true, true, false, mtc_open_with_kings,
+    {mtc_files.type, "mtc", "MTC", "mtc_database", mtc_files.index_suffix, mtc_files.block_suffix, mtc_files.whole_pieces, true, true, true, false, mtc_open_with_kings,
      mtc_write_subslice, nullptr, {mtc_crc_table, 1}, &egdb_own_known_crcs, "own_crcs", "egdb_own_known_crcs"},
-    {EGDB_WLD_CPR1, "cpr1", "catalog-coded", "cpr1_database", ".idx1", ".cpr1", 5, false, true, false, true,
+    {cpr1_files.type, "cpr1", "catalog-coded", "cpr1_database", cpr1_files.index_suffix, cpr1_files.block_suffix, cpr1_files.whole_pieces, false, true, false, true,
      cpr1_open, cpr1_write_subslice, init_cpr1_tables, {cpr1_crc_table, CPR1_CRC_ROWS}, &egdb_own_cpr1_crcs, "own_cpr1_crcs",
      "egdb_own_cpr1_crcs"},
-    {EGDB_WLD_VMAP, "vmap", "value-mapped", "vmap_database", ".idx", ".cpr", 4, false, true, false, false, vmap_open,
+    {vmap_files.type, "vmap", "value-mapped", "vmap_database", vmap_files.index_suffix, vmap_files.block_suffix, vmap_files.whole_pieces, false, true, false, false, vmap_open,
      vmap_write_subslice, init_vmap_tables, {vmap_crc_table, VMAP_CRC_ROWS}, &egdb_own_vmap_crcs, "own_vmap_crcs",
      "egdb_own_vmap_crcs"},
-    {EGDB_WLD_HUFF, "huff", "prefix-coded", "huff_database", ".idx", ".cpr", 4, false, false, true, false, huff_open,
+    {huff_files.type, "huff", "prefix-coded", "huff_database", huff_files.index_suffix, huff_files.block_suffix, huff_files.whole_pieces, false, false, true, false, huff_open,
      huff_write_subslice, init_huff_tables, {huff_crc_table, 5}, &egdb_own_huff_crcs, "own_huff_crcs",
      "egdb_own_huff_crcs"},
 };
@@ -85,18 +86,13 @@ constexpr const EgdbFormatRow* egdb_format_of_type(int type) {
 // The row egdb_gen --formats names so; null when none is.
 const EgdbFormatRow* egdb_format_named(const char* name);
 
+// Whether this program can decode the blocks of an identified folder: not
+// those of the released rows of a format whose row says their blocks need
+// token tables it does not have.
+bool egdb_identity_decodable(const EgdbIdentity& id);
+
 // Whether a position of this many pieces and kings is one whose value a
 // capture_untrusted database does not give when the side not to move can
 // capture.
 constexpr bool egdb_capture_untrusted(int pieces, int kings) { return pieces >= 7 && (kings >= 2 || pieces >= 9); }
 
-// The driver's file layout of a WLD format of 4096-byte blocks, with the
-// row's type, suffixes and whole-file count and tables.
-constexpr EgdbFormat egdb_wld_format_of(EgdbType type, int max_name_pieces, SpinLock* lock,
-                                        const u32* (*byte_lengths)(const EgdbSubslice* s, int k)) {
-    const EgdbFormatRow& row = *egdb_format_of_type(type);
-    EgdbFormat f = egdb_wld_format(row.type, row.index_suffix, row.block_suffix, max_name_pieces, row.whole_pieces,
-                                   lock, byte_lengths);
-    f.build_tables = row.build_tables;
-    return f;
-}

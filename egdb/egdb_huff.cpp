@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "egdb/egdb_formats.h"
+#include "egdb/egdb_format_files.h"
 #include "egdb/egdb_rle.h"
 #include "egdb/huff_tables.h"
 
@@ -239,7 +239,7 @@ static u64 huff_positions_in(const EgdbSubslice* s, int k, const u8* block, int 
 }
 
 static constexpr EgdbFormat huff_format = [] {
-    EgdbFormat f = egdb_wld_format_of(EGDB_WLD_HUFF, 9, &huff_lock, huff_lengths);
+    EgdbFormat f = egdb_wld_format_of(huff_files, 9, &huff_lock, huff_lengths, init_huff_tables);
     f.read_record = read_huff_record;
     f.buffer_cost = 4512;
     f.compute_subindices = huff_decode_subindices;

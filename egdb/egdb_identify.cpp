@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "egdb/egdb_driver.h"
-#include "egdb/egdb_formats.h"
 
 const EgdbIdentifyEntry egdb_identify_table[32] = {
     {4, "db9-5040.idx1", 9, 0xef847fc5},    {0, "db9-5040.idx", 9, 0xa6c3208e},
@@ -50,11 +49,6 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
         }
     }
     return 1;
-}
-
-bool egdb_identity_decodable(const EgdbIdentity& id) {
-    const EgdbFormatRow* row = egdb_format_of_type(id.type);
-    return id.own || !row || row->released_decodable;
 }
 
 int identify_egdb_folder(const char* directory, EgdbIdentity* found) {

@@ -36,11 +36,6 @@ struct EgdbIdentity {
     bool own;  // found by one of our rows
 };
 
-// Whether this program can decode the blocks of an identified folder: not
-// those of the released rows of a format whose row says their blocks need
-// token tables it does not have.
-bool egdb_identity_decodable(const EgdbIdentity& id);
-
 // Tries the rows of both tables from 9 pieces down to 2: 0 with the identity,
 // 1 when none matches.
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,

@@ -1,6 +1,6 @@
 #include "egdb/egdb_mtc.h"
 
-#include "egdb/egdb_formats.h"
+#include "egdb/egdb_format_files.h"
 #include "egdb/egdb_index.h"
 #include "egdb/egdb_rle.h"
 
@@ -8,12 +8,10 @@ constexpr int MTC_BLOCK = 16384;
 
 static const u32* mtc_lengths(const EgdbSubslice*, int) { return mtc_run_lengths; }
 
-static constexpr const EgdbFormatRow& mtc_row = *egdb_format_of_type(EGDB_MTC);
-
 static const EgdbFormat mtc_format = {
-    mtc_row.type, mtc_row.index_suffix, mtc_row.block_suffix, MTC_BLOCK,
+    mtc_files.type, mtc_files.index_suffix, mtc_files.block_suffix, MTC_BLOCK,
     8,                     // names up to 8 pieces
-    mtc_row.whole_pieces,  // db2 .. db4 hold every slice of their count
+    mtc_files.whole_pieces,  // db2 .. db4 hold every slice of their count
     0,                     // a missing block file only leaves its material out
     false,                 // and says nothing
     false,                 // every subslice is coded

@@ -1,6 +1,6 @@
 #include "egdb/egdb_rle.h"
 
-#include "egdb/egdb_formats.h"
+#include "egdb/egdb_format_files.h"
 #include "egdb/run_tables.h"
 
 u32 runlen3_length[256], runlen3_value[256];
@@ -45,7 +45,7 @@ int rle_byte_value(u8 b, int d, bool haspartials) {
 
 static const u32* rle_lengths(const EgdbSubslice* s, int) { return s->haspartials ? runlen6_length : runlen3_length; }
 
-static constexpr EgdbFormat rle_format = egdb_wld_format_of(EGDB_WLD_RUNLEN, 9, &rle_lock, rle_lengths);
+static constexpr EgdbFormat rle_format = egdb_wld_format_of(rle_files, 9, &rle_lock, rle_lengths, nullptr);
 
 int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int conditional) {
     EgdbCore* core = egdb_core_of(driver);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "egdb/egdb_formats.h"
+#include "egdb/egdb_format_files.h"
 #include "egdb/egdb_rle.h"
 #include "egdb/vmap_tables.h"
 
@@ -30,7 +30,7 @@ static int vmap_comment(EgdbSubslice* s, const char* text) {
 }
 
 static constexpr EgdbFormat vmap_format = [] {
-    EgdbFormat f = egdb_wld_format_of(EGDB_WLD_VMAP, 8, &vmap_lock, vmap_lengths);
+    EgdbFormat f = egdb_wld_format_of(vmap_files, 8, &vmap_lock, vmap_lengths, init_vmap_tables);
     f.comment = vmap_comment;
     f.other_side_unknown = true;
     f.timing = true;

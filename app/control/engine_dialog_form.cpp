@@ -11,6 +11,7 @@
 #include "app/control/search_flags.h"
 #include "base/text.h"
 #include "base/text_ids.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "engine/egdb_state.h"
 #include "engine/options.h"
@@ -56,7 +57,10 @@ void maxkings_entry_text(int entry, char* text, size_t size) { limit_text(maxkin
 static bool check_folder(const char* folder, bool want_mtc, char* text, size_t size, char* caption,
                          size_t caption_size) {
     EgdbIdentity id{};
-    bool found = identify_egdb_folder(folder, &id) == 0 && (id.type == EGDB_MTC) == want_mtc;
+    bool found = identify_egdb_folder(folder, &id) == 0;
+    // An MTC folder is one of distances, a WLD folder one of results.
+    const EgdbFormatRow* row = found ? egdb_format_of_type(id.type) : nullptr;
+    found = found && (row && row->distances) == want_mtc;
     // A folder the open would refuse is no database to report as found.
     const bool unusable = found && !egdb_identity_decodable(id);
     found = found && !unusable;
