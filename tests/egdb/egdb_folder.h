@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,24 +13,11 @@
 #include "egdb/egdb_file.h"
 #include "egdb/egdb_formats.h"
 #include "egdb/egdb_index.h"
+#include "tests/support/temporary_folder.h"
 
 struct TempFolder {
-    std::string path;  // ends in "/"
-    TempFolder() {
-        std::random_device rd;
-        for (;;) {
-            auto p = std::filesystem::temp_directory_path() / ("egdb_test_" + std::to_string(rd()));
-            std::error_code ec;
-            if (std::filesystem::create_directory(p, ec)) {
-                path = p.generic_string() + "/";
-                return;
-            }
-        }
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    TemporaryFolder folder{"egdb_test"};
+    std::string path = folder.path.generic_string() + "/";  // ends in "/"
     std::string file(const std::string& name) const { return path + name; }
 };
 
