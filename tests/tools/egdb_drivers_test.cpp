@@ -41,6 +41,36 @@ std::string& messages() {
 }
 void collect(const char* text) { messages() += text; }
 
+// One position the solver stores, with where it lies for the messages.
+struct StoredPosition {
+    Position p;
+    int color;
+    int bm, bk, wm, wk;
+    u64 index;
+};
+std::ostream& operator<<(std::ostream& out, const StoredPosition& s) {
+    return out << s.bm << s.bk << s.wm << s.wk << " " << s.index;
+}
+
+// Calls check for every position of n pieces that the solver stores, both
+// sides to move where it stores both, until a check fails fatally.
+template <class Check>
+void for_each_stored_position(int n, Check check) {
+    for (int bm = 0; bm <= n; ++bm)
+        for (int bk = 0; bm + bk <= n; ++bk)
+            for (int wm = 0; bm + bk + wm <= n; ++wm) {
+                const int wk = n - bm - bk - wm;
+                if (!raw_material_stored(bm, bk, wm, wk)) continue;
+                for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
+                    for (u64 i = 0; i < slice_size(bm, bk, wm, wk); ++i) {
+                        StoredPosition s{{}, color, bm, bk, wm, wk, i};
+                        index_to_position(i, bm, bk, wm, wk, &s.p);
+                        check(s);
+                        if (::testing::Test::HasFatalFailure()) return;
+                    }
+            }
+}
+
 // 2 and 3 pieces solved, written and opened once for the suite.
 class EgdbDrivers : public ::testing::Test {
 protected:
@@ -101,31 +131,24 @@ EgdbDriver* EgdbDrivers::others[3];
 
 TEST_F(EgdbDrivers, ReadBackEverySolvedPositionOfThreePieces) {
     u64 compared = 0;
-    for (int n = 2; n <= 3; ++n)
-        for (int bm = 0; bm <= n; ++bm)
-            for (int bk = 0; bm + bk <= n; ++bk)
-                for (int wm = 0; bm + bk + wm <= n; ++wm) {
-                    const int wk = n - bm - bk - wm;
-                    if (!raw_material_stored(bm, bk, wm, wk)) continue;
-                    for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
-                        for (u64 i = 0; i < slice_size(bm, bk, wm, wk); ++i) {
-                            Position p, r;
-                            index_to_position(i, bm, bk, wm, wk, &p);
-                            reverse_position(&r, &p);
-                            const int want = raw_lookup_wld(&store, &p, color);
-                            const int dtc = raw_lookup_dtc(&store, &p, color);
-                            const int want_mtc = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
-                            ASSERT_EQ(wld->egdb_lookup(wld, &p, color, 0), want) << bm << bk << wm << wk << " " << i;
-                            ASSERT_EQ(wld->egdb_lookup(wld, &r, color ^ 1, 0), want);
-                            ASSERT_EQ(mtc->egdb_lookup(mtc, &p, color, 0), want_mtc) << bm << bk << wm << wk << " " << i;
-                            for (EgdbDriver* d : others) {
-                                ASSERT_EQ(d->egdb_lookup(d, &p, color, 0), want)
-                                    << *(u32*)d->driver_data << " " << bm << bk << wm << wk << " " << i;
-                                ASSERT_EQ(d->egdb_lookup(d, &r, color ^ 1, 0), want);
-                            }
-                            ++compared;
-                        }
-                }
+    for (int n = 2; n <= 3 && !HasFatalFailure(); ++n)
+        for_each_stored_position(n, [&](const StoredPosition& s) {
+            const Position& p = s.p;
+            const int color = s.color;
+            Position r;
+            reverse_position(&r, &p);
+            const int want = raw_lookup_wld(&store, &p, color);
+            const int dtc = raw_lookup_dtc(&store, &p, color);
+            const int want_mtc = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
+            ASSERT_EQ(wld->egdb_lookup(wld, &p, color, 0), want) << s;
+            ASSERT_EQ(wld->egdb_lookup(wld, &r, color ^ 1, 0), want);
+            ASSERT_EQ(mtc->egdb_lookup(mtc, &p, color, 0), want_mtc) << s;
+            for (EgdbDriver* d : others) {
+                ASSERT_EQ(d->egdb_lookup(d, &p, color, 0), want) << *(u32*)d->driver_data << " " << s;
+                ASSERT_EQ(d->egdb_lookup(d, &r, color ^ 1, 0), want);
+            }
+            ++compared;
+        });
     EXPECT_EQ(compared, 8845u + 806300u);
 }
 
@@ -211,27 +234,17 @@ TEST_F(EgdbDrivers, ACutBlockFileAnswersUnknownNeverWrong) {
                     << messages();
                 const bool mtc = f.block == 16384;
                 u64 lost = 0;
-                for (int bm = 0; bm <= n; ++bm)
-                    for (int bk = 0; bm + bk <= n; ++bk)
-                        for (int wm = 0; bm + bk + wm <= n; ++wm) {
-                            const int wk = n - bm - bk - wm;
-                            if (!raw_material_stored(bm, bk, wm, wk)) continue;
-                            for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
-                                for (u64 i = 0; i < slice_size(bm, bk, wm, wk); ++i) {
-                                    Position p;
-                                    index_to_position(i, bm, bk, wm, wk, &p);
-                                    int want = raw_lookup_wld(&store, &p, color);
-                                    if (mtc) {
-                                        const int dtc = raw_lookup_dtc(&store, &p, color);
-                                        want = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
-                                    }
-                                    const int got = d->egdb_lookup(d, &p, color, 0);
-                                    if (got == want) continue;
-                                    ASSERT_EQ(got, mtc ? MTC_UNKNOWN : EGDB_UNKNOWN)
-                                        << "want " << want << ": " << bm << bk << wm << wk << " " << i;
-                                    ++lost;
-                                }
-                        }
+                for_each_stored_position(n, [&](const StoredPosition& s) {
+                    int want = raw_lookup_wld(&store, &s.p, s.color);
+                    if (mtc) {
+                        const int dtc = raw_lookup_dtc(&store, &s.p, s.color);
+                        want = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
+                    }
+                    const int got = d->egdb_lookup(d, &s.p, s.color, 0);
+                    if (got == want) return;
+                    ASSERT_EQ(got, mtc ? MTC_UNKNOWN : EGDB_UNKNOWN) << "want " << want << ": " << s;
+                    ++lost;
+                });
                 // The last MTC byte may stand for positions without a distance.
                 if (!(mtc && cut == size - 1)) {
                     EXPECT_GT(lost, 0u);
