@@ -72,13 +72,18 @@ int egdb_damaged_files(const EgdbCore* core) {
     return n;
 }
 
+// A stored subslice that begins and ends in one sub-block of one block.
+static void note_single_subblock(EgdbSubslice* s) {
+    if (s->block_count == 1 && s->first_subblock == s->last_subblock) s->single_subblock = 1;
+}
+
 // The previous stored subslice of a file ends where the next one starts.
 static void set_end(EgdbSubslice* prev, int next_start_byte_in_block) {
     int sb = next_start_byte_in_block;
     if (sb % EGDB_SUBBLOCK_SIZE) prev->last_subblock = (u8)(sb / EGDB_SUBBLOCK_SIZE % EGDB_SUBBLOCKS);
     else if (sb) prev->last_subblock = (u8)((sb / EGDB_SUBBLOCK_SIZE - 1) % EGDB_SUBBLOCKS);
     else prev->last_subblock = EGDB_SUBBLOCKS - 1;
-    if (prev->block_count == 1 && prev->first_subblock == prev->last_subblock) prev->single_subblock = 1;
+    note_single_subblock(prev);
 }
 
 static int single_value(int c) {
@@ -211,6 +216,242 @@ static int next_text(FILE* fp) {
     return c;
 }
 
+// The block file of a row, opened, and its length in blocks. A missing one
+// fails the open up to the format's required piece count; above it, the row
+// is only left out (and said so when the format reports missing files).
+enum BlockFileOpen { BLOCK_FILE_OPEN, BLOCK_FILE_MISSING, BLOCK_FILE_FAILED };
+
+static BlockFileOpen open_block_file(EgdbCore* core, EgdbFile* f, const char* block_path, const char* index_path,
+                                     OsFile* h) {
+    const EgdbFormat* fm = core->format;
+    if (os_file_open_read(block_path, h) != OS_FILE_OK) {
+        if (f->pieces <= fm->required_pieces) {
+            egdb_message(core, "Cannot open %s\n", block_path);
+            return BLOCK_FILE_FAILED;
+        }
+        if (fm->report_missing) egdb_message(core, "%s not present\n", block_path);
+        return BLOCK_FILE_MISSING;
+    }
+    u64 size = 0;
+    if (os_file_size(h, &size) != OS_FILE_OK) {
+        os_file_close(h);
+        egdb_message(core, "Error from close_file\n");
+        return BLOCK_FILE_FAILED;
+    }
+    u64 blocks = (size + fm->block_size - 1) / fm->block_size;
+    if (blocks > 0x7fffffffu) {
+        os_file_close(h);
+        egdb_message(core, "Error parsing %s\n", index_path);
+        return BLOCK_FILE_FAILED;
+    }
+    f->block_count = (i32)blocks;
+    f->file_bytes = size;
+    return BLOCK_FILE_OPEN;
+}
+
+// What the parse of one index file carries from record to record.
+struct IndexParse {
+    EgdbCore* core;
+    EgdbFile* file;
+    FILE* fp;
+    const char* index_path;
+    EgdbSubslice* last;  // the last stored record so far: the end of the file's chain
+    int records;
+    bool text_left;  // the index ended at text that is no record
+};
+
+// A record's head "BASEbm,bk,wm,wk,number,side:": the slice of a material and
+// side to move, and the number of the subslice in it.
+struct RecordHead {
+    int bm, bk, wm, wk, number;
+    char side;
+};
+
+enum HeadRead {
+    HEAD_READ,
+    HEAD_END_OF_TEXT,
+    HEAD_NO_RECORD,  // the first text that is no record ends the index
+    HEAD_REFUSED,    // said in the log
+};
+
+static HeadRead read_record_head(IndexParse* p, RecordHead* r) {
+    int c = next_text(p->fp);
+    if (c == EOF) return HEAD_END_OF_TEXT;
+    ungetc(c, p->fp);
+    int n = fscanf(p->fp, " BASE%i,%i,%i,%i,%i,%c:", &r->bm, &r->bk, &r->wm, &r->wk, &r->number, &r->side);
+    if (n <= 0) return HEAD_NO_RECORD;
+    // Counts and numbers index fixed tables: anything outside them refuses the file.
+    if (n < 6 || r->bm < 0 || r->bm > 5 || r->bk < 0 || r->bk > 5 || r->wm < 0 || r->wm > 5 || r->wk < 0 ||
+        r->wk > 5 || r->bm + r->bk + r->wm + r->wk > 9 || r->number < 0) {
+        egdb_message(p->core, "Error parsing %s\n", p->index_path);
+        return HEAD_REFUSED;
+    }
+    return HEAD_READ;
+}
+
+// The subslice a head names, its slice's records made at the slice's first
+// head; null, after the message, when the number lies past the slice or the
+// subslice is described twice (the first description would leak and dangle
+// in the chain).
+static EgdbSubslice* named_subslice(IndexParse* p, const RecordHead& r) {
+    EgdbCore* core = p->core;
+    EgdbSliceEntry& e = core->slices[egdb_slice_number(r.bm, r.bk, r.wm, r.wk, r.side == 'b' ? 0 : 1)];
+    if (!e.subslices) {
+        int count = subslice_count(r.bm, r.bk, r.wm, r.wk);
+        e.subslices = (EgdbSubslice*)calloc((size_t)count, sizeof(EgdbSubslice));
+        if (!e.subslices) {
+            egdb_message(core, "Cannot allocate subslice subdb\n");
+            return nullptr;
+        }
+        e.count = count;
+        core->index_memory += (u64)count * sizeof(EgdbSubslice);
+    }
+    if (r.number >= e.count || e.subslices[r.number].indices) {
+        egdb_message(core, "Error parsing %s\n", p->index_path);
+        return nullptr;
+    }
+    return &e.subslices[r.number];
+}
+
+// A record that gives all its positions one value, by the character c after
+// its head, where the formats that allow it have one.
+static int read_single_value(IndexParse* p, EgdbSubslice* s, int c) {
+    if (!p->core->format->single_values) {
+        egdb_message(p->core, "Error parsing mtc index file.\n");
+        return 1;
+    }
+    int v = single_value(c);
+    if (v < 0) {
+        egdb_message(p->core, "Bad singlevalue line in %s\n", p->index_path);
+        return 1;
+    }
+    *s = EgdbSubslice{};
+    s->value = (u8)v;
+    s->file = p->file;
+    return 0;
+}
+
+// A stored record joins the file's chain in index order: the one before it
+// ends where it starts.
+static void chain_stored(IndexParse* p, EgdbSubslice* s) {
+    s->prev = p->last;
+    if (p->last) {
+        p->last->next = s;
+        set_end(p->last, s->start_byte);
+    } else {
+        p->file->first_stored = s;
+    }
+    p->last = s;
+}
+
+// Every block a record names must lie in the block file; one that does not
+// keeps its place in the chain (its neighbours' layout follows from it) and
+// answers unknown.
+static void refuse_blocks_outside_file(IndexParse* p, const RecordHead& r, EgdbSubslice* s) {
+    EgdbFile* f = p->file;
+    const i64 end = (i64)s->first_block + (i64)s->block_count;
+    if (end <= f->block_count) return;
+    egdb_message(p->core,
+                 "Record BASE%d,%d,%d,%d,%d,%c of %s lies outside its block file (blocks %d to %lld of "
+                 "%d): its positions answer unknown\n",
+                 r.bm, r.bk, r.wm, r.wk, r.number, r.side == 'b' ? 'b' : 'w', p->index_path, s->first_block,
+                 (long long)end - 1, f->block_count);
+    s->value = EGDB_UNKNOWN;
+    s->refused = 1;
+    f->damaged = 1;
+}
+
+// A record whose data lie in the block file, read by the format's grammar.
+static int read_stored(IndexParse* p, const RecordHead& r, EgdbSubslice* s) {
+    const EgdbFormat* fm = p->core->format;
+    s->value = EGDB_STORED;
+    s->file = p->file;
+    int result = fm->read_record ? fm->read_record(p->core, p->fp, s, p->index_path)
+                                 : read_unit_record(p->core, p->fp, s, p->index_path);
+    if (result) return result;
+    s->first_subblock = (u8)(s->start_byte / EGDB_SUBBLOCK_SIZE % 256);
+    chain_stored(p, s);
+    refuse_blocks_outside_file(p, r, s);
+    return 0;
+}
+
+// The records up to the end of the text or to the first text that is no
+// record: 0, or non-zero after the message of the first that refuses the file.
+static int read_records(IndexParse* p) {
+    for (;;) {
+        RecordHead r;
+        switch (read_record_head(p, &r)) {
+        case HEAD_READ: break;
+        case HEAD_END_OF_TEXT: return 0;
+        case HEAD_NO_RECORD:
+            p->text_left = true;
+            return 0;
+        case HEAD_REFUSED: return 1;
+        }
+        EgdbSubslice* s = named_subslice(p, r);
+        if (!s) return 1;
+        ++p->records;
+        int c = fgetc(p->fp);
+        int result;
+        if (c == EOF || !isdigit(c)) {
+            result = read_single_value(p, s, c);
+        } else {
+            ungetc(c, p->fp);
+            result = read_stored(p, r, s);
+        }
+        if (result) return result;
+    }
+}
+
+// The last stored record runs to the last byte of the block file.
+static void end_last_record(EgdbSubslice* last, u64 file_bytes) {
+    u64 end = file_bytes ? file_bytes - 1 : 0;
+    last->last_subblock = (u8)((end / EGDB_SUBBLOCK_SIZE) % EGDB_SUBBLOCKS);
+    note_single_subblock(last);
+}
+
+// The blocks the index describes, said when they are not the block file's.
+static i64 check_index_blocks(const IndexParse* p) {
+    const i64 index_blocks = (i64)p->last->first_block + (i64)p->last->block_count;
+    if (index_blocks != p->file->block_count)
+        egdb_message(p->core, "count of index blocks dont match: %d %lld\n", p->file->block_count,
+                     (long long)index_blocks);
+    return index_blocks;
+}
+
+// The last record that begins inside the block file is where a cut file
+// ends: a file short of its data leaves the positions past its end unknown.
+static void check_block_file_end(const IndexParse* p, const OsFile* h, const char* block_path) {
+    EgdbFile* f = p->file;
+    const EgdbSubslice* tail = p->last;
+    while (tail && tail->first_block >= f->block_count) tail = tail->prev;
+    if (tail ? tail_missing(p->core, f, h, tail) : f->block_count == 0) {
+        egdb_message(p->core, "Block file %s is short (%llu bytes): the positions whose data lie beyond its end "
+                     "answer unknown\n", block_path, (unsigned long long)f->file_bytes);
+        f->damaged = 1;
+    }
+}
+
+// An index that says nothing of the blocks beside it leaves the file as if it
+// were missing; one that ends at text that is no record leaves the slices of
+// the rest unknown. An empty block file has nothing to lose.
+static void report_unread_index(const IndexParse* p) {
+    EgdbFile* f = p->file;
+    if (f->file_bytes == 0) return;
+    if (p->records == 0) {
+        egdb_message(p->core, "Index file %s holds no records: the slices of %s answer unknown\n", p->index_path,
+                     f->name);
+        f->damaged = 1;
+        f->present = 0;
+    } else if (p->text_left) {
+        egdb_message(p->core, "Index file %s is damaged after its first %d records: the slices of the rest answer "
+                     "unknown\n", p->index_path, p->records);
+        f->damaged = 1;
+    }
+}
+
+// A row's index file read against its block file: its records into the slice
+// table, each stored one chained and checked to lie in the block file.
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
     const EgdbFormat* fm = core->format;
     char block_path[EGDB_PATH_SIZE], index_path[EGDB_PATH_SIZE];
@@ -220,29 +461,8 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
         return 1;
     }
     OsFile h;
-    if (os_file_open_read(block_path, &h) != OS_FILE_OK) {
-        if (f->pieces <= fm->required_pieces) {
-            egdb_message(core, "Cannot open %s\n", block_path);
-            return 1;
-        }
-        if (fm->report_missing) egdb_message(core, "%s not present\n", block_path);
-        return 0;
-    }
-    u64 size = 0;
-    if (os_file_size(&h, &size) != OS_FILE_OK) {
-        os_file_close(&h);
-        egdb_message(core, "Error from close_file\n");
-        return 1;
-    }
-    u64 blocks = (size + fm->block_size - 1) / fm->block_size;
-    if (blocks > 0x7fffffffu) {
-        os_file_close(&h);
-        egdb_message(core, "Error parsing %s\n", index_path);
-        return 1;
-    }
-    f->block_count = (i32)blocks;
-    f->file_bytes = size;
-
+    const BlockFileOpen opened = open_block_file(core, f, block_path, index_path, &h);
+    if (opened != BLOCK_FILE_OPEN) return opened == BLOCK_FILE_FAILED ? 1 : 0;
     FILE* fp = os_file_open_stream(index_path, "r");
     if (!fp) {
         os_file_close(&h);
@@ -250,136 +470,22 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
         return 1;
     }
     f->present = 1;
-    EgdbSubslice* last = nullptr;
-    int result = 0, records = 0;
-    bool text_left = false;
-    for (;;) {
-        int c = next_text(fp);
-        if (c == EOF) break;
-        ungetc(c, fp);
-        int bm, bk, wm, wk, number;
-        char side;
-        int n = fscanf(fp, " BASE%i,%i,%i,%i,%i,%c:", &bm, &bk, &wm, &wk, &number, &side);
-        if (n <= 0) {  // the first text that is no record ends the index
-            text_left = true;
-            break;
-        }
-        // Counts and numbers index fixed tables: anything outside them refuses the file.
-        if (n < 6 || bm < 0 || bm > 5 || bk < 0 || bk > 5 || wm < 0 || wm > 5 || wk < 0 || wk > 5 ||
-            bm + bk + wm + wk > 9 || number < 0) {
-            egdb_message(core, "Error parsing %s\n", index_path);
-            result = 1;
-            break;
-        }
-        EgdbSliceEntry& e = core->slices[egdb_slice_number(bm, bk, wm, wk, side == 'b' ? 0 : 1)];
-        if (!e.subslices) {
-            int count = subslice_count(bm, bk, wm, wk);
-            e.subslices = (EgdbSubslice*)calloc((size_t)count, sizeof(EgdbSubslice));
-            if (!e.subslices) {
-                egdb_message(core, "Cannot allocate subslice subdb\n");
-                result = 1;
-                break;
-            }
-            e.count = count;
-            core->index_memory += (u64)count * sizeof(EgdbSubslice);
-        }
-        if (number >= e.count) {
-            egdb_message(core, "Error parsing %s\n", index_path);
-            result = 1;
-            break;
-        }
-        EgdbSubslice* s = &e.subslices[number];
-        if (s->indices) {  // described twice: the first description would leak and dangle in the chain
-            egdb_message(core, "Error parsing %s\n", index_path);
-            result = 1;
-            break;
-        }
-        ++records;
-        c = fgetc(fp);
-        if (c == EOF || !isdigit(c)) {
-            if (!fm->single_values) {
-                egdb_message(core, "Error parsing mtc index file.\n");
-                result = 1;
-                break;
-            }
-            int v = single_value(c);
-            if (v < 0) {
-                egdb_message(core, "Bad singlevalue line in %s\n", index_path);
-                result = 1;
-                break;
-            }
-            *s = EgdbSubslice{};
-            s->value = (u8)v;
-            s->file = f;
-            continue;
-        }
-        ungetc(c, fp);
-        s->value = EGDB_STORED;
-        s->file = f;
-        int r = fm->read_record ? fm->read_record(core, fp, s, index_path) : read_unit_record(core, fp, s, index_path);
-        if (r) {
-            result = r;
-            break;
-        }
-        s->first_subblock = (u8)(s->start_byte / EGDB_SUBBLOCK_SIZE % 256);
-        s->prev = last;
-        if (last) {
-            last->next = s;
-            set_end(last, s->start_byte);
-        } else {
-            f->first_stored = s;
-        }
-        last = s;
-        // Every block a record names must lie in the block file; one that
-        // does not keeps its place in the chain (its neighbours' layout
-        // follows from it) and answers unknown.
-        const i64 end = (i64)s->first_block + (i64)s->block_count;
-        if (end > f->block_count) {
-            egdb_message(core,
-                         "Record BASE%d,%d,%d,%d,%d,%c of %s lies outside its block file (blocks %d to %lld of "
-                         "%d): its positions answer unknown\n",
-                         bm, bk, wm, wk, number, side == 'b' ? 'b' : 'w', index_path, s->first_block,
-                         (long long)end - 1, f->block_count);
-            s->value = EGDB_UNKNOWN;
-            s->refused = 1;
-            f->damaged = 1;
-        }
-    }
+    IndexParse p{core, f, fp, index_path, nullptr, 0, false};
+    const int result = read_records(&p);
     fclose(fp);
     if (result) {
         os_file_close(&h);
         return result;
     }
     i64 index_blocks = 0;
-    if (last) {
-        u64 end = size ? size - 1 : 0;
-        last->last_subblock = (u8)((end / EGDB_SUBBLOCK_SIZE) % EGDB_SUBBLOCKS);
-        if (last->block_count == 1 && last->first_subblock == last->last_subblock) last->single_subblock = 1;
-        index_blocks = (i64)last->first_block + (i64)last->block_count;
-        if (index_blocks != f->block_count)
-            egdb_message(core, "count of index blocks dont match: %d %lld\n", f->block_count, (long long)index_blocks);
-        // The last record that begins inside the file is where a cut file ends.
-        const EgdbSubslice* tail = last;
-        while (tail && tail->first_block >= f->block_count) tail = tail->prev;
-        if (tail ? tail_missing(core, f, &h, tail) : f->block_count == 0) {
-            egdb_message(core, "Block file %s is short (%llu bytes): the positions whose data lie beyond its end answer "
-                         "unknown\n", block_path, (unsigned long long)size);
-            f->damaged = 1;
-        }
+    if (p.last) {
+        end_last_record(p.last, f->file_bytes);
+        index_blocks = check_index_blocks(&p);
+        check_block_file_end(&p, &h, block_path);
     }
     os_file_close(&h);
-    if (records == 0 && size > 0) {
-        // Its blocks are there, but nothing says what they hold: as if the
-        // file were missing.
-        egdb_message(core, "Index file %s holds no records: the slices of %s answer unknown\n", index_path, f->name);
-        f->damaged = 1;
-        f->present = 0;
-    } else if (text_left && size > 0) {
-        egdb_message(core, "Index file %s is damaged after its first %d records: the slices of the rest answer "
-                     "unknown\n", index_path, records);
-        f->damaged = 1;
-    }
-    if (last || fm->report_empty_index)
+    report_unread_index(&p);
+    if (p.last || fm->report_empty_index)
         egdb_message(core, "%10lld index blocks: %s\n", (long long)index_blocks, index_path);
     return 0;
 }
