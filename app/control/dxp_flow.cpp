@@ -482,7 +482,7 @@ int dxp_send_move_or_gameend(u64 from, u64 to, const CapturePath* paths, int cap
         dxp_move_limit_ahead(game_clock.clock_moves_played, incremental, settings.control_moves)) {
         DxpMessage m;
         const CapturePath* path = captured > 0 && paths ? &paths[capture_index] : nullptr;
-        dxp_move_message(from, to, path, captured, search_root_side, &m);
+        dxp_move_message(from, to, path, captured, last_search().search_root_side, &m);
         send(m);
         if (adjudication_draw_count >= 1) {
             char text[64];

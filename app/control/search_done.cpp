@@ -17,20 +17,21 @@
 PlayedMove played_move;
 
 static bool identify_move(PlayedMove& m) {
-    const Color mover = search_root_side;
-    int n = gen_captures_with_paths(search_root, m.list, mover, m.paths);
+    const LastSearch& s = last_search();
+    const Color mover = s.search_root_side;
+    int n = gen_captures_with_paths(s.search_root, m.list, mover, m.paths);
     if (n == 0) {
         m.captured = 0;
         m.capture_index = 0;
-        move_from_to_bits(0, 0, mover, search_root, MoveList{1, {search_result}}, nullptr, m.from, m.to);
+        move_from_to_bits(0, 0, mover, s.search_root, MoveList{1, {s.search_result}}, nullptr, m.from, m.to);
         return true;
     }
     int found = -1;
     for (int i = 0; i < n && found < 0; ++i)
-        if (m.list.moves[i] == search_result) found = i;
+        if (m.list.moves[i] == s.search_result) found = i;
     m.capture_index = found < 0 ? 0 : found;
     m.captured = m.paths[m.capture_index].steps;
-    move_from_to_bits(m.captured, m.capture_index, mover, search_root, m.list, m.paths, m.from, m.to);
+    move_from_to_bits(m.captured, m.capture_index, mover, s.search_root, m.list, m.paths, m.from, m.to);
     return found >= 0;
 }
 
@@ -57,9 +58,15 @@ static SearchDoneAction autoplay_next() {
     return SEARCH_DONE_NEXT_SEARCH;
 }
 
+// The adjudication of the position the engine searched, by its score.
+static u32 adjudicate_last_search() {
+    const LastSearch& s = last_search();
+    return adjudicate_result(s.search_root, s.search_root_side, s.search_score, s.search_scored);
+}
+
 // getmove found no move: the game is over for the side that was to move.
 static SearchDoneAction no_move_result() {
-    engine_result = adjudicate_result(search_root, search_root_side, search_score, search_scored);
+    engine_result = adjudicate_last_search();
     const bool dxp = gui_mode == DXP_MODE;
     if (gui_mode == AUTOPLAY_MODE) set_gui_mode(NORMAL_MODE);
     show_string(IDS_GAME_OVER, "Game over");
@@ -93,17 +100,18 @@ SearchDoneAction search_done() {
         return SEARCH_DONE_NOTHING;
     }
     // getmove found no legal move: its result is the root itself.
-    if (search_result == search_root) return no_move_result();
+    const LastSearch& last = last_search();
+    if (last.search_result == last.search_root) return no_move_result();
     PlayedMove& move = played_move;
     if (!identify_move(move)) {
         ui_message_box("Cannot match moves on return from search.", "Error", MESSAGE_ERROR);
         return SEARCH_DONE_NOTHING;
     }
-    engine_result = adjudicate_result(search_root, search_root_side, search_score, search_scored);
+    engine_result = adjudicate_last_search();
     clock_engine_moved();
     const bool dxp = gui_mode == DXP_MODE;
     if (!dxp) ui_highlight_squares(bit_to_square(move.from), bit_to_square(move.to));
-    current_position = search_result;
+    current_position = last.search_result;
     set_side_to_move(side_to_move ^ 1);
     addto_game_history(current_position, side_to_move, 0);
     update_game_window();

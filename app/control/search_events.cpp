@@ -58,7 +58,7 @@ static void stop_wait_and_start() {
 
 bool answer_opponents_move() {
     if (search_running.load(std::memory_order_acquire)) {
-        if (ponder_search_running.load(std::memory_order_acquire) && current_position == search_root) {
+        if (ponder_search_running.load(std::memory_order_acquire) && current_position == last_search().search_root) {
             change_ponder_to_normal_search();
             ui_redraw_board();
             ui_post_toolbar_image(IDM_START_STOP, TOOLBAR_IMAGE_STOP);
@@ -67,7 +67,7 @@ bool answer_opponents_move() {
         stop_wait_and_start();
         return false;
     }
-    if (ponder_result_ready.load(std::memory_order_acquire) && search_root == current_position) {
+    if (ponder_result_ready.load(std::memory_order_acquire) && last_search().search_root == current_position) {
         ui_redraw_board();
         ponder_search_running.store(0, std::memory_order_release);
         carry_out(search_done());

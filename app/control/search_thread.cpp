@@ -16,14 +16,6 @@
 #include "os/event.h"
 #include "os/thread.h"
 
-u32 search_stop_flag;
-
-Position search_root;
-Color search_root_side;
-Position search_result;
-i32 search_score;
-i32 search_scored;
-
 GetmoveFunction search_getmove = getmove;
 u32 idle_wait_ms = IDLE_WAIT_MS;
 
@@ -40,6 +32,9 @@ struct SearchHandOver {
     OsEvent search_idle_event;
     OsThread thread;
     bool thread_created;
+    // The stop the engine polls: touched atomically, outside the lock, on a
+    // cache line of its own.
+    alignas(64) u32 search_stop_flag;
 };
 
 // The status lines, copied under the lock for the GUI thread.
@@ -59,8 +54,13 @@ struct SearchInfoText {
 
 static SearchHandOver handover;
 static SearchInfoText info;
+static LastSearch last;
 
-static void store_stop(u32 v) { std::atomic_ref<u32>(search_stop_flag).store(v, std::memory_order_release); }
+const LastSearch& last_search() { return last; }
+
+static void store_stop(u32 v) {
+    std::atomic_ref<u32>(handover.search_stop_flag).store(v, std::memory_order_release);
+}
 
 void publish_search_info_text(const char* text) {
     // The GUI thread's own short searches write lines of their own.
@@ -125,7 +125,8 @@ static void run_request(const SearchRequest& req) {
     const GetmoveRequest request{limits, take_engine_options(), req.repetition_history.data(),
                                  (u32)req.repetition_history.size()};
     info.inside_getmove = true;
-    i32 score = search_getmove(&root, (i32)req.side, &request, info.thread_text, &search_stop_flag, &result, &scored);
+    i32 score = search_getmove(&root, (i32)req.side, &request, info.thread_text, &handover.search_stop_flag, &result,
+                             &scored);
     info.inside_getmove = false;
 
     f64 seconds = engine_seconds_since_search_start(ui_now_ms());
@@ -200,8 +201,8 @@ void destroy_search_thread() {
 
 int hand_over_search(const SearchRequest& request) {
     if (!handover.thread_created) return 1;
-    search_root = request.root;
-    search_root_side = request.side;
+    last.search_root = request.root;
+    last.search_root_side = request.side;
     std::lock_guard<std::mutex> g(handover.lock);
     handover.pending = request;
     handover.pending.stop = 0;
@@ -244,8 +245,8 @@ bool search_thread_idle() {
 
 bool take_search_result() {
     std::lock_guard<std::mutex> g(handover.lock);
-    search_result = handover.published.result;
-    search_score = handover.published.score;
-    search_scored = handover.published.scored;
+    last.search_result = handover.published.result;
+    last.search_score = handover.published.score;
+    last.search_scored = handover.published.scored;
     return handover.published.tag == handover.tag_counter;
 }

@@ -36,15 +36,17 @@ struct SearchResultRecord {
 
 constexpr u32 IDLE_WAIT_MS = 10000;
 
-extern u32 search_stop_flag;  // polled by the engine; only touched atomically
-
-// GUI thread: the root of the last request handed over and the result taken
-// for search_done.
-extern Position search_root;
-extern Color search_root_side;
-extern Position search_result;
-extern i32 search_score;
-extern i32 search_scored;
+// GUI thread: the root of the last request handed over (hand_over_search)
+// and the result taken for search_done (take_search_result), which alone
+// write it.
+struct LastSearch {
+    Position search_root;
+    Color search_root_side;
+    Position search_result;
+    i32 search_score;
+    i32 search_scored;
+};
+const LastSearch& last_search();
 
 // The engine the thread calls; tests put a fake here.
 extern GetmoveFunction search_getmove;
@@ -79,6 +81,6 @@ void read_iteration_text(char* buffer, size_t size);
 // The search thread's engine calls this after every rewrite of its line.
 void publish_search_info_text(const char* text);
 
-// GUI thread: moves the finished search's result into search_result and
-// friends. False when the result belongs to a superseded start.
+// GUI thread: moves the finished search's result into last_search(). False
+// when the result belongs to a superseded start.
 bool take_search_result();

@@ -66,14 +66,15 @@ static std::string ponder_pane_text() {
     if (search_running.load() && ponder_search_running.load()) {
         string_of(IDS_PONDERING_MOVE, word, sizeof word);
         snprintf(line, sizeof line, "%s %s\r\n", word,
-                 move_text_from_positions(move, current_position, search_root));
+                 move_text_from_positions(move, current_position, last_search().search_root));
         text = line;
     } else if (ponder_result_ready.load()) {
         string_of(IDS_PONDER_MOVE, word, sizeof word);
         string_of(IDS_PONDER_RESULT, word2, sizeof word2);
+        const LastSearch& last = last_search();
         snprintf(line, sizeof line, "%s %s\r\n%s %s\r\n", word,
-                 move_text_from_positions(move, current_position, search_root), word2,
-                 move_text_from_positions(move2, search_root, search_result));
+                 move_text_from_positions(move, current_position, last.search_root), word2,
+                 move_text_from_positions(move2, last.search_root, last.search_result));
         text = line;
     }
     if (text.empty()) return text;

@@ -115,8 +115,8 @@ TEST_F(Pondering, PredictedReplyIsNotPartOfTheGame) {
     EXPECT_EQ(game_history_length, 2u);
     EXPECT_EQ(game_history_current, 2u);
     EXPECT_EQ(side_to_move, BLACK);
-    EXPECT_EQ(search_root, black_reply(0));
-    EXPECT_EQ(search_root_side, WHITE);
+    EXPECT_EQ(last_search().search_root, black_reply(0));
+    EXPECT_EQ(last_search().search_root_side, WHITE);
     EngineCall ponder = last_call();
     EXPECT_TRUE(ponder.on_search_thread);
     EXPECT_EQ(ponder.root, black_reply(0));
@@ -131,7 +131,7 @@ TEST_F(Pondering, HitWhileRunningBecomesTheNormalSearch) {
 
     fake_now += 7000;
     const u32 hit_at = fake_now;
-    user_plays(search_root);
+    user_plays(last_search().search_root);
     EXPECT_EQ(ponder_search_running.load(), 0u);
     EXPECT_EQ(search_running.load(), 1u);
     EXPECT_EQ(engine_calls(), 3u);  // no second search
@@ -148,7 +148,7 @@ TEST_F(Pondering, HitWhileRunningBecomesTheNormalSearch) {
 
 TEST_F(Pondering, HitAfterThePonderSearchEndedPlaysAtOnce) {
     engine_moves_and_ponders();
-    const Position predicted = search_root;
+    const Position predicted = last_search().search_root;
     settings.sound = 1;
     ASSERT_TRUE(finish_search());  // the ponder search ends: its result is held
     EXPECT_EQ(ponder_result_ready.load(), 1u);
@@ -170,7 +170,7 @@ TEST_F(Pondering, MissStopsThePonderSearchAndSearchesTheNewPosition) {
     fake.hold = true;
     engine_moves_and_ponders();
     const Position other = black_reply(4);
-    ASSERT_NE(other, search_root);
+    ASSERT_NE(other, last_search().search_root);
 
     user_plays(other);  // the stop ends the held ponder search
     ASSERT_TRUE(wait_for_calls(4));

@@ -55,12 +55,13 @@ void check_played(int from, int to) {
     if (from == 0 && to == 0) return;
     ++played;
     if (discarded) faults.push_back("a discarded result was played");
-    if (!(search_root == expected_root) || search_root_side != expected_side)
+    const LastSearch& last = last_search();
+    if (!(last.search_root == expected_root) || last.search_root_side != expected_side)
         faults.push_back("a result of another start was played");
-    else if (!legal_move_of(expected_root, expected_side, search_result))
+    else if (!legal_move_of(expected_root, expected_side, last.search_result))
         faults.push_back("the played result is no move of its root");
     // Autoplay goes on from here with a start of its own.
-    expected_root = search_result;
+    expected_root = last.search_result;
     expected_side = expected_side ^ 1;
     discarded = false;
 }
