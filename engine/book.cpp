@@ -17,16 +17,7 @@
 
 static_assert(std::endian::native == std::endian::little, "the book file is read as little-endian words");
 
-BookHeader book_header;
-u64* book_kings;
-BookEntry* book_entries;
-u32 book_loaded;
-
-// Scratch of the choice, owned by the book so that it never borrows memory
-// that a search may be using: one line record per slot and the slots of the
-// line being followed.
-static BookLine* book_scratch;
-static i32* book_path;
+BookState book_state;
 
 static u8 scramble_table[256];
 static u8 unscramble_table[256];
@@ -59,16 +50,11 @@ void book_unscramble_bytes(u8* bytes, size_t count) {
 // ---------------------------------------------------------------- loading
 
 void free_opening_book() {
-    delete[] book_kings;
-    delete[] book_entries;
-    delete[] book_scratch;
-    delete[] book_path;
-    book_kings = nullptr;
-    book_entries = nullptr;
-    book_scratch = nullptr;
-    book_path = nullptr;
-    book_loaded = 0;
-    memset(&book_header, 0, sizeof book_header);
+    delete[] book_state.book_kings;
+    delete[] book_state.book_entries;
+    delete[] book_state.book_scratch;
+    delete[] book_state.book_path;
+    book_state = BookState{};
 }
 
 static int refuse(const char* name, const char* reason) {
@@ -115,16 +101,16 @@ static u32 entry_king_index(const BookEntry& e) { return (e.info >> 9) & 0x7ffu;
 static Color entry_side(const BookEntry& e) { return (e.info >> 1) & 1u; }
 
 static Position entry_position(const BookEntry& e) {
-    return Position{e.black, e.white, entry_has_kings(e) ? book_kings[entry_king_index(e)] : 0};
+    return Position{e.black, e.white, entry_has_kings(e) ? book_state.book_kings[entry_king_index(e)] : 0};
 }
 
 // Every index an entry holds must be usable before the choice follows it.
 static int check_entries(const char* name) {
     char reason[160];
-    for (i32 slot = 0; slot < book_header.slots; ++slot) {
-        const BookEntry& e = book_entries[slot];
+    for (i32 slot = 0; slot < book_state.book_header.slots; ++slot) {
+        const BookEntry& e = book_state.book_entries[slot];
         if (e.black == 0) continue;
-        if (entry_has_kings(e) && entry_king_index(e) >= (u32)book_header.king_boards) {
+        if (entry_has_kings(e) && entry_king_index(e) >= (u32)book_state.book_header.king_boards) {
             snprintf(reason, sizeof reason, "king board index %u out of range in slot %d", entry_king_index(e),
                      slot);
             return refuse(name, reason);
@@ -154,22 +140,23 @@ int load_opening_book_image(const char* name, const u8* image, size_t size) {
 
     init_book_scramble_tables();
     free_opening_book();
-    book_header = h;
-    book_kings = new (std::nothrow) u64[h.king_boards > 0 ? h.king_boards : 1];
-    book_entries = new (std::nothrow) BookEntry[h.slots];
-    book_scratch = new (std::nothrow) BookLine[h.slots]();
-    book_path = new (std::nothrow) i32[h.slots];
-    if (!book_kings || !book_entries || !book_scratch || !book_path) return refuse(name, "no memory for its slots");
+    book_state.book_header = h;
+    book_state.book_kings = new (std::nothrow) u64[h.king_boards > 0 ? h.king_boards : 1];
+    book_state.book_entries = new (std::nothrow) BookEntry[h.slots];
+    book_state.book_scratch = new (std::nothrow) BookLine[h.slots]();
+    book_state.book_path = new (std::nothrow) i32[h.slots];
+    if (!book_state.book_kings || !book_state.book_entries || !book_state.book_scratch || !book_state.book_path)
+        return refuse(name, "no memory for its slots");
 
     const u8* kings_part = image + BOOK_HEADER_SIZE;
     const u8* entries_part = kings_part + 8 * (size_t)h.king_boards;
-    memcpy(book_kings, kings_part, 8 * (size_t)h.king_boards);
-    book_unscramble_bytes((u8*)book_kings, 8 * (size_t)h.king_boards);
-    memcpy(book_entries, entries_part, (size_t)BOOK_ENTRY_SIZE * h.slots);
-    book_unscramble_bytes((u8*)book_entries, (size_t)BOOK_ENTRY_SIZE * h.slots);
+    memcpy(book_state.book_kings, kings_part, 8 * (size_t)h.king_boards);
+    book_unscramble_bytes((u8*)book_state.book_kings, 8 * (size_t)h.king_boards);
+    memcpy(book_state.book_entries, entries_part, (size_t)BOOK_ENTRY_SIZE * h.slots);
+    book_unscramble_bytes((u8*)book_state.book_entries, (size_t)BOOK_ENTRY_SIZE * h.slots);
     if (check_entries(name) != 0) return 1;
 
-    book_loaded = 1;
+    book_state.book_loaded = 1;
     log_printf("Loading open book file %s, version %s, %d positions read\n", name, h.version, h.positions);
     mt_seed((u32)((u64)std::clock() * 1000 / CLOCKS_PER_SEC) | 0xAAAu);
     return 0;
@@ -220,7 +207,7 @@ BookMoveInfo book_decode_entry(const BookEntry& entry, bool has_kings) {
 static bool entry_matches(const BookEntry& e, const Position& pos, Color side) {
     if (e.black != pos.black || e.white != pos.white || entry_side(e) != side) return false;
     if (pos.kings == 0) return !entry_has_kings(e);
-    return entry_has_kings(e) && book_kings[entry_king_index(e)] == pos.kings;
+    return entry_has_kings(e) && book_state.book_kings[entry_king_index(e)] == pos.kings;
 }
 
 u32 book_hash(const Position& pos, Color side) {
@@ -232,20 +219,20 @@ u32 book_hash(const Position& pos, Color side) {
 }
 
 static i32 probe_slot(const Position& pos, Color side) {
-    if (!book_entries) return -1;
-    u32 slot = book_hash(pos, side) % (u32)book_header.slots;
-    for (i32 n = 0; n < book_header.max_probe; ++n) {
-        const BookEntry& e = book_entries[slot];
+    if (!book_state.book_entries) return -1;
+    u32 slot = book_hash(pos, side) % (u32)book_state.book_header.slots;
+    for (i32 n = 0; n < book_state.book_header.max_probe; ++n) {
+        const BookEntry& e = book_state.book_entries[slot];
         if (e.black == 0) return -1;
         if (entry_matches(e, pos, side)) return (i32)slot;
-        if (++slot == (u32)book_header.slots) slot = 0;
+        if (++slot == (u32)book_state.book_header.slots) slot = 0;
     }
     return -1;
 }
 
 const BookEntry* book_probe(const Position& pos, Color side) {
     i32 slot = probe_slot(pos, side);
-    return slot < 0 ? nullptr : &book_entries[slot];
+    return slot < 0 ? nullptr : &book_state.book_entries[slot];
 }
 
 // Follows the stored best moves without recursion (a book line may be as long
@@ -254,18 +241,18 @@ const BookEntry* book_probe(const Position& pos, Color side) {
 BookLine* book_line_length(const Position& pos, Color side) {
     i32 first = probe_slot(pos, side);
     if (first < 0) return nullptr;
-    if (book_scratch[first].visited) return &book_scratch[first];
+    if (book_state.book_scratch[first].visited) return &book_state.book_scratch[first];
 
     int depth = 0;
     const BookLine* tail = nullptr;
     Position p = pos;
     Color s = side;
     for (i32 slot = first;;) {
-        BookLine& line = book_scratch[slot];
-        const BookEntry& e = book_entries[slot];
+        BookLine& line = book_state.book_scratch[slot];
+        const BookEntry& e = book_state.book_entries[slot];
         BookMoveInfo m = book_decode_entry(e, entry_has_kings(e));
         line = BookLine{1, 0, (i16)m.value};
-        book_path[depth++] = slot;
+        book_state.book_path[depth++] = slot;
         MoveList moves;
         gen_legal_moves(p, moves, s);
         if (m.best >= (int)moves.count) break;
@@ -273,8 +260,8 @@ BookLine* book_line_length(const Position& pos, Color side) {
         s ^= 1;
         slot = probe_slot(p, s);
         if (slot < 0) break;
-        if (book_scratch[slot].visited) {
-            tail = &book_scratch[slot];
+        if (book_state.book_scratch[slot].visited) {
+            tail = &book_state.book_scratch[slot];
             break;
         }
     }
@@ -282,7 +269,7 @@ BookLine* book_line_length(const Position& pos, Color side) {
     BookLine next = tail ? *tail : BookLine{0, 0, 0};
     bool has_next = tail != nullptr;
     for (int i = depth - 1; i >= 0; --i) {
-        BookLine& line = book_scratch[book_path[i]];
+        BookLine& line = book_state.book_scratch[book_state.book_path[i]];
         if (has_next) {
             line.length = next.length < 255 ? (u8)(next.length + 1) : (u8)255;
             line.value = next.value;
@@ -290,7 +277,7 @@ BookLine* book_line_length(const Position& pos, Color side) {
         next = line;
         has_next = true;
     }
-    return &book_scratch[first];
+    return &book_state.book_scratch[first];
 }
 
 // ---------------------------------------------------------------- choice
@@ -318,7 +305,7 @@ int book_choose_move(const Position& pos, Color side, const MoveList& moves, u32
     BookCandidate cand[MAX_MOVES];
     int count = (int)std::min<u32>(moves.count, MAX_MOVES);
     memset(cand, 0, sizeof cand);
-    memset(book_scratch, 0, sizeof(BookLine) * (size_t)book_header.slots);
+    memset(book_state.book_scratch, 0, sizeof(BookLine) * (size_t)book_state.book_header.slots);
 
     for (int i = 0; i < count; ++i) {
         BookCandidate& c = cand[i];

@@ -66,11 +66,21 @@ struct BookMoveInfo {
     int value;
 };
 
-extern BookHeader book_header;
-extern u64* book_kings;
-extern BookEntry* book_entries;
-extern u32 book_loaded;
-inline bool book_is_loaded() { return book_loaded != 0; }
+// The loaded book and the scratch of a choice, written by this module only:
+// the header, the king boards and the slots on the heap, and book_loaded 1
+// after a successful load. The scratch is the book's own, so that a choice
+// never borrows memory a search may be using: a line record per slot and the
+// slots of the line being followed.
+struct BookState {
+    BookHeader book_header;
+    u64* book_kings;
+    BookEntry* book_entries;
+    u32 book_loaded;
+    BookLine* book_scratch;
+    i32* book_path;
+};
+extern BookState book_state;
+inline bool book_is_loaded() { return book_state.book_loaded != 0; }
 
 // Loads BOOK_FILE_NAME from the current folder. 0 when loaded; 1 when the file
 // is missing (silently), too old or damaged (both logged), leaving no book.

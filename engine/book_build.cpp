@@ -80,8 +80,7 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
     // the position and the weights only, not on what a worker searched before.
     free_hashtable();
 
-    static SearchJob job;
-    job = SearchJob{pos, side, depth_limits(depth, 0, GETMOVE_ALLSCORES | GETMOVE_NO_LOG), 0, {}, {}, 0, 0, {}, {}};
+    SearchJob job{pos, side, depth_limits(depth, 0, GETMOVE_ALLSCORES | GETMOVE_NO_LOG), 0, {}, {}, 0, 0, {}, {}};
     if (run_search_job(job, options) != 0) return 1;
     score->count = last_allscores_count;
     for (int i = 0; i < last_allscores_count; ++i) score->moves[i] = last_allscores[i];

@@ -136,7 +136,7 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
     i32 chosen = 0;
     *value = 0;
     const u32 mode = search_options.book_mode;
-    bool from_book = mode != BOOK_OFF && book_loaded &&
+    bool from_book = mode != BOOK_OFF && book_is_loaded() &&
                      book_choose_move(*pos, side, *moves, mode, &chosen, value, text, GETMOVE_TEXT_SIZE);
     if (from_book || egdb_root_move(pos, side, moves, &chosen, value, text)) {
         *result = moves->moves[chosen];

@@ -81,16 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t mode = data[0];
     std::vector<u8> image = (mode & 1) ? fitted_image(data + 1, size - 1, mode) : std::vector<u8>(data + 1, data + size);
     if (load_opening_book_image("fuzz", image.data(), image.size()) != 0) {
-        if (book_loaded || book_probe(start_position(), WHITE)) __builtin_trap();
+        if (book_state.book_loaded || book_probe(start_position(), WHITE)) __builtin_trap();
         return 0;
     }
     const u32 book_mode = (mode >> 3) & 3;
     choose_at(start_position(), WHITE, book_mode);
     int tried = 0;
-    for (i32 i = 0; i < book_header.slots && tried < 64; ++i) {
-        const BookEntry& e = book_entries[i];
+    for (i32 i = 0; i < book_state.book_header.slots && tried < 64; ++i) {
+        const BookEntry& e = book_state.book_entries[i];
         if (e.black == 0) continue;
-        Position pos{e.black, e.white, (e.info & 1u) ? book_kings[(e.info >> 9) & 0x7ffu] : 0};
+        Position pos{e.black, e.white, (e.info & 1u) ? book_state.book_kings[(e.info >> 9) & 0x7ffu] : 0};
         Color side = (e.info >> 1) & 1u;
         choose_at(pos, side, book_mode);
         ++tried;

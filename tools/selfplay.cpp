@@ -431,7 +431,7 @@ static bool load_engine_configs() {
     loaded_config = 1;
     // Load the book only when a side asks for it, so book-less matches need no file.
     if (opts.config[0].book != BOOK_OFF || opts.config[1].book != BOOK_OFF) {
-        if (load_opening_book_file(opts.book_file.c_str()) != 0 || !book_loaded) {
+        if (load_opening_book_file(opts.book_file.c_str()) != 0 || !book_is_loaded()) {
             fprintf(stderr, "selfplay: cannot load the opening book %s\n", opts.book_file.c_str());
             return false;
         }

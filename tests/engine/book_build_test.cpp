@@ -213,8 +213,8 @@ TEST_F(BookBuildSearch, CommittedBookLoadsAtEngineStartAndPlaysFromTheStart) {
     fs::current_path(dir);
     EXPECT_EQ(init_engine(), 0);
     fs::current_path(old_cwd);
-    ASSERT_EQ(book_loaded, 1u);
-    EXPECT_GE(book_header.positions, 1000);
+    ASSERT_EQ(book_state.book_loaded, 1u);
+    EXPECT_GE(book_state.book_header.positions, 1000);
 
     const Position start = start_position();
     MoveList moves;

@@ -202,9 +202,9 @@ TEST_F(Book, WrittenBookReadsBackEntryForEntry) {
     std::string file = path("Velmora.odb");
     ASSERT_EQ(write_opening_book(file.c_str(), sources.data(), (int)sources.size(), 0), BOOK_WRITE_OK);
     ASSERT_EQ(load_opening_book_file(file.c_str()), 0) << log_text();
-    EXPECT_EQ(book_loaded, 1u);
-    EXPECT_STREQ(book_header.version, "3.00");
-    EXPECT_EQ(book_header.positions, (i32)sources.size());
+    EXPECT_EQ(book_state.book_loaded, 1u);
+    EXPECT_STREQ(book_state.book_header.version, "3.00");
+    EXPECT_EQ(book_state.book_header.positions, (i32)sources.size());
     EXPECT_NE(log_text().find("version 3.00, " + std::to_string(sources.size()) + " positions read\n"),
               std::string::npos);
 
@@ -223,7 +223,7 @@ TEST_F(Book, WrittenBookReadsBackEntryForEntry) {
         }
     }
     EXPECT_GT(with_kings, 100);
-    EXPECT_GT(book_header.king_boards, 100);
+    EXPECT_GT(book_state.book_header.king_boards, 100);
     EXPECT_EQ(book_probe(start_position(), BLACK), nullptr);
 }
 
@@ -231,7 +231,7 @@ TEST_F(Book, PositionWithKingsUsesItsKingBoardAndHasNoSecondMove) {
     Position kings = diagram("K46 31", "K5 20");
     Position other_kings = diagram("46 K31", "K5 20");  // same squares, another king board
     load({{kings, WHITE, 0, BOOK_NO_SECOND, -1234}, {diagram("K47", "K4"), WHITE, 0, BOOK_NO_SECOND, 5}});
-    ASSERT_EQ(book_header.king_boards, 2);
+    ASSERT_EQ(book_state.book_header.king_boards, 2);
     const BookEntry* e = book_probe(kings, WHITE);
     ASSERT_NE(e, nullptr);
     // King board index 0 sits where a second move would be read without kings.
@@ -260,7 +260,7 @@ TEST_F(Book, VersionMustNotCompareLowerThan300) {
         snprintf(parts.header.version, sizeof parts.header.version, "%s", c.version);
         std::vector<u8> image = encode_book_image(parts);
         EXPECT_EQ(load_opening_book_image("Velmora.odb", image.data(), image.size()), c.result) << c.version;
-        EXPECT_EQ(book_loaded, c.result ? 0u : 1u) << c.version;
+        EXPECT_EQ(book_state.book_loaded, c.result ? 0u : 1u) << c.version;
         if (c.result) {
             EXPECT_EQ(log_text(), "Old version of Velmora.odb incompatible with this engine\n") << c.version;
         }
@@ -270,7 +270,7 @@ TEST_F(Book, VersionMustNotCompareLowerThan300) {
 TEST_F(Book, MissingFileIsRefusedWithoutALogLine) {
     empty_log();
     EXPECT_EQ(load_opening_book_file(path("nothing.odb").c_str()), 1);
-    EXPECT_EQ(book_loaded, 0u);
+    EXPECT_EQ(book_state.book_loaded, 0u);
     EXPECT_EQ(log_text(), "");
 }
 
@@ -356,7 +356,7 @@ TEST_F(Book, DamagedBooksAreRefusedWithALogLine) {
         if (!image.empty()) fwrite(image.data(), 1, image.size(), f);
         fclose(f);
         EXPECT_EQ(load_opening_book_file(file.c_str()), 1) << c.name;
-        EXPECT_EQ(book_loaded, 0u) << c.name;
+        EXPECT_EQ(book_state.book_loaded, 0u) << c.name;
         EXPECT_EQ(book_probe(start, WHITE), nullptr) << c.name;
         std::string log = log_text();
         EXPECT_EQ(log.rfind(file + " refused: ", 0), 0u) << c.name << ": " << log;

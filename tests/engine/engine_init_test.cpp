@@ -55,11 +55,11 @@ TEST(EngineInit, ReadsTheOpeningBookOnlyAfterTheWeights) {
     ASSERT_EQ(write_opening_book("Velmora.odb", &start, 1, 0), BOOK_WRITE_OK);
 
     EXPECT_EQ(init_engine(), 1);
-    EXPECT_EQ(book_loaded, 0u);
+    EXPECT_EQ(book_state.book_loaded, 0u);
 
     fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data" / "weights.bin", dir / "weights.bin");
     EXPECT_EQ(init_engine(), 0);
-    EXPECT_EQ(book_loaded, 1u);
+    EXPECT_EQ(book_state.book_loaded, 1u);
     std::string log = read_file(dir / "engine.log");
     EXPECT_NE(log.find("Loading open book file Velmora.odb, version 3.00, 1 positions read"), std::string::npos)
         << log;
