@@ -117,7 +117,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         depth_limit = 1;
     }
 
-    threads_in_use = search_threads_wanted();
+    set_threads_in_use(search_threads_wanted());
     start_helper_threads();
     clear_thread_node_counts();
     set_search_root(*pos, (Color)side);

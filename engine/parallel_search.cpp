@@ -9,16 +9,7 @@
 #include "os/event.h"
 #include "os/thread.h"
 
-ThreadBlock thread_blocks[MAX_SEARCH_THREADS];
-SplitPoint split_points[MAX_SEARCH_THREADS][MAX_SPLIT_POINTS];
-SpinLock split_lock;
-i32 num_processors;
-i32 max_threads;
-i32 threads_in_use;
-
-// Kept apart from the thread blocks, which tests clear wholesale.
-static OsEvent thread_events[MAX_SEARCH_THREADS];
-static int helpers_created = -1;  // -1 until the first start-up
+ThreadPoolState thread_pool_state;
 
 // How long start-up waits for a new helper to report itself parked.
 constexpr u32 PARK_WAIT_MS = 10000;
@@ -37,126 +28,132 @@ static inline void cpu_relax() {
 static void helper_thread_proc(void* arg) {
     // The number arrives by value: the creator's loop variable moves on.
     const int i = (int)(intptr_t)arg;
-    store_release(&thread_blocks[i].parked, (u8)1);
+    store_release(&thread_pool_state.thread_blocks[i].parked, (u8)1);
     thread_idle_loop(i, nullptr);
 }
 
 static void clear_split_points() {
-    for (auto& row : split_points)
+    for (auto& row : thread_pool_state.split_points)
         for (SplitPoint& sp : row) sp.parent = nullptr;
 }
 
 // A helper that cannot be created, or never reports itself parked, ends the
 // creation: the engine has only the helpers before it.
 static void create_search_threads() {
-    for (ThreadBlock& tb : thread_blocks) tb.active_splits = 0;
+    ThreadPoolState& pool = thread_pool_state;
+    for (ThreadBlock& tb : pool.thread_blocks) tb.active_splits = 0;
     clear_split_points();
-    for (int i = 0; i < max_threads; ++i) os_event_create(&thread_events[i], false, false);
-    for (int i = 1; i < threads_in_use; ++i) {
-        store_release(&thread_blocks[i].parked, (u8)0);
-        store_release(&thread_blocks[i].stop, (u8)0);
-        store_release(&thread_blocks[i].work_assigned, (u8)0);
-        store_release(&thread_blocks[i].available, (u8)1);
+    for (int i = 0; i < pool.max_threads; ++i) os_event_create(&pool.thread_events[i], false, false);
+    for (int i = 1; i < pool.threads_in_use; ++i) {
+        store_release(&pool.thread_blocks[i].parked, (u8)0);
+        store_release(&pool.thread_blocks[i].stop, (u8)0);
+        store_release(&pool.thread_blocks[i].work_assigned, (u8)0);
+        store_release(&pool.thread_blocks[i].available, (u8)1);
     }
-    helpers_created = 0;
-    for (int i = 1; i < max_threads; ++i) {
-        if (!thread_events[i].impl) break;
+    pool.helpers_created = 0;
+    for (int i = 1; i < pool.max_threads; ++i) {
+        if (!pool.thread_events[i].impl) break;
         OsThread thread;
         if (os_thread_create(&thread, helper_thread_proc, (void*)(intptr_t)i, SEARCH_THREAD_STACK_BYTES) !=
             OS_THREAD_OK)
             break;
-        thread_blocks[i].thread_id = thread.id;
+        pool.thread_blocks[i].thread_id = thread.id;
         os_thread_detach(&thread);
         u32 start = os_tick_ms();
-        while (!load_acquire(&thread_blocks[i].parked) && os_tick_ms() - start < PARK_WAIT_MS) os_sleep_ms(0);
-        if (!load_acquire(&thread_blocks[i].parked)) break;
-        helpers_created = i;
+        while (!load_acquire(&pool.thread_blocks[i].parked) && os_tick_ms() - start < PARK_WAIT_MS) os_sleep_ms(0);
+        if (!load_acquire(&pool.thread_blocks[i].parked)) break;
+        pool.helpers_created = i;
     }
 }
 
 void init_search_threads() {
-    num_processors = os_logical_processor_count();
-    if (num_processors < 1) num_processors = 1;
-    max_threads = num_processors < MAX_SEARCH_THREADS ? num_processors : MAX_SEARCH_THREADS;
-    if (helpers_created >= 0 && max_threads > helpers_created + 1) max_threads = helpers_created + 1;
-    threads_in_use = threads_in_use == 0 || threads_in_use > max_threads ? max_threads : threads_in_use;
-    if (helpers_created < 0) {
+    ThreadPoolState& pool = thread_pool_state;
+    pool.num_processors = os_logical_processor_count();
+    if (pool.num_processors < 1) pool.num_processors = 1;
+    pool.max_threads = pool.num_processors < MAX_SEARCH_THREADS ? pool.num_processors : MAX_SEARCH_THREADS;
+    if (pool.helpers_created >= 0 && pool.max_threads > pool.helpers_created + 1)
+        pool.max_threads = pool.helpers_created + 1;
+    pool.threads_in_use =
+        pool.threads_in_use == 0 || pool.threads_in_use > pool.max_threads ? pool.max_threads : pool.threads_in_use;
+    if (pool.helpers_created < 0) {
         create_search_threads();
-        if (max_threads > helpers_created + 1) max_threads = helpers_created + 1;
-        if (threads_in_use > max_threads) threads_in_use = max_threads;
+        if (pool.max_threads > pool.helpers_created + 1) pool.max_threads = pool.helpers_created + 1;
+        if (pool.threads_in_use > pool.max_threads) pool.threads_in_use = pool.max_threads;
     }
 }
 
 void start_helper_threads() {
-    for (int i = 1; i < threads_in_use; ++i) {
-        ThreadBlock& tb = thread_blocks[i];
+    for (int i = 1; i < thread_pool_state.threads_in_use; ++i) {
+        ThreadBlock& tb = thread_pool_state.thread_blocks[i];
         store_release(&tb.available, (u8)1);
         store_release(&tb.work_assigned, (u8)0);
         store_release(&tb.parked, (u8)0);
-        os_event_set(&thread_events[i]);
+        os_event_set(&thread_pool_state.thread_events[i]);
     }
 }
 
 void stop_helper_threads() {
-    for (int i = 1; i < threads_in_use; ++i) store_release(&thread_blocks[i].parked, (u8)1);
+    for (int i = 1; i < thread_pool_state.threads_in_use; ++i)
+        store_release(&thread_pool_state.thread_blocks[i].parked, (u8)1);
 }
 
 int parked_helper_count() {
     int n = 0;
-    for (int i = 1; i <= helpers_created; ++i) n += load_acquire(&thread_blocks[i].parked);
+    for (int i = 1; i <= thread_pool_state.helpers_created; ++i)
+        n += load_acquire(&thread_pool_state.thread_blocks[i].parked);
     return n;
 }
 
 void clear_thread_node_counts() {
-    for (int i = 0; i < threads_in_use; ++i) thread_blocks[i].nodes = 0;
+    for (int i = 0; i < thread_pool_state.threads_in_use; ++i) thread_pool_state.thread_blocks[i].nodes = 0;
 }
 
 void reset_depth_stats() {
     __atomic_store_n(&search_state.max_ply_reached, 0, __ATOMIC_RELAXED);
-    for (int i = 0; i < threads_in_use; ++i) {
-        thread_blocks[i].leaf_count = 0;
-        thread_blocks[i].leaf_ply_sum = 0;
+    for (int i = 0; i < thread_pool_state.threads_in_use; ++i) {
+        thread_pool_state.thread_blocks[i].leaf_count = 0;
+        thread_pool_state.thread_blocks[i].leaf_ply_sum = 0;
     }
 }
 
 u64 sum_thread_nodes() {
     u64 n = 0;
-    for (int i = 0; i < threads_in_use; ++i) n += thread_blocks[i].nodes;
+    for (int i = 0; i < thread_pool_state.threads_in_use; ++i) n += thread_pool_state.thread_blocks[i].nodes;
     return n;
 }
 
 u64 sum_thread_depth_samples() {
     u64 n = 0;
-    for (int i = 0; i < threads_in_use; ++i) n += thread_blocks[i].leaf_count;
+    for (int i = 0; i < thread_pool_state.threads_in_use; ++i) n += thread_pool_state.thread_blocks[i].leaf_count;
     return n;
 }
 
 u64 sum_thread_depth_total() {
     u64 n = 0;
-    for (int i = 0; i < threads_in_use; ++i) n += thread_blocks[i].leaf_ply_sum;
+    for (int i = 0; i < thread_pool_state.threads_in_use; ++i) n += thread_pool_state.thread_blocks[i].leaf_ply_sum;
     return n;
 }
 
 bool thread_can_help(i32 i, i32 m) {
     if (i == m) return false;
-    ThreadBlock& tb = thread_blocks[i];
+    ThreadBlock& tb = thread_pool_state.thread_blocks[i];
     if (!load_acquire(&tb.available)) return false;
     u32 splits = load_acquire(&tb.active_splits);
-    if (splits == 0 || threads_in_use == 2) return true;
+    if (splits == 0 || thread_pool_state.threads_in_use == 2) return true;
     // A thread with split points of its own helps only a thread that works for it.
-    return load_acquire(&split_points[i][splits - 1].works_here[m]) != 0;
+    return load_acquire(&thread_pool_state.split_points[i][splits - 1].works_here[m]) != 0;
 }
 
 bool any_thread_available(i32 m) {
-    for (int i = 0; i < threads_in_use; ++i)
+    for (int i = 0; i < thread_pool_state.threads_in_use; ++i)
         if (thread_can_help(i, m)) return true;
     return false;
 }
 
 bool thread_should_stop(i32 t) {
-    ThreadBlock& tb = thread_blocks[t];
+    ThreadBlock& tb = thread_pool_state.thread_blocks[t];
     if (load_acquire(&tb.stop)) return true;
-    if (threads_in_use < 3) return false;
+    if (thread_pool_state.threads_in_use < 3) return false;
     for (SplitPoint* sp = load_acquire(&tb.split_point); sp; sp = sp->parent) {
         if (load_acquire(&sp->cutoff)) {
             store_release(&tb.stop, (u8)1);
@@ -168,13 +165,13 @@ bool thread_should_stop(i32 t) {
 
 bool try_split(SearchNode* node, i32 next, i8* order, i32* keys, MoveList* moves, i32 ply, i32 depth, u8 prune,
                i32 alpha, i32 beta, i32* best, i32* best_move, i32 capture, i32 pv, i32 m) {
-    ThreadBlock& mt = thread_blocks[m];
-    spin_lock(&split_lock);
+    ThreadBlock& mt = thread_pool_state.thread_blocks[m];
+    spin_lock(&thread_pool_state.split_lock);
     if (mt.active_splits >= (u32)MAX_SPLIT_POINTS || !any_thread_available(m)) {
-        spin_unlock(&split_lock);
+        spin_unlock(&thread_pool_state.split_lock);
         return false;
     }
-    SplitPoint* sp = &split_points[m][mt.active_splits];
+    SplitPoint* sp = &thread_pool_state.split_points[m][mt.active_splits];
     store_release(&mt.active_splits, mt.active_splits + 1);
 
     sp->parent = mt.split_point;
@@ -201,9 +198,9 @@ bool try_split(SearchNode* node, i32 next, i8* order, i32* keys, MoveList* moves
     int recruited[MAX_SEARCH_THREADS];
     int helpers = 0;
     const int left = (int)moves->count - next;
-    for (int i = 0; i < threads_in_use && sp->working < 2 && sp->working < left; ++i) {
+    for (int i = 0; i < thread_pool_state.threads_in_use && sp->working < 2 && sp->working < left; ++i) {
         if (!thread_can_help(i, m)) continue;
-        ThreadBlock& tb = thread_blocks[i];
+        ThreadBlock& tb = thread_pool_state.thread_blocks[i];
         store_release(&tb.split_point, sp);
         store_release(&sp->works_here[i], (u8)1);
         store_release(&sp->working, sp->working + 1);
@@ -212,33 +209,33 @@ bool try_split(SearchNode* node, i32 next, i8* order, i32* keys, MoveList* moves
     }
     recruited[helpers++] = m;
     for (int k = 0; k < helpers; ++k) {
-        ThreadBlock& tb = thread_blocks[recruited[k]];
+        ThreadBlock& tb = thread_pool_state.thread_blocks[recruited[k]];
         store_release(&tb.available, (u8)0);
         store_release(&tb.stop, (u8)0);
         // Last: a helper that sees its work sees the split point filled.
         store_release(&tb.work_assigned, (u8)1);
     }
-    spin_unlock(&split_lock);
+    spin_unlock(&thread_pool_state.split_lock);
 
     thread_idle_loop(m, sp);
 
-    spin_lock(&split_lock);
+    spin_lock(&thread_pool_state.split_lock);
     *best_move = sp->best_move;
     *best = __atomic_load_n(&sp->best, __ATOMIC_RELAXED);
     store_release(&mt.active_splits, mt.active_splits - 1);
     store_release(&mt.stop, (u8)0);
     store_release(&mt.split_point, sp->parent);
     store_release(&mt.available, (u8)0);
-    spin_unlock(&split_lock);
+    spin_unlock(&thread_pool_state.split_lock);
     return true;
 }
 
 void thread_idle_loop(i32 t, SplitPoint* sp) {
-    ThreadBlock& tb = thread_blocks[t];
+    ThreadBlock& tb = thread_pool_state.thread_blocks[t];
     u32 spins = 0;
     for (;;) {
         if (t != 0)
-            while (load_acquire(&tb.parked)) os_event_wait(&thread_events[t], OS_WAIT_INFINITE);
+            while (load_acquire(&tb.parked)) os_event_wait(&thread_pool_state.thread_events[t], OS_WAIT_INFINITE);
         if (load_acquire(&tb.work_assigned)) {
             store_release(&tb.work_assigned, (u8)0);
             search_split_point(load_acquire(&tb.split_point), t);
@@ -249,10 +246,10 @@ void thread_idle_loop(i32 t, SplitPoint* sp) {
             // With two threads the other one may recruit this master at any
             // moment: leave only with no work pending and nobody able to
             // hand out more.
-            spin_lock(&split_lock);
+            spin_lock(&thread_pool_state.split_lock);
             bool pending = load_acquire(&tb.work_assigned) != 0;
             if (!pending) store_release(&tb.available, (u8)0);
-            spin_unlock(&split_lock);
+            spin_unlock(&thread_pool_state.split_lock);
             if (!pending) return;
             continue;
         }
@@ -298,9 +295,9 @@ void search_split_point(SplitPoint* sp, i32 t) {
             sp->best_move = move;
             if (v > sp->alpha) __atomic_store_n(&sp->alpha, v, __ATOMIC_RELAXED);
             if (v >= sp->beta) {
-                for (int i = 0; i < threads_in_use; ++i)
+                for (int i = 0; i < thread_pool_state.threads_in_use; ++i)
                     if (i != t && (i == sp->master || load_acquire(&sp->works_here[i])))
-                        store_release(&thread_blocks[i].stop, (u8)1);
+                        store_release(&thread_pool_state.thread_blocks[i].stop, (u8)1);
                 store_release(&sp->cutoff, (u8)1);
             }
         }
@@ -309,8 +306,8 @@ void search_split_point(SplitPoint* sp, i32 t) {
 
     spin_lock(&sp->lock);
     if (t == sp->master && thread_should_stop(t))
-        for (int i = 0; i < threads_in_use; ++i)
-            if (load_acquire(&sp->works_here[i])) store_release(&thread_blocks[i].stop, (u8)1);
+        for (int i = 0; i < thread_pool_state.threads_in_use; ++i)
+            if (load_acquire(&sp->works_here[i])) store_release(&thread_pool_state.thread_blocks[i].stop, (u8)1);
     store_release(&sp->works_here[t], (u8)0);
     store_release(&sp->working, sp->working - 1);
     spin_unlock(&sp->lock);

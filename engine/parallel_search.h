@@ -6,6 +6,7 @@
 #include "engine/movegen.h"
 #include "engine/options.h"
 #include "engine/search.h"
+#include "os/event.h"
 
 constexpr int MAX_SPLIT_POINTS = 16;  // per thread
 constexpr int KILLER_PLIES = 63;
@@ -56,12 +57,27 @@ struct SplitPoint {
     u8 cutoff;
 };
 
-extern ThreadBlock thread_blocks[MAX_SEARCH_THREADS];
-extern SplitPoint split_points[MAX_SEARCH_THREADS][MAX_SPLIT_POINTS];
-extern SpinLock split_lock;
-extern i32 num_processors;
-extern i32 max_threads;     // threads that exist: thread 0 and the helpers created
-extern i32 threads_in_use;  // threads of the current search
+// The search threads, written by this module (and each thread's block by
+// its thread): the per-thread blocks and split points, the lock that hands
+// out split points, and how many threads there are. The lock and the counts
+// that every thread reads at every deep node lie on cache lines of their own.
+struct alignas(64) ThreadPoolState {
+    ThreadBlock thread_blocks[MAX_SEARCH_THREADS];
+    SplitPoint split_points[MAX_SEARCH_THREADS][MAX_SPLIT_POINTS];
+    SpinLock split_lock;
+    alignas(64) i32 threads_in_use;  // threads of the current search
+    i32 max_threads;                 // threads that exist: thread 0 and the helpers created
+    i32 num_processors;
+    i32 helpers_created = -1;  // -1 until the first start-up
+    // Apart from the thread blocks, which tests clear wholesale.
+    OsEvent thread_events[MAX_SEARCH_THREADS];
+};
+extern ThreadPoolState thread_pool_state;
+
+inline i32 processor_count() { return thread_pool_state.num_processors; }
+inline i32 search_threads_available() { return thread_pool_state.max_threads; }
+// The threads of the search that starts: at most search_threads_available().
+inline void set_threads_in_use(i32 threads) { thread_pool_state.threads_in_use = threads; }
 
 template <class T>
 inline T load_acquire(const T* p) {

@@ -87,7 +87,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
     if (begin_root_search(pos, side, &moves, text, result, scored, &value)) return value;
 
     const int max_depth = is_forced_capture(pos, side) ? 1 : MAX_PLY;
-    threads_in_use = search_threads_wanted();
+    set_threads_in_use(search_threads_wanted());
     set_search_root(*pos, (Color)side);
 
     const int count = (int)moves.count;

@@ -32,7 +32,8 @@ void set_root_history(const RepetitionRecord* history, u32 count) {
 
 int search_threads_wanted() {
     const int setting = (int)search_options.search_threads;
-    int wanted = setting < max_threads ? setting : max_threads;
+    const int available = search_threads_available();
+    int wanted = setting < available ? setting : available;
     if (egdb_current_state() == EGDB_INITIALIZING) --wanted;
     return wanted < 1 ? 1 : wanted;
 }
@@ -70,7 +71,7 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
     const int count = (int)moves->count;
     i32 keys[MAX_MOVES];
     i8 order[MAX_MOVES];
-    const u8* killer = thread_blocks[0].killers[0];
+    const u8* killer = thread_pool_state.thread_blocks[0].killers[0];
     for (int i = 0; i < count; ++i) {
         order[i] = (i8)i;
         if (i == *best_move) {
@@ -110,8 +111,8 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
     if (best >= beta && count >= 2) {
         int from, to;
         move_from_to(*root, moves->moves[*best_move], side, from, to);
-        thread_blocks[0].killers[0][0] = (u8)from;
-        thread_blocks[0].killers[0][1] = (u8)to;
+        thread_pool_state.thread_blocks[0].killers[0][0] = (u8)from;
+        thread_pool_state.thread_blocks[0].killers[0][1] = (u8)to;
         history_bump_up(from, to);
         for (int k = 0; k < best_position; ++k) {
             int f, t;
@@ -126,8 +127,8 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
                        i32* value) {
     hash_new_search_pass();
     history_clear();
-    memset(thread_blocks[0].killers, 0, sizeof thread_blocks[0].killers);
-    thread_blocks[0].stop = 0;
+    memset(thread_pool_state.thread_blocks[0].killers, 0, sizeof thread_pool_state.thread_blocks[0].killers);
+    thread_pool_state.thread_blocks[0].stop = 0;
     db_lookups = 0;
     search_state.search_start_ms = os_tick_ms();
     search_state.nodes_since_time_check = 0;

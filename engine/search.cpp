@@ -33,7 +33,8 @@ u32 elapsed_ms() {
 bool search_check_hard_time() {
     if (search_state.root_depth >= FIRST_STOPPABLE_DEPTH &&
         (elapsed_ms() / 1000.0 > search_state.search_limits.hardtime ||
-         (search_state.search_limits.nodes && thread_blocks[0].nodes >= search_state.search_limits.nodes))) {
+         (search_state.search_limits.nodes &&
+          thread_pool_state.thread_blocks[0].nodes >= search_state.search_limits.nodes))) {
         raise_stop_flag();
         return true;
     }
@@ -46,8 +47,8 @@ static inline void note_ply(int ply) {
 }
 
 static inline void count_leaf(int thread, int ply) {
-    thread_blocks[thread].leaf_count += 1;
-    thread_blocks[thread].leaf_ply_sum += ply;
+    thread_pool_state.thread_blocks[thread].leaf_count += 1;
+    thread_pool_state.thread_blocks[thread].leaf_ply_sum += ply;
 }
 
 static inline u64 side_pieces(const Position& p, int side) { return side == BLACK ? p.black : p.white; }
@@ -157,7 +158,7 @@ constexpr int IID_MIN_DEPTH = 6 * PLY;
 constexpr int IID_REDUCTION = 4 * PLY;
 
 int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, i32* best_index, i32 thread) {
-    ThreadBlock& tb = thread_blocks[thread];
+    ThreadBlock& tb = thread_pool_state.thread_blocks[thread];
     tb.nodes += 1;
     // Before any return: the internal deepening below reads the index of a
     // search that may have stopped at its first node.
@@ -309,8 +310,8 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
 
         for (int n = searched_first; n < count && best < beta; ++n) {
             if (node_must_stop(thread)) return 0;
-            if (depth >= SPLIT_MIN_DEPTH && threads_in_use > 1 && count - n > 1 && any_thread_available(thread) &&
-                !read_stop_flag() &&
+            if (depth >= SPLIT_MIN_DEPTH && thread_pool_state.threads_in_use > 1 && count - n > 1 &&
+                any_thread_available(thread) && !read_stop_flag() &&
                 try_split(node, n, order, keys, &moves, ply, depth, prune, walpha, beta, &best, &best_move, capture,
                           pv ? 1 : 0, thread))
                 break;
@@ -358,7 +359,7 @@ constexpr int SHOT_MIN_PIECES = 12;
 constexpr int SHOT_MARGIN = 40;
 
 int quiescence(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, i32 thread) {
-    thread_blocks[thread].nodes += 1;
+    thread_pool_state.thread_blocks[thread].nodes += 1;
     const Position& pos = node->pos;
     const Color side = (Color)node->side;
     if (!side_pieces(pos, side)) {
@@ -417,7 +418,7 @@ int quiescence(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, i32 th
 }
 
 int capture_quiescence(const Position* pos, i32 ply, i32 alpha, i32 beta, i32 side, i32 thread) {
-    thread_blocks[thread].nodes += 1;
+    thread_pool_state.thread_blocks[thread].nodes += 1;
     if (!side_pieces(*pos, side)) {
         count_leaf(thread, ply);
         return ply - WIN_SCORE;

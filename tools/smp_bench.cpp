@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
     if (!init_tool_engine("smp_bench", weights_path, hash_mb)) return 1;
     std::vector<int> all = {1};
     for (int c : counts)
-        if (c > 1 && c <= max_threads) all.push_back(c);
-    printf("threads available: %d, depth %d, %d positions, %d round(s)\n", max_threads, depth, POSITION_COUNT, rounds);
+        if (c > 1 && c <= search_threads_available()) all.push_back(c);
+    printf("threads available: %d, depth %d, %d positions, %d round(s)\n", search_threads_available(), depth,
+           POSITION_COUNT, rounds);
     print_load();
 
     // ms[count index][position], summed over the rounds.

@@ -216,7 +216,7 @@ INT_PTR CALLBACK parallel_search_dlgproc(HWND dialog, UINT message, WPARAM wpara
     switch (message) {
         case WM_INITDIALOG: {
             translate_dialog(dialog, IDD_PARALLEL_SEARCH);
-            SetDlgItemInt(dialog, IDC_CORES, (UINT)num_processors, TRUE);
+            SetDlgItemInt(dialog, IDC_CORES, (UINT)processor_count(), TRUE);
             char text[16];
             for (int i = 0; i < THREAD_ENTRIES; ++i) {
                 snprintf(text, sizeof text, "%u", threads_of_entry(i));

@@ -226,7 +226,7 @@ TEST_F(EgdbStateTest, SearchesRunWhileAParallelInitialisationWaits) {
     init_search_threads();
     set_search_threads(4);
     update();
-    EXPECT_EQ(search_threads_wanted(), (max_threads < 4 ? max_threads : 4) - 1);
+    EXPECT_EQ(search_threads_wanted(), (search_threads_available() < 4 ? search_threads_available() : 4) - 1);
     set_wld_cache_mb(11);  // changed while it runs: kept for later
     update();
     EXPECT_EQ(egdb_runtime.egdb_state.load(), EGDB_INITIALIZING);

@@ -31,8 +31,8 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
     // The threads come first: every helper exists and sleeps, though the
     // start-up failed later and no thread setting was handed over.
     int processors = os_logical_processor_count();
-    EXPECT_EQ(max_threads, processors < MAX_SEARCH_THREADS ? processors : MAX_SEARCH_THREADS);
-    EXPECT_EQ(parked_helper_count(), max_threads - 1);
+    EXPECT_EQ(search_threads_available(), processors < MAX_SEARCH_THREADS ? processors : MAX_SEARCH_THREADS);
+    EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
     std::string log = read_file(dir / "engine.log");
     EXPECT_EQ(log.find("from an earlier run"), std::string::npos) << log;
     EXPECT_EQ(log.rfind("Cannot open weights.bin for reading", 0), 0u) << log;

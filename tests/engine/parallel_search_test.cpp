@@ -32,22 +32,22 @@ protected:
 
 TEST_F(ParallelSearch, EveryHelperIsCreatedAndParkedWhateverTheSetting) {
     int processors = os_logical_processor_count();
-    EXPECT_EQ(max_threads, processors < 8 ? processors : 8);
-    EXPECT_EQ(parked_helper_count(), max_threads - 1);
-    for (int threads : {1, max_threads}) {
+    EXPECT_EQ(search_threads_available(), processors < 8 ? processors : 8);
+    EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
+    for (int threads : {1, search_threads_available()}) {
         run(start_position(), WHITE, threads, 6);
-        EXPECT_EQ(parked_helper_count(), max_threads - 1) << threads;
+        EXPECT_EQ(parked_helper_count(), search_threads_available() - 1) << threads;
     }
     // A second start-up keeps the helpers it has.
     init_search_threads();
-    EXPECT_EQ(parked_helper_count(), max_threads - 1);
+    EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
 }
 
 // Parked helpers sleep on their events: the process uses next to no CPU
 // between searches, though seven helpers spin while a search runs.
 TEST_F(ParallelSearch, ParkedHelpersUseNoProcessorTime) {
-    if (max_threads < 2) GTEST_SKIP() << "one processor: no helpers";
-    run(start_position(), WHITE, max_threads, 8);
+    if (search_threads_available() < 2) GTEST_SKIP() << "one processor: no helpers";
+    run(start_position(), WHITE, search_threads_available(), 8);
     os_sleep_ms(50);
     u64 before = os_process_cpu_ms();
     os_sleep_ms(500);
@@ -56,14 +56,14 @@ TEST_F(ParallelSearch, ParkedHelpersUseNoProcessorTime) {
 }
 
 TEST_F(ParallelSearch, OnlyASearchOnSeveralThreadsSplits) {
-    if (max_threads < 2) GTEST_SKIP() << "one processor: no helpers";
+    if (search_threads_available() < 2) GTEST_SKIP() << "one processor: no helpers";
     for (int threads : {1, 2}) {
-        for (auto& row : split_points)
+        for (auto& row : thread_pool_state.split_points)
             for (SplitPoint& sp : row) sp.node = nullptr;
         run(start_position(), WHITE, threads, 8);
         EXPECT_TRUE(is_legal_move(start_position(), WHITE, result));
-        EXPECT_EQ(split_points[0][0].node != nullptr, threads > 1) << threads;
-        EXPECT_EQ(thread_blocks[0].active_splits, 0u);
+        EXPECT_EQ(thread_pool_state.split_points[0][0].node != nullptr, threads > 1) << threads;
+        EXPECT_EQ(thread_pool_state.thread_blocks[0].active_splits, 0u);
     }
 }
 
@@ -86,24 +86,24 @@ TEST_F(ParallelSearch, HelpRules) {
         {2, 1, 2, false, false, true},   // two threads: always
     };
     const int helper = 1, master = 2;
-    for (ThreadBlock& tb : thread_blocks) store_release(&tb.available, (u8)0);
+    for (ThreadBlock& tb : thread_pool_state.thread_blocks) store_release(&tb.available, (u8)0);
     for (const Case& c : cases) {
-        threads_in_use = c.threads;
-        ThreadBlock& h = thread_blocks[helper];
+        thread_pool_state.threads_in_use = c.threads;
+        ThreadBlock& h = thread_pool_state.thread_blocks[helper];
         store_release(&h.available, c.available);
         h.active_splits = c.active_splits;
-        for (SplitPoint& sp : split_points[helper]) memset(sp.works_here, 0, sizeof sp.works_here);
+        for (SplitPoint& sp : thread_pool_state.split_points[helper]) memset(sp.works_here, 0, sizeof sp.works_here);
         if (c.active_splits) {
-            split_points[helper][c.active_splits - 1].works_here[master] = c.master_works_at_newest;
-            split_points[helper][0].works_here[master] = c.master_works_at_older;
+            thread_pool_state.split_points[helper][c.active_splits - 1].works_here[master] = c.master_works_at_newest;
+            thread_pool_state.split_points[helper][0].works_here[master] = c.master_works_at_older;
         }
         EXPECT_EQ(thread_can_help(helper, master), c.can_help) << &c - cases;
         EXPECT_EQ(any_thread_available(master), c.can_help) << &c - cases;
         EXPECT_FALSE(thread_can_help(master, master));
     }
-    store_release(&thread_blocks[helper].available, (u8)0);
-    thread_blocks[helper].active_splits = 0;
-    threads_in_use = 1;
+    store_release(&thread_pool_state.thread_blocks[helper].available, (u8)0);
+    thread_pool_state.thread_blocks[helper].active_splits = 0;
+    thread_pool_state.threads_in_use = 1;
 }
 
 TEST_F(ParallelSearch, NoSplitWithoutAHelperOrBeyondSixteenSplitPoints) {
@@ -114,26 +114,26 @@ TEST_F(ParallelSearch, NoSplitWithoutAHelperOrBeyondSixteenSplitPoints) {
     i8 order[MAX_MOVES];
     i32 keys[MAX_MOVES] = {};
     for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
-    threads_in_use = 2;
-    for (ThreadBlock& tb : thread_blocks) store_release(&tb.available, (u8)0);
+    thread_pool_state.threads_in_use = 2;
+    for (ThreadBlock& tb : thread_pool_state.thread_blocks) store_release(&tb.available, (u8)0);
     i32 best = -4000, best_move = 0;
-    store_release(&thread_blocks[1].available, (u8)0);
+    store_release(&thread_pool_state.thread_blocks[1].available, (u8)0);
     EXPECT_FALSE(try_split(&node, 0, order, keys, &moves, 1, 40, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
-    store_release(&thread_blocks[1].available, (u8)1);
-    thread_blocks[0].active_splits = MAX_SPLIT_POINTS;
+    store_release(&thread_pool_state.thread_blocks[1].available, (u8)1);
+    thread_pool_state.thread_blocks[0].active_splits = MAX_SPLIT_POINTS;
     EXPECT_FALSE(try_split(&node, 0, order, keys, &moves, 1, 40, 1, -4000, 4000, &best, &best_move, 0, 0, 0));
-    EXPECT_EQ(thread_blocks[0].active_splits, (u32)MAX_SPLIT_POINTS);
+    EXPECT_EQ(thread_pool_state.thread_blocks[0].active_splits, (u32)MAX_SPLIT_POINTS);
     EXPECT_EQ(best, -4000);
-    thread_blocks[0].active_splits = 0;
-    store_release(&thread_blocks[1].available, (u8)0);
-    threads_in_use = 1;
+    thread_pool_state.thread_blocks[0].active_splits = 0;
+    store_release(&thread_pool_state.thread_blocks[1].available, (u8)0);
+    thread_pool_state.threads_in_use = 1;
 }
 
 // Two moves left: one helper joins and each thread may take one. Below two
 // plies of depth nothing is reduced, so the full window gives exact values
 // whatever the order, and the split's result is the better of the two.
 TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
-    if (max_threads < 2) GTEST_SKIP() << "one processor: no helpers";
+    if (search_threads_available() < 2) GTEST_SKIP() << "one processor: no helpers";
     Position p = start_position();
     SearchNode node{p, WHITE, 0, nullptr};
     MoveList moves;
@@ -141,7 +141,7 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     const int first = (int)moves.count - 2;
     search_state.stop_flag_ptr = nullptr;
     search_state.root_depth = 1;
-    threads_in_use = 1;
+    thread_pool_state.threads_in_use = 1;
     i8 order[MAX_MOVES];
     i32 keys[MAX_MOVES] = {};
     for (int i = 0; i < MAX_MOVES; ++i) order[i] = (i8)i;
@@ -158,7 +158,7 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     }
 
     auto split = [&](int depth, i32& best, i32& best_move) {
-        threads_in_use = 2;
+        thread_pool_state.threads_in_use = 2;
         start_helper_threads();
         os_sleep_ms(20);  // awake and spinning, as during a search
         clear_thread_node_counts();
@@ -166,9 +166,9 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
         best_move = -1;
         bool split = try_split(&node, first, order, keys, &moves, 1, depth, 1, -4000, 4000, &best, &best_move, 0, 0, 0);
         stop_helper_threads();
-        threads_in_use = 1;
-        EXPECT_EQ(thread_blocks[0].active_splits, 0u);
-        EXPECT_EQ(thread_blocks[0].split_point, nullptr);
+        thread_pool_state.threads_in_use = 1;
+        EXPECT_EQ(thread_pool_state.thread_blocks[0].active_splits, 0u);
+        EXPECT_EQ(thread_pool_state.thread_blocks[0].split_point, nullptr);
         EXPECT_GE(best_move, first);
         return split;
     };
@@ -184,7 +184,7 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     for (int attempt = 0; attempt < 5 && !helper_searched; ++attempt) {
         ASSERT_EQ(alloc_hashtable(8), 0);  // no answers left from the last attempt
         ASSERT_TRUE(split(10 * PLY, best, best_move));
-        helper_searched = thread_blocks[1].nodes > 0;
+        helper_searched = thread_pool_state.thread_blocks[1].nodes > 0;
     }
     EXPECT_TRUE(helper_searched);
 }
@@ -202,9 +202,9 @@ TEST_F(ParallelSearch, ManyShortSearchesOnAllThreads) {
         limits.mintime = 0;
         limits.hardtime = k % 5 == 4 ? 0 : 400;
         u32 flags = k % 3 == 2 ? GETMOVE_ALLSCORES | GETMOVE_NO_LOG : GETMOVE_NO_LOG;
-        run(p, side, max_threads, k % 5 == 4 ? 9 : 3 + k % 4, flags);
+        run(p, side, search_threads_available(), k % 5 == 4 ? 9 : 3 + k % 4, flags);
         ASSERT_TRUE(is_legal_move(p, side, result)) << k;
-        ASSERT_EQ(parked_helper_count(), max_threads - 1) << k;
+        ASSERT_EQ(parked_helper_count(), search_threads_available() - 1) << k;
         MoveList moves;
         gen_legal_moves(result, moves, side ^ 1);
         if (moves.count == 0 || k % 40 == 39) {

@@ -117,7 +117,7 @@ TEST_F(AllScores, EveryMoveIsListedBestFirstForEitherSide) {
 // Past depth 8 each move's line is saved and restored around its searches,
 // between the searches that the helper threads share.
 TEST_F(AllScores, DeepListOnAllThreads) {
-    set_search_threads((u32)max_threads);
+    set_search_threads((u32)search_threads_available());
     limits.depth = 9;
     Position p = start_position();
     int v = run(p, WHITE);
@@ -127,7 +127,7 @@ TEST_F(AllScores, DeepListOnAllThreads) {
     EXPECT_EQ(v, t.moves[0].value);
     EXPECT_EQ(text_of(p, result), t.moves[0].move);
     EXPECT_EQ(scored, 1);
-    EXPECT_EQ(parked_helper_count(), max_threads - 1);
+    EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
 }
 
 std::vector<std::string> written_texts;

@@ -117,7 +117,7 @@ TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     alloc_hashtable(1);
     search_state.stop_flag_ptr = nullptr;
     search_state.root_depth = 1;
-    memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
+    memset(&thread_pool_state.thread_blocks[0], 0, sizeof thread_pool_state.thread_blocks[0]);
     EgdbDriver driver{};
     driver.egdb_lookup = always_draw;
     egdb_info = EgdbInfo{&driver, 6, 5, 0, 0, 0, 0, 0, false, {}};

@@ -30,8 +30,8 @@ protected:
         ASSERT_EQ(load_weights_file(VELMORA_SOURCE_DIR "/data/weights.bin"), 0);
         ASSERT_EQ(alloc_hashtable(4), 0);
         history_clear();
-        memset(&thread_blocks[0], 0, sizeof thread_blocks[0]);
-        threads_in_use = 1;
+        memset(&thread_pool_state.thread_blocks[0], 0, sizeof thread_pool_state.thread_blocks[0]);
+        thread_pool_state.threads_in_use = 1;
         search_state.stop_flag_ptr = nullptr;
         search_state.root_depth = 1;
         search_state.search_limits.hardtime = 1e9;
@@ -164,12 +164,12 @@ TEST_F(Search, QuiescenceUnderThreatSearchesAPlyUnlessTooDeep) {
     EvalRecord er;
     eval_record_from_position(p, er);
     int e = evaluate(p, WHITE, er);
-    thread_blocks[0].nodes = 0;
+    thread_pool_state.thread_blocks[0].nodes = 0;
     EXPECT_EQ(quiescence(&n, 2, -8, -4000, 4000, 0), e);
-    EXPECT_EQ(thread_blocks[0].nodes, 1u);
-    thread_blocks[0].nodes = 0;
+    EXPECT_EQ(thread_pool_state.thread_blocks[0].nodes, 1u);
+    thread_pool_state.thread_blocks[0].nodes = 0;
     quiescence(&n, 2, -7, -4000, 4000, 0);
-    EXPECT_GT(thread_blocks[0].nodes, 2u);
+    EXPECT_GT(thread_pool_state.thread_blocks[0].nodes, 2u);
 }
 
 TEST_F(Search, QuietQuiescenceTriesShotsOnlyWithTwelvePieces) {
@@ -181,12 +181,12 @@ TEST_F(Search, QuietQuiescenceTriesShotsOnlyWithTwelvePieces) {
         ASSERT_FALSE(has_capture(p, WHITE));
         ASSERT_FALSE(has_capture(p, BLACK));
         SearchNode n = node_of(p, WHITE);
-        thread_blocks[0].nodes = 0;
+        thread_pool_state.thread_blocks[0].nodes = 0;
         quiescence(&n, 2, 0, -4000, 4000, 0);
         if (popcount64(p.black | p.white) >= 12)
-            EXPECT_GT(thread_blocks[0].nodes, 1u);
+            EXPECT_GT(thread_pool_state.thread_blocks[0].nodes, 1u);
         else
-            EXPECT_EQ(thread_blocks[0].nodes, 1u);
+            EXPECT_EQ(thread_pool_state.thread_blocks[0].nodes, 1u);
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(Search, SearchStoppedAtItsFirstNodeFindsNoMove) {
         search_state.search_limits.nodes = c.node_limit;
         search_state.time_check_interval = 1;
         search_state.nodes_since_time_check = 0;
-        thread_blocks[0].nodes = 0;
+        thread_pool_state.thread_blocks[0].nodes = 0;
         SearchNode n = node_of(start_position(), WHITE);
         i32 best = 2000000000;
         search(&n, 1, 8 * PLY, -4000, 4000, 1, &best, 0);
