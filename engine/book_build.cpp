@@ -82,8 +82,9 @@ int score_book_position(const Position& pos, Color side, int depth, BookScore* s
 
     SearchJob job{pos, side, depth_limits(depth, 0, GETMOVE_ALLSCORES | GETMOVE_NO_LOG), 0, {}, {}, 0, 0, {}, {}};
     if (run_search_job(job, options) != 0) return 1;
-    score->count = last_allscores_count;
-    for (int i = 0; i < last_allscores_count; ++i) score->moves[i] = last_allscores[i];
+    const RootSearchState& root = root_search_state;
+    score->count = root.last_allscores_count;
+    for (int i = 0; i < root.last_allscores_count; ++i) score->moves[i] = root.last_allscores[i];
     return score->count == (int)moves.count ? 0 : 1;
 }
 

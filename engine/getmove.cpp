@@ -31,9 +31,8 @@ static std::mutex getmove_busy;
 struct StatusWords {
     char value[64], depth[64], knps[64], pv[64], sec[64];
 };
-static StatusWords words;
 
-static void load_status_words() {
+static void load_status_words(StatusWords& words) {
     load_text(IDS_WORD_VALUE, "value", words.value, sizeof words.value);
     load_text(IDS_WORD_DEPTH, "depth", words.depth, sizeof words.depth);
     load_text(IDS_WORD_KNPS, "kN/s", words.knps, sizeof words.knps);
@@ -83,7 +82,7 @@ static float average_leaf_ply() {
     return leaves ? (float)((double)sum_thread_depth_total() / (double)leaves) : 0.0f;
 }
 
-static void write_status(char* text, const char* sign, int v, const char* pv_text) {
+static void write_status(char* text, const StatusWords& words, const char* sign, int v, const char* pv_text) {
     double seconds = elapsed_ms() / 1000.0;
     snprintf(text, GETMOVE_TEXT_SIZE, "%s%s%d,  %s %d/%.1f/%d,  %.1f %s,  %.0f %s,  %s", words.value, sign, v,
              words.depth, search_state.root_depth, (double)average_leaf_ply(), search_state.max_ply_reached, seconds,
@@ -100,7 +99,8 @@ constexpr f64 DB_CORRECTION_MIN_HARDTIME = 1.0;
 
 int search_root_iterative(Position* pos, i32 side, char* text, Position* result, i32* scored) {
     const u32 flags = search_state.search_limits.flags;
-    load_status_words();
+    StatusWords words;
+    load_status_words(words);
     if (!(flags & GETMOVE_NO_LOG)) {
         log_board(*pos);
         log_fen(*pos, side);
@@ -125,7 +125,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
     int v = 0;
     best_move = 0;
     int last_value = 0, last_move = 0;
-    last_search_depth = 0;
+    root_search_state.last_search_depth = 0;
     set_egdb_probe_margin(*pos);
 
     for (int d = 1;;) {
@@ -150,7 +150,7 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
             if ((side == BLACK && r > w.alpha) || (side == WHITE && r < w.beta)) best_move = m;
             const char* sign = r >= w.beta ? ">" : "<";
             v = update_aspiration_window(&w, r);
-            write_status(text, sign, v, pv_text);
+            write_status(text, words, sign, v, pv_text);
             if (search_state.root_depth > PV_MARK_AFTER_DEPTH)
                 hashtable_mark_pv(side, moves.moves[best_move], pv_walk_plies(d));
         } while (w.lower < w.upper);
@@ -163,10 +163,10 @@ int search_root_iterative(Position* pos, i32 side, char* text, Position* result,
         }
         last_move = best_move;
         last_value = v;
-        last_search_depth = d;
+        root_search_state.last_search_depth = d;
         format_search_log_line(log_line, elapsed_ms() / 1000.0, average_leaf_ply(), v, sum_thread_nodes(), pos,
                                &moves.moves[best_move], pv_text);
-        write_status(text, "=", v, pv_text);
+        write_status(text, words, "=", v, pv_text);
 
         double seconds = elapsed_ms() / 1000.0;
         if (search_state.search_limits.nodes && sum_thread_nodes() >= search_state.search_limits.nodes) break;

@@ -22,8 +22,6 @@
 // on, and written back into the table before its searches from the one after.
 constexpr int PV_RESTORE_AFTER_DEPTH = PV_MARK_AFTER_DEPTH + 1;
 
-int last_allscores_count;
-RootScore last_allscores[MAX_MOVES];
 
 struct AllScoresWords {
     char depth[64], sec[64], pv[64];
@@ -81,7 +79,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
     log_fen(*pos, side);
     set_egdb_probe_margin(*pos);
     std::string log_line;
-    last_allscores_count = 0;
+    root_search_state.last_allscores_count = 0;
     MoveList moves;
     i32 chosen = 0, value = 0;
     if (begin_root_search(pos, side, &moves, text, result, scored, &value)) return value;
@@ -99,7 +97,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
     }
     start_helper_threads();
     clear_thread_node_counts();
-    last_search_depth = 0;
+    root_search_state.last_search_depth = 0;
 
     int d = 1;
     for (;;) {
@@ -134,7 +132,7 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
         std::stable_sort(roots.begin(), roots.end(), [side](const RootMove& a, const RootMove& b) {
             return side == BLACK ? a.value > b.value : a.value < b.value;
         });
-        last_search_depth = d;
+        root_search_state.last_search_depth = d;
         double seconds = elapsed_ms() / 1000.0;
         std::string list = move_list_text(*pos, roots.data(), count);
         char head[120];
@@ -158,8 +156,9 @@ int search_root_allscores(Position* pos, i32 side, char* text, Position* result,
     stop_helper_threads();
     // A stop seen here must not cut short the caller's next search.
     if (search_state.stop_flag_ptr) __atomic_store_n(search_state.stop_flag_ptr, 0u, __ATOMIC_RELAXED);
-    for (int i = 0; i < count; ++i) last_allscores[i] = RootScore{roots[i].move_index, roots[i].value};
-    last_allscores_count = count;
+    for (int i = 0; i < count; ++i)
+        root_search_state.last_allscores[i] = RootScore{roots[i].move_index, roots[i].value};
+    root_search_state.last_allscores_count = count;
     const RootMove& best = roots[0];
     const int score = best.value;
     for (int i = 0; i < count; ++i)

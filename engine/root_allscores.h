@@ -6,6 +6,7 @@
 
 #include "engine/hashtable.h"
 #include "engine/movegen.h"
+#include "engine/root_search.h"
 
 struct SavedHashEntry {
     u32 lock;
@@ -22,15 +23,7 @@ struct RootMove {
     std::vector<SavedHashEntry> saved;
 };
 
-// One move of the latest completed list, for the tools.
-struct RootScore {
-    i32 move_index;  // in the root's generation order
-    i32 value;       // Black's view
-};
-// Best first, as the driver listed them at its last completed iteration; empty
-// after a book or database move or a position without moves.
-extern int last_allscores_count;
-extern RootScore last_allscores[MAX_MOVES];
+// The driver's latest list is root_search_state.last_allscores.
 
 // Returns the chosen move's score in Black's view; `text` holds
 // GETMOVE_TEXT_SIZE characters; `scored` is 1 once the search passed depth 7

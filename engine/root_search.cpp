@@ -17,17 +17,11 @@
 #include "engine/search_request.h"
 #include "os/clock.h"
 
-i32 last_search_depth;
-
-// The game's positions before the root of the search in progress, and the
-// root's node at the head of its chain into them.
-static const RepetitionRecord* root_history;
-static u32 root_history_count;
-static SearchNode* root_record;
+RootSearchState root_search_state;
 
 void set_root_history(const RepetitionRecord* history, u32 count) {
-    root_history = history;
-    root_history_count = count;
+    root_search_state.root_history = history;
+    root_search_state.root_history_count = count;
 }
 
 int search_threads_wanted() {
@@ -39,9 +33,9 @@ int search_threads_wanted() {
 }
 
 void set_search_root(const Position& root, Color side) {
-    static std::vector<SearchNode> chain;
-    repetition_chain_for_root(root, side, root_history, root_history_count, chain);
-    root_record = &chain[0];
+    RootSearchState& s = root_search_state;
+    repetition_chain_for_root(root, side, s.root_history, s.root_history_count, s.chain);
+    s.root_record = &s.chain[0];
 }
 
 int update_aspiration_window(SearchWindow* w, i32 r) {
@@ -96,7 +90,7 @@ int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta
     for (; n < count && best < beta; ++n) {
         SearchNode child;
         i32 x;
-        make_child_node(root_record, &child, &moves->moves[order[n]], capture);
+        make_child_node(root_search_state.root_record, &child, &moves->moves[order[n]], capture);
         int r = lmr_reduction(&child, depth, n, 1, capture);
         int v = -search(&child, 1, depth - r - PLY, -beta, -alpha, 1, &x, 0);
         if (r > 0 && v > alpha) v = -search(&child, 1, depth - PLY, -beta, -alpha, 1, &x, 0);

@@ -2,6 +2,8 @@
 // root's moves, the set-up before the first iteration, the threads and the
 // root's parent chain into the game, and the depth of the next iteration.
 #pragma once
+#include <vector>
+
 #include "engine/movegen.h"
 #include "engine/repetition.h"
 #include "engine/search.h"
@@ -38,10 +40,33 @@ inline SearchWindow first_root_window(i32 value) {
 int update_aspiration_window(SearchWindow* w, i32 value);
 bool window_is_closed(const SearchWindow* w);
 
-// The last completed iteration of the latest search, for the tools.
-extern i32 last_search_depth;
-// The same, as control reads it to tell an iteration's line from the others.
-inline i32 completed_search_depth() { return __atomic_load_n(&last_search_depth, __ATOMIC_RELAXED); }
+// One move of the all-scores driver's latest completed list, for the tools.
+struct RootScore {
+    i32 move_index;  // in the root's generation order
+    i32 value;       // Black's view
+};
+
+// What the root drivers keep of a search, written by them only: the game's
+// positions before the root (as the request handed them over) and the
+// root's parent chain into them, whose first node is root_record; the last
+// completed iteration; and the all-scores driver's list, best first, as it
+// stood at its last completed iteration (empty after a book or database move
+// or a position without moves).
+struct RootSearchState {
+    const RepetitionRecord* root_history;
+    u32 root_history_count;
+    std::vector<SearchNode> chain;
+    SearchNode* root_record;
+    i32 last_search_depth;
+    int last_allscores_count;
+    RootScore last_allscores[MAX_MOVES];
+};
+extern RootSearchState root_search_state;
+// The last completed iteration of the latest search, as control reads it
+// (while the search runs) to tell an iteration's line from the others.
+inline i32 completed_search_depth() {
+    return __atomic_load_n(&root_search_state.last_search_depth, __ATOMIC_RELAXED);
+}
 
 int search_root_depth(const Position* root, MoveList* moves, i32 alpha, i32 beta, i32 side, i32* best_move);
 

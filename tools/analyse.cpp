@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
     char move[MOVE_TEXT_SIZE] = "";
     if (!(job.result == job.root)) move_to_text(job.root, job.result, job.side, move);
     char pv[PV_TEXT_SIZE] = "";
-    if (move[0]) format_pv(job.side, job.root, job.result, pv, 0, last_search_depth + last_search_depth / 5, "pv");
+    if (move[0]) format_pv(job.side, job.root, job.result, pv, 0, pv_walk_plies(completed_search_depth()), "pv");
     printf("move %s\n", move[0] ? move : "none");
     printf("score %d\n", job.value);
     printf("scored %d\n", job.scored);
-    printf("depth %d\n", last_search_depth);
+    printf("depth %d\n", completed_search_depth());
     printf("nodes %llu\n", (unsigned long long)sum_thread_nodes());
     printf("time %.3f\n", ms / 1000.0);
     printf("%s\n", pv[0] ? pv : "pv");

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     job.root = start_position();
     job.side = WHITE;
     u32 ms = run_tool_search("bench", job, measuring_limits(0, 1.0), with_new_table());
-    printf("start position, 1 s: depth %d, %llu nodes, %u ms\n", last_search_depth,
+    printf("start position, 1 s: depth %d, %llu nodes, %u ms\n", completed_search_depth(),
            (unsigned long long)sum_thread_nodes(), ms);
     return 0;
 }

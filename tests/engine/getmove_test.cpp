@@ -39,7 +39,7 @@ TEST_F(Getmove, StartPositionGivesALegalScoredMove) {
     run(start_position(), WHITE);
     EXPECT_TRUE(is_legal_move(start_position(), WHITE, result));
     EXPECT_EQ(scored, 1);
-    EXPECT_GE(last_search_depth, 5);
+    EXPECT_GE(completed_search_depth(), 5);
     EXPECT_NE(hashtable_state.hashtable, nullptr);
     EXPECT_EQ(std::string(text).rfind("value=", 0), 0u) << text;
 }
@@ -69,7 +69,7 @@ TEST_F(Getmove, ForcedCaptureIsUnscoredAndShallow) {
     set_time(10);
     run(p, WHITE);
     EXPECT_EQ(scored, 0);
-    EXPECT_LE(last_search_depth, 6);
+    EXPECT_LE(completed_search_depth(), 6);
     EXPECT_TRUE(is_legal_move(p, WHITE, result));
 }
 
@@ -89,7 +89,7 @@ TEST_F(Getmove, StopIsObeyedFromTheFifthIterationAndCleared) {
     limits.hardtime = 400;
     Position p = start_position();
     run(p, WHITE, GETMOVE_NO_LOG, 1);
-    EXPECT_EQ(last_search_depth, 4);
+    EXPECT_EQ(completed_search_depth(), 4);
     EXPECT_EQ(stop, 0u);
     EXPECT_TRUE(is_legal_move(p, WHITE, result));
 }
@@ -98,7 +98,7 @@ TEST_F(Getmove, DepthLimitOfTheToolsEndsTheIterations) {
     set_time(100);
     limits.depth = 7;
     run(start_position(), WHITE);
-    EXPECT_EQ(last_search_depth, 7);
+    EXPECT_EQ(completed_search_depth(), 7);
 }
 
 TEST_F(Getmove, EarlierPositionsOfTheRequestLetTheSearchSeeARepetition) {

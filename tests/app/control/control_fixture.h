@@ -97,7 +97,7 @@ inline int fake_getmove(Position* pos, i32 side, const GetmoveRequest* request, 
     e.calls.push_back(call);
     e.changed.notify_all();
     for (size_t k = 0; k < e.iteration_lines.size(); ++k) {
-        last_search_depth = (i32)k + 1;
+        root_search_state.last_search_depth = (i32)k + 1;
         snprintf(text, GETMOVE_TEXT_SIZE, "%s", e.iteration_lines[k].c_str());
         if (limits->text_written) limits->text_written(text);
         snprintf(text, GETMOVE_TEXT_SIZE, "aspiration %zu", k);
