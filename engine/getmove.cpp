@@ -73,8 +73,8 @@ void format_search_log_line(char* buffer, f64 seconds, float average_depth, i32 
     snprintf(buffer, SEARCH_LOG_LINE_SIZE,
              "best %s, value %d, depth %d/%.1f/%d, nodes %llu, time %.2f, %.0f kN/s, db %u, %s\n",
              move_text_from_positions(move, *root, *best_move), value, search_state.root_depth, (double)average_depth,
-             search_state.max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0), db_lookups,
-             pv_text);
+             search_state.max_ply_reached, (unsigned long long)nodes, seconds, nodes / (seconds * 1000.0),
+             search_egdb_state.db_lookups, pv_text);
 }
 
 static float average_leaf_ply() {

@@ -123,7 +123,7 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
     history_clear();
     memset(thread_pool_state.thread_blocks[0].killers, 0, sizeof thread_pool_state.thread_blocks[0].killers);
     thread_pool_state.thread_blocks[0].stop = 0;
-    db_lookups = 0;
+    clear_db_lookups();
     search_state.search_start_ms = os_tick_ms();
     search_state.nodes_since_time_check = 0;
     gen_legal_moves(*pos, *moves, side);

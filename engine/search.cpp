@@ -218,7 +218,7 @@ int search(SearchNode* node, i32 ply, i32 depth, i32 alpha, i32 beta, u8 prune, 
 
     if (!capture && db_eligible &&
         (egdb_probe_needs_no_capture_test(egdb_info, er) || !has_capture(pos, side ^ 1))) {
-        int conditional = (depth <= egdb_probe_margin * PLY && !pv) ? 1 : 0;
+        int conditional = (depth <= search_egdb_state.egdb_probe_margin * PLY && !pv) ? 1 : 0;
         int result = egdb_probe(pos, side, conditional);
         if (result == EGDB_DRAW) {
             count_leaf(thread, ply);

@@ -3,8 +3,7 @@
 #include "egdb/egdb_formats.h"
 #include "engine/movegen.h"
 
-i32 egdb_probe_margin;
-u32 db_lookups;
+SearchEgdbState search_egdb_state;
 
 const i8 draw_score_table[41] = {
     -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5,  // balance -20..-4
@@ -34,17 +33,18 @@ bool egdb_probe_allowed(const EgdbInfo& info, const Position& pos, Color side, c
 void set_egdb_probe_margin(const Position& root) {
     int n = popcount64(root.black | root.white);
     switch (egdb_info.maxpieces) {
-    case 6: egdb_probe_margin = n <= 12 ? 2 : 14 - n; break;
-    case 7: egdb_probe_margin = n <= 17 ? 4 : 21 - n; break;
+    case 6: search_egdb_state.egdb_probe_margin = n <= 12 ? 2 : 14 - n; break;
+    case 7: search_egdb_state.egdb_probe_margin = n <= 17 ? 4 : 21 - n; break;
     case 8:
-    case 9: egdb_probe_margin = n <= 18 ? 5 : 14 - n / 2; break;
-    default: egdb_probe_margin = -5;
+    case 9: search_egdb_state.egdb_probe_margin = n <= 18 ? 5 : 14 - n / 2; break;
+    default: search_egdb_state.egdb_probe_margin = -5;
     }
 }
 
 int egdb_probe(const Position& pos, Color side, int conditional) {
     // Every search thread counts here; a lost increment only blurs a statistic.
-    __atomic_store_n(&db_lookups, __atomic_load_n(&db_lookups, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+    u32* lookups = &search_egdb_state.db_lookups;
+    __atomic_store_n(lookups, __atomic_load_n(lookups, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
     EgdbDriver* d = egdb_info.driver;
     if (!d) return EGDB_UNKNOWN;
     return d->egdb_lookup(d, &pos, (int)side, conditional);

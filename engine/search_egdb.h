@@ -4,8 +4,16 @@
 #include "engine/egdb_state.h"
 #include "engine/eval.h"
 
-extern i32 egdb_probe_margin;  // plies of remaining depth at or below which search probes cache-only
-extern u32 db_lookups;
+// The search's use of the database, shared by every search thread: the
+// margin is set at the start of every search and read at each probe; the
+// probes are counted by all threads without locks (relaxed atomics, a lost
+// update is tolerated) and cleared by the root driver.
+struct SearchEgdbState {
+    i32 egdb_probe_margin;  // plies of remaining depth at or below which search probes cache-only
+    u32 db_lookups;
+};
+extern SearchEgdbState search_egdb_state;
+inline void clear_db_lookups() { search_egdb_state.db_lookups = 0; }
 extern const i8 draw_score_table[41];
 
 bool egdb_counts_in_range(const EgdbInfo& info, const EvalRecord& er);

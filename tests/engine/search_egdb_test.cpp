@@ -101,7 +101,7 @@ TEST_F(SearchEgdb, ProbeMarginFollowsDatabaseSizeAndRootPieces) {
         egdb_info.maxpieces = c.maxpieces;
         Position root = random_position(c.pieces);
         set_egdb_probe_margin(root);
-        EXPECT_EQ(egdb_probe_margin, c.margin) << c.maxpieces << " / " << c.pieces;
+        EXPECT_EQ(search_egdb_state.egdb_probe_margin, c.margin) << c.maxpieces << " / " << c.pieces;
     }
 }
 
@@ -125,15 +125,15 @@ TEST_F(SearchEgdb, SearchReturnsTheDatabaseDrawScore) {
     SearchNode n{p, BLACK, 0, nullptr};
     i32 best;
     lookups_seen = 0;
-    db_lookups = 0;
+    clear_db_lookups();
     EXPECT_EQ(search(&n, 1, 24, -4000, 4000, 1, &best, 0), -3);  // Black a man down
     EXPECT_EQ(lookups_seen, 1);
-    EXPECT_EQ(db_lookups, 1u);
+    EXPECT_EQ(search_egdb_state.db_lookups, 1u);
     // Without a database nothing is probed.
     egdb_info = EgdbInfo{};
-    db_lookups = 0;
+    clear_db_lookups();
     search(&n, 1, 24, -4000, 4000, 1, &best, 0);
-    EXPECT_EQ(db_lookups, 0u);
+    EXPECT_EQ(search_egdb_state.db_lookups, 0u);
 }
 
 }  // namespace
