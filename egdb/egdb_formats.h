@@ -62,19 +62,33 @@ struct EgdbFormatRow {
 constexpr int EGDB_FORMATS = 5;
 // In the order the generator writes them.
 inline constexpr EgdbFormatRow egdb_formats[EGDB_FORMATS] = {
-    {rle_files.type, "rle", "run-length", "wld_database", rle_files.index_suffix, rle_files.block_suffix, rle_files.whole_pieces, false, true, true, false, rle_open,
-     rle_write_subslice, nullptr, {rle_crc_table, 5}, &egdb_own_known_crcs, "own_crcs", "egdb_own_known_crcs"},
-    {mtc_files.type, "mtc", "MTC", "mtc_database", mtc_files.index_suffix, mtc_files.block_suffix, mtc_files.whole_pieces, true, true, true, false, mtc_open_with_kings,
-     mtc_write_subslice, nullptr, {mtc_crc_table, 1}, &egdb_own_known_crcs, "own_crcs", "egdb_own_known_crcs"},
-    {cpr1_files.type, "cpr1", "catalog-coded", "cpr1_database", cpr1_files.index_suffix, cpr1_files.block_suffix, cpr1_files.whole_pieces, false, true, false, true,
-     cpr1_open, cpr1_write_subslice, init_cpr1_tables, {cpr1_crc_table, CPR1_CRC_ROWS}, &egdb_own_cpr1_crcs, "own_cpr1_crcs",
-     "egdb_own_cpr1_crcs"},
-    {vmap_files.type, "vmap", "value-mapped", "vmap_database", vmap_files.index_suffix, vmap_files.block_suffix, vmap_files.whole_pieces, false, true, false, false, vmap_open,
-     vmap_write_subslice, init_vmap_tables, {vmap_crc_table, VMAP_CRC_ROWS}, &egdb_own_vmap_crcs, "own_vmap_crcs",
-     "egdb_own_vmap_crcs"},
-    {huff_files.type, "huff", "prefix-coded", "huff_database", huff_files.index_suffix, huff_files.block_suffix, huff_files.whole_pieces, false, false, true, false, huff_open,
-     huff_write_subslice, init_huff_tables, {huff_crc_table, 5}, &egdb_own_huff_crcs, "own_huff_crcs",
-     "egdb_own_huff_crcs"},
+    // type, names and folder; files; distances, identified, released decodable, capture untrusted;
+    // open and writer; token tables; CRC tables.
+    {rle_files.type, "rle", "run-length", "wld_database",
+     rle_files.index_suffix, rle_files.block_suffix, rle_files.whole_pieces,
+     false, true, true, false,
+     rle_open, rle_write_subslice, nullptr,
+     {rle_crc_table, 5}, &egdb_own_known_crcs, "own_crcs", "egdb_own_known_crcs"},
+    {mtc_files.type, "mtc", "MTC", "mtc_database",
+     mtc_files.index_suffix, mtc_files.block_suffix, mtc_files.whole_pieces,
+     true, true, true, false,
+     mtc_open_with_kings, mtc_write_subslice, nullptr,
+     {mtc_crc_table, 1}, &egdb_own_known_crcs, "own_crcs", "egdb_own_known_crcs"},
+    {cpr1_files.type, "cpr1", "catalog-coded", "cpr1_database",
+     cpr1_files.index_suffix, cpr1_files.block_suffix, cpr1_files.whole_pieces,
+     false, true, false, true,
+     cpr1_open, cpr1_write_subslice, init_cpr1_tables,
+     {cpr1_crc_table, CPR1_CRC_ROWS}, &egdb_own_cpr1_crcs, "own_cpr1_crcs", "egdb_own_cpr1_crcs"},
+    {vmap_files.type, "vmap", "value-mapped", "vmap_database",
+     vmap_files.index_suffix, vmap_files.block_suffix, vmap_files.whole_pieces,
+     false, true, false, false,
+     vmap_open, vmap_write_subslice, init_vmap_tables,
+     {vmap_crc_table, VMAP_CRC_ROWS}, &egdb_own_vmap_crcs, "own_vmap_crcs", "egdb_own_vmap_crcs"},
+    {huff_files.type, "huff", "prefix-coded", "huff_database",
+     huff_files.index_suffix, huff_files.block_suffix, huff_files.whole_pieces,
+     false, false, true, false,
+     huff_open, huff_write_subslice, init_huff_tables,
+     {huff_crc_table, 5}, &egdb_own_huff_crcs, "own_huff_crcs", "egdb_own_huff_crcs"},
 };
 
 // The row of a type; null for a type no row has.

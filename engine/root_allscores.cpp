@@ -22,7 +22,6 @@
 // on, and written back into the table before its searches from the one after.
 constexpr int PV_RESTORE_AFTER_DEPTH = PV_MARK_AFTER_DEPTH + 1;
 
-
 struct AllScoresWords {
     char depth[64], sec[64], pv[64];
 };

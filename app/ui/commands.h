@@ -6,4 +6,3 @@
 #include <windows.h>
 
 void frame_command(UINT id);
-
