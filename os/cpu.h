@@ -11,3 +11,6 @@ void os_cpu_vendor(char vendor[13]);
 // processor does not offer them.
 void os_cpu_brand(char brand[49]);
 int os_logical_processor_count();
+// The logical processors this process may run on (its affinity, as a
+// container's or taskset's CPU list narrows it); tools size their pools by it.
+int os_usable_processor_count();

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "base/fen.h"
 #include "egdb/egdb_driver.h"
+#include "os/cpu.h"
 #include "tools/egdb_gen/check.h"
 #include "tools/egdb_gen/solver.h"
 
@@ -51,7 +51,7 @@ static int check_known_results(const RawStore* store, int pieces) {
 
 int main(int argc, char** argv) {
     int pieces = 5, distances = 5;
-    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    int threads = os_usable_processor_count();
     std::string raw = "egdb_out/raw";
     for (int i = 1; i < argc; ++i) {
         if (!strcmp(argv[i], "--pieces") && i + 1 < argc)

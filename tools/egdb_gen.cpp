@@ -22,10 +22,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "egdb/egdb_index.h"
+#include "os/cpu.h"
 #include "tools/egdb_gen/db_files.h"
 #include "tools/egdb_gen/solver.h"
 
@@ -123,7 +123,7 @@ static void report_written(void* context, u64 done, u64 total) {
 
 int main(int argc, char** argv) {
     int pieces = 5, mtc_pieces = -1;
-    int threads = static_cast<int>(std::thread::hardware_concurrency());
+    int threads = os_usable_processor_count();
     std::string out = "egdb_out";
     const char* tables = nullptr;
     const char* check_tables = nullptr;

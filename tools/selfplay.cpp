@@ -192,7 +192,7 @@ static bool parse_args(int argc, char** argv) {
     if (opts.workers < 1) {
         // A worker searches for one side at a time: with helper threads it
         // needs as many cores as the larger configuration uses.
-        int cores = os_logical_processor_count();
+        int cores = os_usable_processor_count();
         int per_worker = most_threads > 1 ? most_threads : 2;
         opts.workers = cores > per_worker ? cores / per_worker : 1;
     }

@@ -20,3 +20,14 @@ int os_logical_processor_count() {
     }
     return total > 0 ? total : 1;
 }
+
+// The affinity mask covers one processor group; on a machine of several the
+// process may run in any of them, so the whole count stands.
+int os_usable_processor_count() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetActiveProcessorGroupCount() == 1 && GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        int n = __builtin_popcountll((unsigned long long)process);
+        if (n > 0) return n;
+    }
+    return os_logical_processor_count();
+}
