@@ -249,6 +249,32 @@ std::string copy_position_text() {
     return std::string(tag) + "*\r\n";
 }
 
+std::string break_lines_at_commas(const std::string& text, size_t width) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t feed = text.find('\n', start);
+        size_t next = feed == std::string::npos ? text.size() : feed + 1;
+        size_t end = feed == std::string::npos ? text.size() : feed;
+        if (end > start && text[end - 1] == '\r') --end;
+        size_t column = 0;
+        for (size_t piece = start; piece < end;) {
+            size_t comma = text.find(',', piece);
+            size_t after = comma < end ? comma + 1 : end;
+            if (column > 0 && column + (after - piece) > width) {
+                out += "\r\n";
+                column = 0;
+            }
+            out.append(text, piece, after - piece);
+            column += after - piece;
+            piece = after;
+        }
+        out.append(text, end, next - end);
+        start = next;
+    }
+    return out;
+}
+
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
@@ -259,6 +285,7 @@ int copy_game_to_clipboard() {
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(text.c_str(), string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
+    ui_message_box(break_lines_at_commas(text, COPY_POSITION_LINE_WIDTH).c_str(),
+                   string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
     return 0;
 }

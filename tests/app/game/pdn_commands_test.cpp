@@ -205,6 +205,81 @@ TEST_F(PdnCommands, TextStartingWithASideLetterIsNoFenByItself) {
     EXPECT_EQ(game_history_length, 3u);
 }
 
+namespace {
+
+// "PREFIX"FROM,"PREFIX"FROM+1,...,"PREFIX"TO
+std::string square_list(const char* prefix, int from, int to) {
+    std::string list;
+    for (int sq = from; sq <= to; ++sq) {
+        if (sq > from) list += ',';
+        list.append(prefix).append(std::to_string(sq));
+    }
+    return list;
+}
+
+// Copy Position's text for a FEN.
+std::string fen_tag(const char* side, const std::string& white, const std::string& black) {
+    std::string tag = "[FEN \"";
+    return tag.append(side).append(":W").append(white).append(":B").append(black).append("\"]\r\n*\r\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string without_breaks_after_commas(std::string text) {
+    for (size_t at; (at = text.find(",\r\n")) != std::string::npos;) text.erase(at + 1, 2);
+    return text;
+}
+
+}  // namespace
+
+TEST(BreakLinesAtCommas, FenTagsShowWholeOnLinesThatFit) {
+    const size_t width = COPY_POSITION_LINE_WIDTH;
+    const struct {
+        const char* name;
+        std::string text;
+        size_t lines;  // "*" included
+    } cases[] = {
+        {"short", fen_tag("W", "31", "5"), 2},
+        {"start", fen_tag("W", square_list("", 31, 50), square_list("", 1, 20)), 4},
+        {"all 50 squares", fen_tag("B", square_list("", 26, 50), square_list("", 1, 25)), 5},
+        {"kings", fen_tag("W", square_list("K", 26, 50), square_list("K", 1, 25)), 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shown = break_lines_at_commas(c.text, width);
+        EXPECT_EQ(without_breaks_after_commas(shown), c.text);
+        std::vector<std::string> lines = lines_of(shown);
+        EXPECT_EQ(lines.size(), c.lines);
+        for (const std::string& line : lines) EXPECT_LE(line.size(), width) << line;
+        // As few lines as fit: no line could have taken the next one's first piece.
+        for (size_t i = 0; i + 2 < lines.size(); ++i)
+            EXPECT_GT(lines[i].size() + lines[i + 1].find(',') + 1, width) << lines[i];
+    }
+    EXPECT_EQ(break_lines_at_commas(cases[1].text, width),
+              "[FEN \"W:W31,32,33,34,35,36,37,38,39,40,41,\r\n"
+              "42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,\r\n"
+              "8,9,10,11,12,13,14,15,16,17,18,19,20\"]\r\n"
+              "*\r\n");
+}
+
+TEST(BreakLinesAtCommas, OtherTextsKeepTheirLines) {
+    EXPECT_EQ(break_lines_at_commas("", 10), "");
+    EXPECT_EQ(break_lines_at_commas("1,2,3\n4,5", 5), "1,2,3\n4,5");
+    EXPECT_EQ(break_lines_at_commas("no commas in this long line\r\n", 5), "no commas in this long line\r\n");
+    // A piece longer than a line stays whole, on a line of its own.
+    EXPECT_EQ(break_lines_at_commas("ab,cdefghij,k,l", 5), "ab,\r\ncdefghij,\r\nk,l");
+    EXPECT_EQ(break_lines_at_commas("1,2,3,4\n", 4), "1,2,\r\n3,4\n");
+}
+
 // One test for both copies: under Wine the clipboard is shared by the test
 // processes that ctest runs side by side.
 TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
@@ -229,6 +304,19 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     new_game();
     ASSERT_EQ(paste_from_clipboard(), 0);
     EXPECT_TRUE(same_history(before));
+
+    // The box shows the start position's FEN on lines that fit; the
+    // clipboard holds it on one line.
+    new_game();
+    messages.clear();
+    ASSERT_EQ(copy_position_to_clipboard(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, break_lines_at_commas(copy_position_text(), COPY_POSITION_LINE_WIDTH));
+    EXPECT_GT(lines_of(messages[0].text).size(), 2u);
+    for (const std::string& line : lines_of(messages[0].text)) EXPECT_LE(line.size(), COPY_POSITION_LINE_WIDTH);
+    ASSERT_EQ(read_clipboard_text(text), 1);
+    EXPECT_EQ(text, copy_position_text());
+    EXPECT_EQ(lines_of(text).size(), 2u);
 
     // The captions come from the current language.
     set_text_source(marked_text);
