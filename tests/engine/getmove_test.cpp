@@ -19,12 +19,10 @@
 
 namespace {
 
+// The fixture's limits meet no time: each test that searches gives a depth,
+// so that its verdict does not hang on how fast the machine runs.
 class Getmove : public GetmoveFixture {
 protected:
-    void SetUp() override {
-        GetmoveFixture::SetUp();
-        set_time(0.2);
-    }
     void set_time(double t) {
         limits.maxtime = 0.65 * t;
         limits.mintime = 0.4 * t;
@@ -36,10 +34,11 @@ protected:
 };
 
 TEST_F(Getmove, StartPositionGivesALegalScoredMove) {
+    limits.depth = 5;
     run(start_position(), WHITE);
     EXPECT_TRUE(is_legal_move(start_position(), WHITE, result));
     EXPECT_EQ(scored, 1);
-    EXPECT_GE(completed_search_depth(), 5);
+    EXPECT_EQ(completed_search_depth(), 5) << text;
     EXPECT_NE(hashtable_state.hashtable, nullptr);
     EXPECT_EQ(std::string(text).rfind("value=", 0), 0u) << text;
 }
