@@ -23,6 +23,10 @@
 //   click_move BOARD CHILD REGEX [MS]  (clicks the from and to squares of the move "a-b" or "axb"
 //                                      that REGEX's first group finds in CHILD's text, once there)
 //   resize CHILD WIDTH HEIGHT          expect_client_size CHILD WIDTH HEIGHT [MS]
+//   expect_lines_fit CHILD [MS]        (every line of CHILD's text, in the system's message
+//                                      font, is no wider than CHILD's client area: a message box)
+//   expect_lines_shown CHILD N [MS]    (a rich edit control's first N lines, N >= 2, as it wraps
+//                                      them, lie whole within its client area)
 //   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
 //   set_text CHILD TEXT                press BUTTON           (text without '&', or id)
 //                                      (a TEXT starting with %DATA% is expanded as a PATH)
@@ -700,6 +704,81 @@ bool cmd_expect_client_size(const std::vector<std::string>& w) {
     return true;
 }
 
+// A font handle is the program's own, so the width of a message box's text
+// is measured in the font that message boxes use: the system's message font.
+// Lines end at line feeds, carriage returns dropped.
+int widest_message_line(const std::string& text, std::string* widest) {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return -1;
+    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    int most = 0;
+    std::stringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        SIZE size = {};
+        GetTextExtentPoint32A(dc, line.c_str(), (int)line.size(), &size);
+        if (size.cx > most) {
+            most = size.cx;
+            *widest = line;
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return most;
+}
+
+bool cmd_expect_lines_fit(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    std::string widest;
+    int width = 0;
+    RECT r = {};
+    if (wait_for(timeout_arg(w, 2), [&] {
+            GetClientRect(child, &r);
+            width = widest_message_line(window_text(child), &widest);
+            return width >= 0 && width <= r.right;
+        }))
+        return true;
+    return fail("the line \"" + escape_text(widest) + "\" is " + std::to_string(width) +
+                " pixels wide, the client area of " + w[1] + " " + std::to_string(r.right));
+}
+
+// A rich edit control's lines as it wraps them: line N - 1 ends where line
+// N begins, or one line's height (the step from line 0 to line 1) below its
+// own top. The index form of EM_POSFROMCHAR needs no pointer into the
+// program.
+bool cmd_expect_lines_shown(const std::vector<std::string>& w) {
+    HWND child;
+    if (!child_or_fail(w[1], &child)) return false;
+    const int want = number(w[2]);
+    if (want < 2) return fail("expect_lines_shown counts 2 lines or more");
+    auto send = [&](UINT message, WPARAM wparam) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(child, message, wparam, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        return (LRESULT)result;
+    };
+    auto line_top = [&](int line) { return (int)(short)HIWORD(send(EM_POSFROMCHAR, send(EM_LINEINDEX, line))); };
+    int lines = 0, bottom = 0;
+    RECT r = {};
+    if (wait_for(timeout_arg(w, 3), [&] {
+            lines = (int)send(EM_GETLINECOUNT, 0);
+            if (lines < want) return false;
+            bottom = lines > want ? line_top(want) : line_top(want - 1) + line_top(1) - line_top(0);
+            GetClientRect(child, &r);
+            return line_top(0) >= 0 && bottom <= r.bottom;
+        }))
+        return true;
+    if (lines < want) return fail(w[1] + " has " + std::to_string(lines) + " lines");
+    return fail("line " + w[2] + " of " + w[1] + " ends at " + std::to_string(bottom) + " (lines of " +
+                std::to_string(line_top(1) - line_top(0)) + " pixels from " + std::to_string(line_top(0)) +
+                "), its client area at " + std::to_string(r.bottom));
+}
+
 std::string dialog_message(HWND dialog) {
     std::string text;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -1025,6 +1104,8 @@ const Command commands[] = {
     {"click_move", 4, cmd_click_move},
     {"resize", 4, cmd_resize},
     {"expect_client_size", 4, cmd_expect_client_size},
+    {"expect_lines_fit", 2, cmd_expect_lines_fit},
+    {"expect_lines_shown", 3, cmd_expect_lines_shown},
     {"expect_msgbox", 3, [](const std::vector<std::string>& w) { return cmd_dialog(w, true); }},
     {"dialog", 2, [](const std::vector<std::string>& w) { return cmd_dialog(w, false); }},
     {"press", 2, cmd_press},
