@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,10 @@ static const PaneInfo panes[PANE_COUNT] = {
 
 static HWND pane_controls[PANE_COUNT];
 constexpr LPARAM PANE_TEXT_LIMIT = 16 << 20;
+constexpr DWORD PANE_STYLE = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU;
+// The Status pane's lines at its default width: the databases, and the search
+// mode, which wraps ("Search mode: Analyze" / "game allscores").
+constexpr int STATUS_PANE_LINES = 3;
 
 HWND pane_control(PaneKind pane) { return pane_controls[pane]; }
 
@@ -117,7 +122,7 @@ static void create_pane(PaneKind pane) {
     wc.lpszClassName = info.class_name;
     if (!RegisterClassExA(&wc)) MessageBoxA(nullptr, info.register_failure, nullptr, MB_OK | MB_ICONEXCLAMATION);
     const WindowPlacement& p = pane_placement(pane);
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU;
+    DWORD style = PANE_STYLE;
     if (p.visible) style |= WS_VISIBLE;
     pane_window[pane] = CreateWindowExA(WS_EX_MDICHILD, info.class_name, info.title, style, p.x, p.y, p.width,
                                         p.height, mdi_client, nullptr, app_instance, nullptr);
@@ -388,6 +393,21 @@ static void store_child_placement(HWND child, WindowPlacement& p) {
     p.height = r.bottom - r.top;
 }
 
+// The default Status height, or more where three lines of the user's font
+// need more under this system's caption, frame and edges. The control leaves
+// a pixel above its first line; as much is kept below the last.
+static int status_pane_height(int least) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, user_font);
+    TEXTMETRICA tm = {};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    RECT r = {0, 0, 0, STATUS_PANE_LINES * (int)tm.tmHeight + 2 + 2 * GetSystemMetrics(SM_CYEDGE)};
+    AdjustWindowRectEx(&r, PANE_STYLE, FALSE, WS_EX_MDICHILD);
+    return std::max(least, (int)(r.bottom - r.top));
+}
+
 void reset_window_layout() {
     // The defaults are read through default_settings, which also forgets the
     // PDN file name and marks the layout for reset: neither belongs to this.
@@ -413,6 +433,11 @@ void reset_window_layout() {
     settings.dxp_placement = fresh.dxp_placement;
 
     set_square_size((int)settings.square_size);
+    // The default font first: the status bar's height, which the frame's
+    // size below makes up for, and the Status pane's lines depend on it.
+    memset(&user_logfont, 0, sizeof user_logfont);
+    build_user_logfont(screen_logpixelsy());
+    apply_user_font();
     const WindowPlacement& frame = fresh.main_placement;
     SetWindowPos(main_window, nullptr, 0, 0, frame.width, frame.height, SWP_NOMOVE | SWP_NOZORDER);
     RECT client = {};
@@ -425,9 +450,14 @@ void reset_window_layout() {
         child_rect(board_window, &board);
     }
     WindowPlacement& game = settings.game_placement;
+    WindowPlacement& status = settings.status_placement;
+    // What the Status pane needs more comes off the Game pane, so that the
+    // two still fit beside the board.
+    const int status_height = status_pane_height(status.height);
+    game.height -= status_height - status.height;
+    status.height = status_height;
     place_window(pane_window[PANE_GAME], board.right + 8, board.top, game.width, game.height);
     store_child_placement(pane_window[PANE_GAME], game);
-    const WindowPlacement& status = settings.status_placement;
     place_window(pane_window[PANE_STATUS], game.x, game.y + game.height + 4, status.width, status.height);
     int width = frame.width + (board.right - board.left + game.width + 16) - client.right;
     int height = frame.height + (10 * (int)settings.square_size + board_frame_height + 4) - client.bottom;
@@ -437,9 +467,6 @@ void reset_window_layout() {
         const WindowPlacement& p = pane_placement(pane);
         place_window(pane_window[pane], p.x, p.y, p.width, p.height);
     }
-    memset(&user_logfont, 0, sizeof user_logfont);
-    build_user_logfont(screen_logpixelsy());
-    apply_user_font();
     repaint_board_window();
     RECT r;
     GetClientRect(main_window, &r);
