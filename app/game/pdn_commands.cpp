@@ -278,14 +278,15 @@ std::string break_lines_at_commas(const std::string& text, size_t width) {
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(text.c_str(), string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
+    ui_message_box(break_lines_at_commas(text, COPY_BOX_LINE_WIDTH).c_str(),
+                   string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }
 
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_lines_at_commas(text, COPY_POSITION_LINE_WIDTH).c_str(),
+    ui_message_box(break_lines_at_commas(text, COPY_BOX_LINE_WIDTH).c_str(),
                    string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
     return 0;
 }

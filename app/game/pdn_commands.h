@@ -49,10 +49,10 @@ bool pasted_text_is_fen(const char* text);
 std::string copy_game_text();
 std::string copy_position_text();
 // A message box breaks its lines only at blanks, and a FEN has none: the
-// Copy Position box shows its text with each line longer than `width`
+// Copy Game and Copy Position boxes show their text with each line longer than `width`
 // characters broken after commas into lines of at most `width` (a piece
 // between commas that is longer stays whole). Breaks are "\r\n".
-constexpr size_t COPY_POSITION_LINE_WIDTH = 42;
+constexpr size_t COPY_BOX_LINE_WIDTH = 42;
 std::string break_lines_at_commas(const std::string& text, size_t width);
 int copy_game_to_clipboard();
 int copy_position_to_clipboard();

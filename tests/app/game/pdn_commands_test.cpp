@@ -242,7 +242,7 @@ std::string without_breaks_after_commas(std::string text) {
 }  // namespace
 
 TEST(BreakLinesAtCommas, FenTagsShowWholeOnLinesThatFit) {
-    const size_t width = COPY_POSITION_LINE_WIDTH;
+    const size_t width = COPY_BOX_LINE_WIDTH;
     const struct {
         const char* name;
         std::string text;
@@ -311,12 +311,25 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     messages.clear();
     ASSERT_EQ(copy_position_to_clipboard(), 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, break_lines_at_commas(copy_position_text(), COPY_POSITION_LINE_WIDTH));
+    EXPECT_EQ(messages[0].text, break_lines_at_commas(copy_position_text(), COPY_BOX_LINE_WIDTH));
     EXPECT_GT(lines_of(messages[0].text).size(), 2u);
-    for (const std::string& line : lines_of(messages[0].text)) EXPECT_LE(line.size(), COPY_POSITION_LINE_WIDTH);
+    for (const std::string& line : lines_of(messages[0].text)) EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH);
     ASSERT_EQ(read_clipboard_text(text), 1);
     EXPECT_EQ(text, copy_position_text());
     EXPECT_EQ(lines_of(text).size(), 2u);
+
+    // A game from a set-up position carries its FEN tag, shown the same way.
+    ASSERT_EQ(paste_text("W:W31,32,33,34,35,36,37,38,39,40:B11,12,13,14,15,16,17,18,19,20"), 0);
+    ASSERT_EQ(copy_game_to_clipboard(), 0);
+    EXPECT_EQ(messages.back().text, break_lines_at_commas(copy_game_text(), COPY_BOX_LINE_WIDTH));
+    EXPECT_NE(copy_game_text().find("[FEN \"W:W31,32,33"), std::string::npos);
+    for (const std::string& line : lines_of(messages.back().text)) {
+        if (line.find(',') != std::string::npos) {
+            EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH) << line;
+        }
+    }
+    ASSERT_EQ(read_clipboard_text(text), 1);
+    EXPECT_EQ(text, copy_game_text());
 
     // The captions come from the current language.
     set_text_source(marked_text);
