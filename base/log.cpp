@@ -9,28 +9,39 @@
 
 #include "base/fen.h"
 #include "os/clock.h"
+#include "os/thread.h"
 
-// One line's run of fast copies.
+// One line's or block's run of fast copies.
 struct RepeatRun {
-    std::string shape;      // the line with every run of digits as one '#'; empty: a free slot
+    std::string shape;      // a line with every run of digits as one '#', a block as it is; empty: a free slot
     std::string previous;   // the copy before, written or counted
     std::string last_copy;  // the last copy counted, for the count line
+    bool block;             // a run of blocks, which a block written leaves going
     int copies;             // copies in this run, written or counted
     u32 counted;            // copies counted since the last line written for the run
     u32 last_copy_ms;
     u32 last_written_ms;    // the last copy or count written
 };
 
+// A thread's line written in pieces, waiting for its line end.
+struct HeldPiece {
+    bool used;
+    u32 thread;
+    u32 last_part_ms;
+    std::string text;
+};
+
 struct LogState {
     char file_name[LOG_FILE_NAME_SIZE];
-    // Guards the runs and orders the writes, so that a count line comes out
-    // where its run ends.
+    // Guards the runs and the pieces and orders the writes, so that a count
+    // line comes out where its run ends.
     std::mutex lock;
     RepeatRun runs[LOG_REPEAT_LINES];
-    // Runs with a count not yet written: lets the timer's flush pass by.
+    HeldPiece pieces[LOG_HELD_PIECES];
+    // Runs with a count not yet written, and pieces held: let the timer's
+    // flush pass by.
     std::atomic<int> counting{0};
-    // The last write ended its line; a whole line can only follow one.
-    bool at_line_start = true;
+    std::atomic<int> holding{0};
     u32 (*clock)() = nullptr;
 };
 
@@ -38,17 +49,13 @@ static LogState state;
 
 static u32 now_ms() { return state.clock ? state.clock() : os_tick_ms(); }
 
-static void append_to_file(const char* text, size_t length) {
+// Every write reaches the file as whole lines, ending with a line end.
+static void write_raw(const char* text, size_t length) {
     if (!state.file_name[0] || length == 0) return;
     FILE* f = fopen(state.file_name, "a");
     if (!f) return;
     fwrite(text, 1, length, f);
     fclose(f);
-}
-
-static void write_raw(const char* text, size_t length) {
-    append_to_file(text, length);
-    if (length) state.at_line_start = text[length - 1] == '\n';
 }
 
 static void forget_runs() {
@@ -67,16 +74,12 @@ static void write_count(RepeatRun& r, u32 now) {
     state.counting.fetch_sub(1);
 }
 
-static void end_all_runs(u32 now) {
+static void end_line_runs(u32 now) {
     for (RepeatRun& r : state.runs) {
+        if (r.block) continue;
         write_count(r, now);
         r = RepeatRun{};
     }
-}
-
-// One whole line: a single line end, at the end, after some text.
-static bool whole_line(const char* text, size_t length) {
-    return state.at_line_start && length >= 2 && text[length - 1] == '\n' && memchr(text, '\n', length - 1) == nullptr;
 }
 
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -108,13 +111,16 @@ static RepeatRun& run_for(const std::string& shape, u32 now) {
     return *slot;
 }
 
-static void write_line(const char* text, size_t length, u32 now) {
-    std::string shape = shape_of(text, length);
+// Whole lines, one or a block of several.
+static void write_lines(const char* text, size_t length, u32 now) {
+    const bool block = memchr(text, '\n', length - 1) != nullptr;
+    std::string shape = block ? std::string(text, length) : shape_of(text, length);
     RepeatRun& r = run_for(shape, now);
     if (r.shape.empty() || now - r.last_copy_ms >= LOG_REPEAT_GAP_MS) {
         // A new run: its first copies are written as usual.
         write_count(r, now);
         r.shape = std::move(shape);
+        r.block = block;
         r.copies = 0;
     }
     r.last_copy_ms = now;
@@ -122,6 +128,7 @@ static void write_line(const char* text, size_t length, u32 now) {
     const bool same_as_before = r.previous.size() == length && memcmp(r.previous.data(), text, length) == 0;
     r.previous.assign(text, length);
     if (r.copies <= LOG_REPEATS_WRITTEN || (!same_as_before && r.copies <= LOG_ALIKE_WRITTEN)) {
+        if (block) end_line_runs(now);
         write_raw(text, length);
         r.last_written_ms = now;
         return;
@@ -131,24 +138,77 @@ static void write_line(const char* text, size_t length, u32 now) {
     if (now - r.last_written_ms >= LOG_COUNT_INTERVAL_MS) write_count(r, now);
 }
 
+static HeldPiece* piece_of(u32 thread) {
+    for (HeldPiece& p : state.pieces)
+        if (p.used && p.thread == thread) return &p;
+    return nullptr;
+}
+
+static void release_piece(HeldPiece& p) {
+    p = HeldPiece{};
+    state.holding.fetch_sub(1);
+}
+
+// A piece whose line end has not come: written with one, so that the next
+// line of any thread starts a line of its own.
+static void write_out_piece(HeldPiece& p, u32 now) {
+    std::string line = std::move(p.text);
+    line += '\n';
+    release_piece(p);
+    write_lines(line.data(), line.size(), now);
+}
+
+static void hold_piece(u32 thread, const char* text, size_t length, u32 now) {
+    HeldPiece* p = piece_of(thread);
+    if (!p) {
+        HeldPiece* longest = nullptr;
+        for (HeldPiece& q : state.pieces) {
+            if (!q.used) {
+                p = &q;
+                break;
+            }
+            if (!longest || now - q.last_part_ms > now - longest->last_part_ms) longest = &q;
+        }
+        if (!p) {
+            write_out_piece(*longest, now);
+            p = longest;
+        }
+        p->used = true;
+        p->thread = thread;
+        state.holding.fetch_add(1);
+    }
+    p->text.append(text, length);
+    p->last_part_ms = now;
+}
+
 static void log_write(const char* text, size_t length) {
     if (length == 0) return;
     std::lock_guard<std::mutex> hold(state.lock);
     if (!state.file_name[0]) return;
     const u32 now = now_ms();
-    if (whole_line(text, length)) {
-        write_line(text, length, now);
-        return;
+    const u32 thread = os_current_thread_id();
+    size_t whole = length;
+    while (whole > 0 && text[whole - 1] != '\n') --whole;
+    if (whole > 0) {
+        if (HeldPiece* p = piece_of(thread)) {
+            std::string lines = std::move(p->text);
+            lines.append(text, whole);
+            release_piece(*p);
+            write_lines(lines.data(), lines.size(), now);
+        } else {
+            write_lines(text, whole, now);
+        }
     }
-    end_all_runs(now);
-    write_raw(text, length);
+    if (whole < length) hold_piece(thread, text + whole, length - whole, now);
 }
 
 void set_log_file(const char* name) {
     std::lock_guard<std::mutex> hold(state.lock);
+    const u32 now = now_ms();
+    for (HeldPiece& p : state.pieces)
+        if (p.used) write_out_piece(p, now);
     snprintf(state.file_name, sizeof state.file_name, "%s", name ? name : "");
     forget_runs();
-    state.at_line_start = true;
 }
 
 const char* log_file() { return state.file_name; }
@@ -224,14 +284,13 @@ void log_values(const char* label, const i32* table, const int* indices, int cou
 void clear_log() {
     std::lock_guard<std::mutex> hold(state.lock);
     forget_runs();
-    state.at_line_start = true;
     if (!state.file_name[0]) return;
     FILE* f = fopen(state.file_name, "w");
     if (f) fclose(f);
 }
 
 void log_flush_repeats() {
-    if (state.counting.load() == 0) return;
+    if (state.counting.load() == 0 && state.holding.load() == 0) return;
     std::lock_guard<std::mutex> hold(state.lock);
     const u32 now = now_ms();
     for (RepeatRun& r : state.runs) {
@@ -239,6 +298,8 @@ void log_flush_repeats() {
         write_count(r, now);
         r = RepeatRun{};
     }
+    for (HeldPiece& p : state.pieces)
+        if (p.used && now - p.last_part_ms >= LOG_PIECE_WAIT_MS) write_out_piece(p, now);
 }
 
 void set_log_clock(uint32_t (*now)()) {

@@ -1,7 +1,15 @@
-// The program log: every call opens the file for appending, writes and
+// The program log: every write opens the file for appending, writes and
 // closes it, so threads never share a handle and a write that cannot open the
 // file is dropped without a word. The program names the file at start-up;
 // until then (and in tools that never name one) nothing is written.
+//
+// A thread's line written in pieces is held until its line end comes and
+// then written whole, so that no line of another thread lands between its
+// pieces; a piece whose line end has not come LOG_PIECE_WAIT_MS after its
+// last part is written by log_flush_repeats with a line end added (as when
+// the log is named anew), so that it is neither lost nor joined by another
+// thread's line. Up to LOG_HELD_PIECES threads can hold one at a time; a
+// further one writes out the piece held longest.
 //
 // A line that repeats fast is written a few times and then counted, so that
 // nothing outside (a DamExchange peer that sends the same bad message without
@@ -13,13 +21,19 @@
 // LOG_ALIKE_WRITTENth those whose numbers differ from the copy before (a
 // list of menu items or sizes stays whole); the others are only counted, and
 // "(N more times) LINE", with the last copy counted, is written when the run
-// ends (a copy after a longer gap, a write of anything but one whole line,
-// or log_flush_repeats a gap after the last copy) and every
-// LOG_COUNT_INTERVAL_MS while it lasts. Runs of up to LOG_REPEAT_LINES
-// different lines are followed at once, so lines that take turns are
-// counted too. A write that is not one whole line (a board diagram, a FEN
-// tag, part of a line) is written as it is and ends all runs: the engine's
-// searches, which write a board before their line, are never counted.
+// ends (a copy after a longer gap, or log_flush_repeats a gap after the last
+// copy) and every LOG_COUNT_INTERVAL_MS while it lasts. Runs of up to
+// LOG_REPEAT_LINES different lines are followed at once, so lines that take
+// turns are counted too (and the boards of as many positions as a peer's
+// take-backs may return to in turn).
+//
+// A write of several lines (a board diagram, a FEN tag and its blank line)
+// is a block, run and counted as a line is, but its copies are only the
+// blocks equal to it to the letter: so a search restarted again and again
+// on the same positions (a peer's take-backs) writes its board and FEN a few
+// times and then counts them. A block written as usual ends the runs of
+// single lines, writing their counts: the engine's searches, which write a
+// new board before their line, have their lines never counted.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +45,9 @@ constexpr int LOG_REPEATS_WRITTEN = 5;
 constexpr int LOG_ALIKE_WRITTEN = 50;
 constexpr uint32_t LOG_REPEAT_GAP_MS = 1000;
 constexpr uint32_t LOG_COUNT_INTERVAL_MS = 60000;
-constexpr int LOG_REPEAT_LINES = 16;
+constexpr int LOG_REPEAT_LINES = 64;
+constexpr uint32_t LOG_PIECE_WAIT_MS = 1000;
+constexpr int LOG_HELD_PIECES = 8;
 
 #ifdef _WIN32
 #define LOG_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
@@ -40,7 +56,8 @@ constexpr int LOG_REPEAT_LINES = 16;
 #endif
 
 // Copies the name (cut to LOG_FILE_NAME_SIZE - 1 characters); null or empty
-// stops the log. Set before other threads write to it. Forgets every run.
+// stops the log. Set before other threads write to it. Writes the pieces
+// held to the file named before, and forgets every run.
 void set_log_file(const char* name);
 const char* log_file();
 
@@ -54,12 +71,13 @@ void log_fen(const Position& pos, Color side);
 void log_board(const Position& pos);
 // The label, then "%d  " of table[indices[i]] for each of count indices, then "\n".
 void log_values(const char* label, const i32* table, const int* indices, int count);
-// Empties the log and forgets every run; only the engine's start does this.
+// Empties the log and forgets every run (pieces held stay held); only the
+// engine's start does this.
 void clear_log();
 // Writes the count of every run whose last copy came LOG_REPEAT_GAP_MS ago
-// or more; the program calls it from its timer, so that a flood that stops
-// is counted in the log soon after.
+// or more, and every piece held LOG_PIECE_WAIT_MS; the program calls it from
+// its timer, so that a flood that stops is counted in the log soon after.
 void log_flush_repeats();
-// Tests only: the millisecond clock the runs are timed with (null: the
-// steady clock).
+// Tests only: the millisecond clock the runs and pieces are timed with
+// (null: the steady clock).
 void set_log_clock(uint32_t (*now_ms)());

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <semaphore>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,21 +26,23 @@ protected:
     std::string contents() { return read_text_file(log_file()); }
 };
 
+const std::string start_diagram =
+    "\n\n"
+    " b b b b b \n"
+    "b b b b b \n"
+    " b b b b b \n"
+    "b b b b b \n"
+    " - - - - - \n"
+    "- - - - - \n"
+    " w w w w w \n"
+    "w w w w w \n"
+    " w w w w w \n"
+    "w w w w w \n"
+    "\n";
+
 TEST_F(Log, BoardOfStartPositionIsTheDiagram) {
     log_board(start_position());
-    EXPECT_EQ(contents(),
-              "\n\n"
-              " b b b b b \n"
-              "b b b b b \n"
-              " b b b b b \n"
-              "b b b b b \n"
-              " - - - - - \n"
-              "- - - - - \n"
-              " w w w w w \n"
-              "w w w w w \n"
-              " w w w w w \n"
-              "w w w w w \n"
-              "\n");
+    EXPECT_EQ(contents(), start_diagram);
 }
 
 TEST_F(Log, BoardMarksKings) {
@@ -62,7 +66,9 @@ TEST_F(Log, WritesAppendUntilCleared) {
     EXPECT_TRUE(fs::exists(log_file()));
     EXPECT_EQ(contents(), "");
     log_string("again");
-    EXPECT_EQ(contents(), "again");
+    EXPECT_EQ(contents(), "") << "held until its line end";
+    log_string("\n");
+    EXPECT_EQ(contents(), "again\n");
 }
 
 TEST_F(Log, UnopenableLogDropsWrites) {
@@ -126,7 +132,7 @@ TEST_F(LogRepeats, FastRepeatsAreCountedOnceTheyStop) {
 }
 
 // What ends a run writes its count first, so the count stands where the
-// copies stopped.
+// copies stopped. A block ends it too: the search's board before its line.
 TEST_F(LogRepeats, CountIsWrittenWhereTheRunEnds) {
     const std::string line = "DamExchange: an accept without a request outstanding is ignored\n";
     const std::string written = copies(line, LOG_REPEATS_WRITTEN);
@@ -141,7 +147,7 @@ TEST_F(LogRepeats, CountIsWrittenWhereTheRunEnds) {
              log_string("DamExchange: an accept without a request outstanding is ignored\n");
          },
          line},
-        {"part of a line", [] { log_string("Getting ponder pos: "); }, "Getting ponder pos: "},
+        {"a board diagram", [] { log_board(start_position()); }, start_diagram},
         {"more than one line", [] { log_string("two\nlines\n"); }, "two\nlines\n"},
     };
     for (const auto& c : cases) {
@@ -192,7 +198,7 @@ TEST_F(LogRepeats, RunPushedOutByOtherLinesKeepsItsCount) {
     flood(line.c_str(), 20, 1);
     std::string expected = copies(line, LOG_REPEATS_WRITTEN);
     for (int k = 0; k < LOG_REPEAT_LINES; ++k) {
-        const std::string other = std::string(1, (char)('a' + k)) + " line\n";
+        const std::string other = std::string{(char)('a' + k % 26), (char)('a' + k / 26)} + " line\n";
         if (k == LOG_REPEAT_LINES - 1) expected += "(15 more times) " + line;
         expected += other;
         log_string(other.c_str());
@@ -218,19 +224,79 @@ TEST_F(LogRepeats, EndlessFloodWritesACountEveryInterval) {
     EXPECT_EQ(text.size(), LOG_REPEATS_WRITTEN * line.size() + counts * count.size());
 }
 
+// A position of its own for each k below 625: a man of each side moved.
+static Position game_position(int k) { return Position{square_mask(1 + k % 25), square_mask(26 + k / 25), 0}; }
+
+// What the engine writes when a search starts and when it has its move.
+static void log_search(const Position& pos, const char* line) {
+    log_board(pos);
+    log_fen(pos, WHITE);
+    log_printf("%s\n", line);
+}
+
+static size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // The engine writes a board and a FEN tag before each search's line: a fast
-// game's lines, alike but for their numbers, are all written.
-TEST_F(LogRepeats, SearchLinesAfterTheirBoardsAreNeverCounted) {
-    std::string expected;
-    for (int move = 0; move < 50; ++move) {
-        log_board(start_position());
-        log_fen(start_position(), WHITE);
-        log_printf("time 0.0%d depth %d value %d\n", move % 10, 8 + move % 3, move);
+// game's boards and lines, alike but for their numbers, are all written.
+TEST_F(LogRepeats, AFastGameIsWrittenWhole) {
+    const int searches = 3 * LOG_ALIKE_WRITTEN;
+    for (int move = 0; move < searches; ++move) {
+        char line[64];
+        snprintf(line, sizeof line, "time 0.0%d depth %d value %d", move % 10, 8 + move % 3, move);
+        log_search(game_position(move), line);
         clock_ms += 20;
     }
+    clock_ms += LOG_REPEAT_GAP_MS;
+    log_flush_repeats();
     const std::string text = contents();
-    EXPECT_EQ(text.find("more times"), std::string::npos);
-    EXPECT_NE(text.find("time 0.09 depth 9 value 49\n"), std::string::npos);
+    EXPECT_EQ(text.find("more time"), std::string::npos);
+    EXPECT_EQ(occurrences(text, "[FEN "), (size_t)searches);
+    EXPECT_EQ(occurrences(text, "\ntime 0.0"), (size_t)searches);
+}
+
+// A peer's take-backs restart the search again and again on the positions
+// they return to: each board, FEN and line is written a few times, then
+// counted, however the positions take turns.
+TEST_F(LogRepeats, SearchesRestartedOnTheSamePositionsAreCounted) {
+    const struct {
+        const char* name;
+        int positions;  // taken in turn
+    } cases[] = {
+        {"one position", 1},
+        {"a take-back and a move by turns", 2},
+        {"take-backs to 20 moves in turn", 20},
+    };
+    const int searches = 2000;
+    for (const auto& c : cases) {
+        clear_log();
+        for (int i = 0; i < searches; ++i) {
+            log_search(game_position(i % c.positions), "32-28(4/16)*  34-29(4/16)*");
+            clock_ms += 1;
+        }
+        clock_ms += LOG_REPEAT_GAP_MS;
+        log_flush_repeats();
+        const std::string text = contents();
+        for (int k = 0; k < c.positions; ++k) {
+            char fen[64];
+            snprintf(fen, sizeof fen, "[FEN \"W:W%d:B%d\"]\n\n", 26 + k / 25, 1 + k % 25);
+            const size_t copies = (size_t)searches / c.positions;
+            EXPECT_EQ(occurrences(text, fen), (size_t)LOG_REPEATS_WRITTEN + 1) << c.name << ": " << fen;
+            char count[32];
+            snprintf(count, sizeof count, "(%zu more times) %s", copies - LOG_REPEATS_WRITTEN, fen);
+            EXPECT_EQ(occurrences(text, count), 1u) << c.name << ": " << fen;
+        }
+        // A board written ends the line's run: it runs anew from the last
+        // search that wrote its board.
+        const int lines_counted = searches - LOG_REPEATS_WRITTEN * c.positions - (LOG_REPEATS_WRITTEN - 1);
+        char count[64];
+        snprintf(count, sizeof count, "(%d more times) 32-28(4/16)*  34-29(4/16)*\n", lines_counted);
+        EXPECT_EQ(occurrences(text, count), 1u) << c.name;
+        EXPECT_LT(text.size(), (size_t)(c.positions * 2000)) << c.name;
+    }
 }
 
 // The search thread and the GUI thread write at once: every line comes out
@@ -243,7 +309,9 @@ TEST_F(LogThreads, LinesFromSeveralThreadsStayWholeAndAllCount) {
     for (int t = 0; t < 3; ++t)
         writers.emplace_back([t, per_thread] {
             for (int i = 0; i < per_thread; ++i) {
-                log_printf("thread %d line %d\n", t, i);
+                log_printf("thread %d ", t);
+                log_printf("line %d", i);
+                log_string("\n");
                 if (i % 500 == 0) log_string("a\nboard\n");
             }
         });
@@ -252,17 +320,118 @@ TEST_F(LogThreads, LinesFromSeveralThreadsStayWholeAndAllCount) {
     log_flush_repeats();
     set_log_clock(nullptr);
     std::istringstream in(contents());
-    size_t accounted = 0;
+    size_t lines = 0, blocks = 0;
     for (std::string l; std::getline(in, l);) {
-        if (l == "a" || l == "board") continue;
         unsigned n = 0, t = 0, i = 0;
         char rest[8];
-        if (sscanf(l.c_str(), "(%u more times) thread %u line %u%7s", &n, &t, &i, rest) == 3)
-            accounted += n;
+        if (l.rfind("(1 more time) ", 0) == 0) l = "(1 more times) " + l.substr(14);
+        if (l == "board") continue;
+        if (l == "a")
+            blocks += 1;
+        else if (sscanf(l.c_str(), "(%u more times) a%7s", &n, rest) == 1 && l.back() == 'a')
+            blocks += n;
+        else if (sscanf(l.c_str(), "(%u more times) thread %u line %u%7s", &n, &t, &i, rest) == 3)
+            lines += n;
         else if (sscanf(l.c_str(), "thread %u line %u%7s", &t, &i, rest) == 2)
-            accounted += 1;
+            lines += 1;
         else
             ADD_FAILURE() << "not a whole line: " << l;
     }
-    EXPECT_EQ(accounted, 3u * per_thread);
+    EXPECT_EQ(lines, 3u * per_thread);
+    EXPECT_EQ(blocks, 3u * per_thread / 500);
+}
+
+// One thread writes a line in pieces while another writes whole lines
+// between them, in turns: each line reaches the file whole, in the order its
+// line end came.
+TEST_F(LogThreads, ALineWrittenInPiecesIsNotBrokenByAnotherThreadsLines) {
+    const struct {
+        const char* name;
+        std::vector<const char*> pieces;
+        std::string expected;  // "other N\n" the other thread's line after piece N
+    } cases[] = {
+        {"a book move and its line end",
+         {"34-29(4/16)*  32-28(4/16)*", "\n"},
+         "other 0\n34-29(4/16)*  32-28(4/16)*\nother 1\n"},
+        {"three pieces",
+         {"Getting ponder pos: ", "32-28", "\n"},
+         "other 0\nother 1\nGetting ponder pos: 32-28\nother 2\n"},
+        {"a line end and the start of the next line",
+         {"engine: ", "depth 12\nnext ", "line\n"},
+         "other 0\nengine: depth 12\nother 1\nnext line\nother 2\n"},
+    };
+    for (const auto& c : cases) {
+        clear_log();
+        std::binary_semaphore piece_turn(0), line_turn(0);
+        std::thread writer([&] {
+            for (const char* piece : c.pieces) {
+                piece_turn.acquire();
+                log_string(piece);
+                line_turn.release();
+            }
+        });
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            piece_turn.release();
+            line_turn.acquire();
+            log_printf("other %zu\n", i);
+        }
+        writer.join();
+        EXPECT_EQ(contents(), c.expected) << c.name;
+    }
+}
+
+// A piece whose line end does not come is written, with a line end, once it
+// has waited (a thread that has ended leaves it too), or when the log is
+// named anew; not before.
+TEST_F(LogRepeats, APieceWithoutItsLineEndIsWrittenAfterAWait) {
+    std::thread([] { log_string("Getting ponder pos: "); }).join();
+    clock_ms += LOG_PIECE_WAIT_MS - 1;
+    log_flush_repeats();
+    EXPECT_EQ(contents(), "");
+    clock_ms += 1;
+    log_flush_repeats();
+    EXPECT_EQ(contents(), "Getting ponder pos: \n");
+    log_string("32-28\n");
+    EXPECT_EQ(contents(), "Getting ponder pos: \n32-28\n");
+
+    const std::string before = log_file();
+    log_string("engine: ");
+    set_log_file((dir / "other.log").string().c_str());
+    EXPECT_EQ(read_text_file(before), "Getting ponder pos: \n32-28\nengine: \n");
+    log_string("depth 12\n");
+    EXPECT_EQ(contents(), "depth 12\n");
+}
+
+// More threads hold a piece than there are places for: the piece held
+// longest is written out to make room, the others wait for their line ends.
+TEST_F(LogRepeats, PiecesOfMoreThreadsThanPlacesAreAllWritten) {
+    const int threads = LOG_HELD_PIECES + 1;
+    std::vector<std::unique_ptr<std::binary_semaphore>> turns;
+    std::binary_semaphore written(0);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) turns.push_back(std::make_unique<std::binary_semaphore>(0));
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([&, t] {
+            turns[t]->acquire();
+            log_printf("piece %d", t);
+            written.release();
+            turns[t]->acquire();
+            log_string(" ends\n");
+            written.release();
+        });
+    // All threads live until each has written its piece, so no two share an id.
+    for (int t = 0; t < threads; ++t) {
+        turns[t]->release();
+        written.acquire();
+        clock_ms += 1;
+    }
+    EXPECT_EQ(contents(), "piece 0\n");
+    for (int t = 0; t < threads; ++t) {
+        turns[t]->release();
+        written.acquire();
+    }
+    for (std::thread& w : writers) w.join();
+    std::string expected = "piece 0\n ends\n";
+    for (int t = 1; t < threads; ++t) expected += "piece " + std::to_string(t) + " ends\n";
+    EXPECT_EQ(contents(), expected);
 }
