@@ -135,8 +135,7 @@ bool begin_root_search(Position* pos, i32 side, MoveList* moves, char* text, Pos
                      book_choose_move(*pos, side, *moves, mode, &chosen, value, text, GETMOVE_TEXT_SIZE);
     if (from_book || egdb_root_move(pos, side, moves, &chosen, value, text)) {
         *result = moves->moves[chosen];
-        log_string(text);
-        log_printf("\n");
+        log_printf("%s\n", text);
         *scored = 1;
         return true;
     }

@@ -24,9 +24,7 @@ static bool book_reply(const Position& position, Color side, MoveList& moves, i3
 }
 
 static void log_ponder_choice(const char* text) {
-    log_string("Getting ponder pos: ");
-    log_string(text);
-    log_string("\n");
+    log_printf("Getting ponder pos: %s\n", text);
 }
 
 int get_ponder_position(const Position& position, Position& result) {
