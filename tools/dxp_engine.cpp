@@ -469,6 +469,8 @@ int main(int argc, char** argv) {
         if (now_us() - last_poll >= (i64)opts.poll_ms * 1000) {
             last_poll = now_us();
             poll_search();
+            // As the program's timer: a flood that stops gets its count soon after.
+            log_flush_repeats();
         }
         if (match_stats.games_played != games_seen) {
             games_seen = match_stats.games_played;
