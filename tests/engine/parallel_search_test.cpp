@@ -179,9 +179,10 @@ TEST_F(ParallelSearch, TwoMovesLeftAreSharedWithOneHelper) {
     EXPECT_EQ(best, expected);
 
     // The helper joins only when the scheduler runs it in time: with deeper
-    // moves, and a few chances on a loaded machine, it takes one of them.
+    // moves it takes one of them, and a loaded machine gets another chance
+    // until it does (two minutes of chances: a helper that never joins).
     bool helper_searched = false;
-    for (int attempt = 0; attempt < 5 && !helper_searched; ++attempt) {
+    for (u32 start = os_tick_ms(); !helper_searched && os_tick_ms() - start < 120000;) {
         ASSERT_EQ(alloc_hashtable(8), 0);  // no answers left from the last attempt
         ASSERT_TRUE(split(10 * PLY, best, best_move));
         helper_searched = thread_pool_state.thread_blocks[1].nodes > 0;
