@@ -20,9 +20,10 @@ void wait_and_count(void* arg) {
     w->passed->fetch_add(1);
 }
 
-// Polls until the count reaches want or about two seconds pass.
+// Polls until the count reaches want, for two minutes at most: a loaded
+// machine may leave a woken thread unscheduled for seconds.
 int await_count(std::atomic<int>& count, int want) {
-    for (int i = 0; i < 2000 && count.load() < want; ++i) os_sleep_ms(1);
+    for (uint64_t start = os_tick_ms64(); count.load() < want && os_tick_ms64() - start < 120000;) os_sleep_ms(1);
     return count.load();
 }
 

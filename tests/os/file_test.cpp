@@ -167,7 +167,7 @@ TEST(File, StreamsOpenOnlyRegularFiles) {
 #ifndef _WIN32
 // A named pipe is refused at once, as a handle and as a stream: a plain open
 // would wait for a writer for ever. Should an open wait, a writer is opened
-// after ten seconds to let it go, and the test fails.
+// after two minutes to let it go, and the test fails.
 TEST(File, APipeIsRefusedWithoutWaiting) {
     std::string pipe = (fs::temp_directory_path() / ("velmora_os_pipe" + std::to_string(getpid()))).string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);

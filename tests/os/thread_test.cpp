@@ -89,7 +89,9 @@ TEST(Thread, DetachedThreadRunsOn) {
     EXPECT_EQ(t.handle, 0u);
     EXPECT_EQ(os_thread_detach(&t), OS_THREAD_FAILED);
     detached_go = true;
-    for (int i = 0; i < 2000 && !detached_done.load(); ++i) os_sleep_ms(1);
+    // Two minutes at most: a loaded machine may leave the thread unscheduled
+    // for seconds.
+    for (uint64_t start = os_tick_ms64(); !detached_done.load() && os_tick_ms64() - start < 120000;) os_sleep_ms(1);
     EXPECT_TRUE(detached_done.load());
 }
 

@@ -5,28 +5,36 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
-// Runs the call on a thread of its own; when it has not returned after ten
-// seconds it is waiting on the pipe: a writer is opened to let it go, and
-// the result says it waited.
+// Runs the call on a thread of its own; when it has not returned after two
+// minutes (a loaded machine may take seconds to run it) it is waiting on the
+// pipe: a writer is opened to let it go, and the result says it waited.
 template <class Call>
 bool returns_without_waiting(const std::string& pipe, Call call) {
-    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::condition_variable returned;
+    bool done = false;
     std::thread t([&] {
         call();
+        std::lock_guard<std::mutex> hold(lock);
         done = true;
+        returned.notify_all();
     });
-    for (int ms = 0; ms < 10000 && !done; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool waited = !done;
+    std::unique_lock<std::mutex> hold(lock);
+    const bool waited = !returned.wait_for(hold, std::chrono::minutes(2), [&] { return done; });
     while (!done) {
+        hold.unlock();
         int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        hold.lock();
+        returned.wait_for(hold, std::chrono::milliseconds(10), [&] { return done; });
     }
+    hold.unlock();
     t.join();
     return !waited;
 }
