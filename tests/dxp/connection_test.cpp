@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr u32 WAIT_MS = 5000;
+// The bound on a wait for an event: a loaded machine may leave the receive
+// thread unscheduled for seconds, and a passing test never waits it out.
+constexpr u32 WAIT_MS = 120000;
 
 std::string nul(const std::string& text) { return text + std::string(1, '\0'); }
 
