@@ -135,7 +135,7 @@ inline EngineCall last_call() {
 
 // Generous limits: a loaded machine may leave the search thread unscheduled
 // for seconds, and a passing test never waits them out.
-constexpr int WAIT_LIMIT_MS = 30000;
+constexpr int WAIT_LIMIT_MS = 120000;
 
 // Waits until the fake engine has been called n times in all.
 inline bool wait_for_calls(size_t n) {
@@ -209,7 +209,7 @@ struct ControlFixture : ::testing::Test {
         ui_effects.pause_ms = pause_hook;
         search_getmove = fake_getmove;
         ui_queries.now_ms = fake_clock;
-        idle_wait_ms = 2000;
+        idle_wait_ms = WAIT_LIMIT_MS;
         default_settings();
         default_settings2();
         settings.pondering = 0;

@@ -97,7 +97,7 @@ struct ControlStress : ControlFixture {
         idle_wait_ms = 5000;
         wait_search_idle();
         set_gui_mode(NORMAL_MODE);
-        for (int i = 0; i < 10000; ++i) {
+        for (u32 start = os_tick_ms(); os_tick_ms() - start < (u32)WAIT_LIMIT_MS;) {
             poll_search();
             if (!search_running.load() && !search_result_ready.load() && search_thread_idle()) return true;
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -94,10 +94,15 @@ struct DxpFixture : ControlFixture {
         return "<none>";
     }
 
-    // Lets the program handle what came, for a while.
-    void pump_for(u32 ms) {
-        u32 start = os_tick_ms();
-        while (os_tick_ms() - start < ms) pump_once();
+    // Lets the program handle what comes until done() holds; false when it
+    // does not within WAIT_LIMIT_MS.
+    template <class Done>
+    bool pump_until(Done done) {
+        for (u32 start = os_tick_ms(); !done();) {
+            if (os_tick_ms() - start >= (u32)WAIT_LIMIT_MS) return false;
+            pump_once();
+        }
+        return true;
     }
 
     bool pane_has(const std::string& text) const {

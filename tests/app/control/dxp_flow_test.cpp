@@ -126,7 +126,7 @@ TEST_F(DxpFollower, AMoveThatNamesNoLegalMoveEndsTheGameAsUnknown) {
     EXPECT_EQ(match_stats.unknowns, 1u);
     EXPECT_NE(read_text_file(games_file()).find("[Result \"*\"]"), std::string::npos);
     ASSERT_TRUE(peer_send(peer, "E00"));
-    pump_for(200);
+    pump_until([&] { return match_stats.games_played != 0; });
     EXPECT_EQ(match_stats.games_played, 1u);
 }
 
@@ -141,11 +141,11 @@ TEST_F(DxpFollower, ThisSidesGameEndIsCountedOnceWhenAnswered) {
     EXPECT_EQ(match_stats.games_played, 0u) << "counted when the answer comes";
     EXPECT_EQ(game_history_length, 2u) << "the ending move is recorded, not sent";
     ASSERT_TRUE(peer_send(peer, "E00"));
-    pump_for(200);
+    pump_until([&] { return match_stats.games_played != 0; });
     EXPECT_EQ(match_stats.games_played, 1u);
     // A second game end counts nothing more and is said.
     ASSERT_TRUE(peer_send(peer, "E00"));
-    pump_for(200);
+    pump_until([&] { return pane_has("a game end with no game in progress is ignored"); });
     EXPECT_EQ(match_stats.games_played, 1u);
     EXPECT_EQ(match_stats.wins, 1u);
     EXPECT_TRUE(pane_has("a game end with no game in progress is ignored"));
@@ -182,7 +182,7 @@ TEST_F(DxpFollower, AGameThisSideEndedStaysRecordedWhenThePeerNeverAnswers) {
     ASSERT_EQ(next_from_program(), "E30");
     fake.score = 0;
     peer_close(peer);
-    pump_for(300);
+    pump_until([&] { return dxp_connection_state.load() == CONNECTION_IDLE; });
     ASSERT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
     EXPECT_EQ(match_stats.games_played, 3u);
     connect_to_peer();
@@ -301,7 +301,7 @@ TEST_F(DxpFollower, MovesOutOfTurnAndStrayMessagesAreIgnoredAndSaid) {
     ASSERT_TRUE(peer_send(peer, "M0000322800"));
     ASSERT_TRUE(peer_send(peer, "AOther                           0"));
     ASSERT_TRUE(peer_send(peer, "E20"));
-    pump_for(300);
+    pump_until([&] { return pane_has("a game end with no game in progress is ignored"); });
     EXPECT_TRUE(pane_has("a move with no game in progress is ignored"));
     EXPECT_TRUE(pane_has("an accept without a request outstanding is ignored"));
     EXPECT_TRUE(pane_has("a game end with no game in progress is ignored"));
@@ -317,11 +317,11 @@ TEST_F(DxpFollower, MovesOutOfTurnAndStrayMessagesAreIgnoredAndSaid) {
     // out of turn only when the engine is to move.
     fake.hold = true;
     ASSERT_TRUE(peer_send(peer, peer_move()));
-    for (int i = 0; i < 1000 && engine_calls() < 3; ++i) pump_once();
+    pump_until([&] { return engine_calls() >= 3; });
     ASSERT_EQ(engine_calls(), 3u);
     const Position during = current_position;
     ASSERT_TRUE(peer_send(peer, "M0000353000"));
-    pump_for(200);
+    pump_until([&] { return pane_has("a move out of turn is ignored"); });
     EXPECT_TRUE(pane_has("a move out of turn is ignored"));
     EXPECT_EQ(current_position, during);
     EXPECT_FALSE(current_position == before);
@@ -336,7 +336,7 @@ TEST_F(DxpFollower, ALastGameEndBeforeTheCloseIsStillRecorded) {
     ASSERT_EQ(letter(next_from_program()), 'A');
     ASSERT_TRUE(peer_send(peer, "E20"));
     peer_close(peer);
-    pump_for(500);
+    pump_until([&] { return dxp_connection_state.load() == CONNECTION_IDLE; });
     EXPECT_EQ(match_stats.draws, 1u);
     EXPECT_EQ(match_stats.games_played, 1u);
     EXPECT_EQ(gui_mode, NORMAL_MODE);
@@ -376,7 +376,7 @@ TEST_F(DxpFollower, NoticesAreInTheUsersLanguage) {
         ASSERT_TRUE(peer_send(peer, stray));
     ASSERT_EQ(next_from_program(), "K2");
     ASSERT_TRUE(peer_send(peer, "X"));
-    pump_for(300);
+    pump_until([&] { return dxp_connection_state.load() == CONNECTION_IDLE; });
     set_text_source(nullptr);
     for (const char* text : {"text 280", "text 283", "text 281", "text 286", "text 287", "text 289"})
         EXPECT_TRUE(pane_has(text)) << text;
@@ -394,9 +394,8 @@ TEST_F(DxpFollower, ServerModeSendsFinishedIterationLinesWhateverTheirLanguage) 
     ASSERT_EQ(letter(next_from_program()), 'A');
     ASSERT_TRUE(wait_for_calls(1));
     fake_now += 1000;
-    pump_for(100);
     std::string chat;
-    ASSERT_TRUE(peer_receive(peer, &chat, 2000));
+    ASSERT_TRUE(pump_until([&] { return peer_receive(peer, &chat, 0); }));
     EXPECT_EQ(chat, "Cwaarde=12 diepte 3");
     release_engine();
     dxp_server_mode = 0;
@@ -409,17 +408,24 @@ TEST_F(DxpFollower, OneEventCarriesOutEveryMessageThatWaits) {
     std::string burst;
     for (int i = 0; i < 50; ++i) burst += "Cline " + std::to_string(i) + std::string(1, '\0');
     ASSERT_TRUE(peer_send_bytes(peer, burst.data(), burst.size()));
-    // The burst came in one send; the receive thread stores it at once.
-    for (u32 start = os_tick_ms(); dxp_message_waiting() == 0 && os_tick_ms() - start < WAIT_LIMIT_MS;)
-        os_sleep_ms(5);
-    os_sleep_ms(200);
-    DxpEvent e;
-    ASSERT_TRUE(dxp_queue_wait(&e, 1000));
-    dxp_handle_event(e.kind, e.generation);
+    // The receive thread posts each message's event once it has stored the
+    // message: with the fiftieth event all fifty wait.
+    std::vector<DxpEvent> events;
+    int chats = 0;
+    for (u32 start = os_tick_ms(); chats < 50 && os_tick_ms() - start < WAIT_LIMIT_MS;) {
+        DxpEvent e;
+        if (!dxp_queue_wait(&e, 10)) continue;
+        events.push_back(e);
+        if (e.kind == DXP_CHAT) ++chats;
+    }
+    ASSERT_EQ(chats, 50);
+    size_t first = 0;
+    for (; events[first].kind != DXP_CHAT; ++first) dxp_handle_event(events[first].kind, events[first].generation);
+    dxp_handle_event(events[first].kind, events[first].generation);
     EXPECT_EQ(pane.size(), 52u) << "the two lines of the connect, then the 50";
     EXPECT_EQ(pane.back(), "< Cline 49");
     EXPECT_EQ(dxp_message_waiting(), 0u);
-    pump_for(200);
+    for (size_t k = first + 1; k < events.size(); ++k) dxp_handle_event(events[k].kind, events[k].generation);
     EXPECT_EQ(pane.size(), 52u);
 }
 
@@ -449,7 +455,7 @@ TEST_F(DxpFollower, MessagesBeforeTheEndCountWhenTheEndComesFirst) {
 TEST_F(DxpFollower, StatusBarTextFollowsTheConnection) {
     connect_to_peer();
     peer_close(peer);
-    pump_for(300);
+    pump_until([&] { return dxp_connection_state.load() == CONNECTION_IDLE; });
     ASSERT_FALSE(record.status.empty());
     EXPECT_EQ(record.status.back(), "DXP_CONNECTIONLOST");
     connect_to_peer();

@@ -90,7 +90,7 @@ TEST_F(DxpMatch, EachPositionIsPlayedWithBothColoursAndTheLastGameEndsTheMatch) 
         play_drawn_game();
     }
     EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the initiator closes after the last game";
-    pump_for(100);
+    pump_until([&] { return dxp_connection_state.load() == CONNECTION_IDLE; });
     EXPECT_EQ(gui_mode, NORMAL_MODE);
     EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
     EXPECT_EQ(match_stats.games_played, 4u);
@@ -134,7 +134,7 @@ TEST_F(DxpMatch, ARefusedRequestStopsTheMatch) {
     std::string name = "Other";
     name.resize(32, ' ');
     ASSERT_TRUE(peer_send(peer, "A" + name + "2"));
-    pump_for(300);
+    pump_until([&] { return pane_has("game request refused (code 2): the match stops"); });
     EXPECT_EQ(gui_mode, NORMAL_MODE);
     EXPECT_TRUE(pane_has("game request refused (code 2): the match stops"));
     EXPECT_TRUE(dxp_connected()) << "the user ends the connection";
