@@ -1,11 +1,13 @@
 // Runs the start-up's instance claim and reports it as "instance N" and
 // "log NAME" lines, on stdout and, when given, in the file argv[1] (written
 // whole, then renamed, so a reader never sees half of it). It then keeps its
-// instance until its stdin closes or 20 seconds pass.
-#include <atomic>
+// instance until its stdin closes, or for ten minutes at most should the test
+// that started it be gone without closing it.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,13 +28,20 @@ int main(int argc, char** argv) {
             rename(partial.c_str(), argv[1]);
         }
     }
-    static std::atomic<bool> stdin_closed{false};
+    static std::mutex lock;
+    static std::condition_variable closed;
+    static bool stdin_closed = false;
     std::thread([] {
         while (fgetc(stdin) != EOF) {
         }
+        std::lock_guard<std::mutex> hold(lock);
         stdin_closed = true;
+        closed.notify_all();
     }).detach();
-    for (int i = 0; i < 200 && !stdin_closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        closed.wait_for(hold, std::chrono::minutes(10), [] { return stdin_closed; });
+    }
     // The reader thread may still block in fgetc; end without the exit-time
     // stream clean-up that would wait for it.
     std::_Exit(0);

@@ -338,9 +338,11 @@ static bool start_probe(Probe& probe, const fs::path& report) {
     return probe.pipe != nullptr;
 }
 
-// The probe's report: its instance number and log file name; -1 on time-out.
+// The probe's report: its instance number and log file name; -1 when none
+// came within two minutes (a program's start under Wine on a loaded machine
+// may take many seconds).
 static int probe_instance(const Probe& probe, std::string& log_name) {
-    for (int i = 0; i < 600; ++i) {
+    for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < std::chrono::minutes(2);) {
         std::ifstream in(probe.report_file);
         std::string word;
         int instance = -1;
@@ -384,10 +386,13 @@ TEST(Paths, RunningCopiesTakeSuccessiveInstances) {
 
     // The first copy's end frees instance 0 for the next one. Under Wine the
     // server closes a dead process's handles a moment after the process has
-    // gone, so a copy started at once may still find 0 taken: try again.
+    // gone (on a loaded machine, seconds after), so a copy started at once
+    // may still find 0 taken: try again, for two minutes at most.
     stop_probe(first);
     int third_instance = -1;
-    for (int attempt = 0; attempt < 20 && third_instance != 0; ++attempt) {
+    const auto first_gone = std::chrono::steady_clock::now();
+    for (int attempt = 0; third_instance != 0 && std::chrono::steady_clock::now() - first_gone < std::chrono::minutes(2);
+         ++attempt) {
         if (attempt > 0) {
             stop_probe(third);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
