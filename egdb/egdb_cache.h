@@ -69,6 +69,9 @@ struct EgdbSubslice {
 struct EgdbSliceEntry {
     EgdbSubslice* subslices;
     i32 count;
+    // Without records because its file's index was refused or ends before
+    // it: the slice answers unknown, not as a slice the folder lacks.
+    u8 unknown;
 };
 
 struct EgdbHashEntry;
@@ -205,6 +208,8 @@ struct EgdbCore {
     // used with fewer pieces than it holds.
     i32 identified_pieces;
     i32 named_pieces;
+    // The first file the open found damaged, with its suffix (empty when none).
+    char first_damaged[EGDB_DAMAGED_NAME_SIZE];
     // The hashed cache: one entry per buffer, chains by bucket, unused entries.
     i32 bucket_count;
     EgdbHashEntry* hash_entries;
@@ -235,6 +240,9 @@ void egdb_build_db_names(EgdbCore* core);
 int egdb_folder_named_pieces(const EgdbCore* core);
 // The number of file rows the open found damaged.
 int egdb_damaged_files(const EgdbCore* core);
+// Counts the row as damaged, the first such file (the row's name with the
+// suffix of the file at fault) kept for the health.
+void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix);
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* file);
 void egdb_build_autoload_list(EgdbCore* core);
 int egdb_count_blocks(const EgdbCore* core);

@@ -76,10 +76,12 @@ void egdb_parse_options(const char* options, int* maxpieces, int* maxkings_1side
 // What an open found wrong in a folder it still opened, as its messages
 // said: the folder used with fewer pieces than its index files name, or
 // files whose index or blocks leave positions unknown.
+constexpr int EGDB_DAMAGED_NAME_SIZE = 24;
 struct EgdbHealth {
     int pieces;         // the piece count the folder was identified with
     int named_pieces;   // the most pieces its index files name (at least `pieces`)
     int damaged_files;  // files found damaged or cut short
+    char first_damaged[EGDB_DAMAGED_NAME_SIZE];  // the name of the first of them, e.g. "db3.idx"; empty when none
 };
 EgdbHealth egdb_health(EgdbDriver* driver);
 

@@ -62,6 +62,11 @@ int egdb_folder_named_pieces(const EgdbCore* core) {
     return most;
 }
 
+void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix) {
+    f->damaged = 1;
+    if (!core->first_damaged[0]) snprintf(core->first_damaged, sizeof core->first_damaged, "%s%s", f->name, suffix);
+}
+
 int egdb_damaged_files(const EgdbCore* core) {
     int n = 0;
     for (int i = 0; i < core->file_count; ++i) n += core->files[i].damaged != 0;

@@ -250,8 +250,15 @@ static EgdbSubslice* named_subslice(IndexParse* p, const RecordHead& r) {
     return &e.subslices[r.number];
 }
 
+// Whether a character ends a record: white space, the end of the text, or
+// the end-of-text byte some editors leave.
+static bool ends_record(int c) { return c == EOF || isspace(c) || c == 0x1A; }
+
 // A record that gives all its positions one value, by the character c after
-// its head, where the formats that allow it have one.
+// its head, where the formats that allow it have one: 0, 1 after the message
+// that refuses the file, or -1 when more follows the value than the end of
+// the record (a damaged line, whose value may be any): the record answers
+// unknown and ends the index.
 static int read_single_value(IndexParse* p, EgdbSubslice* s, int c) {
     if (!p->core->format->single_values) {
         egdb_message(p->core, "Error parsing mtc index file.\n");
@@ -263,8 +270,15 @@ static int read_single_value(IndexParse* p, EgdbSubslice* s, int c) {
         return 1;
     }
     *s = EgdbSubslice{};
-    s->value = (u8)v;
     s->file = p->file;
+    const int next = fgetc(p->fp);
+    if (!ends_record(next)) {
+        s->value = EGDB_UNKNOWN;
+        s->refused = 1;
+        return -1;
+    }
+    if (next != EOF) ungetc(next, p->fp);
+    s->value = (u8)v;
     return 0;
 }
 
@@ -295,7 +309,7 @@ static void refuse_blocks_outside_file(IndexParse* p, const RecordHead& r, EgdbS
                  (long long)end - 1, f->block_count);
     s->value = EGDB_UNKNOWN;
     s->refused = 1;
-    f->damaged = 1;
+    egdb_note_damaged(p->core, f, p->core->format->index_suffix);
 }
 
 // A record whose data lie in the block file, read by the format's grammar.
@@ -327,7 +341,6 @@ static int read_records(IndexParse* p) {
         }
         EgdbSubslice* s = named_subslice(p, r);
         if (!s) return 1;
-        ++p->records;
         int c = fgetc(p->fp);
         int result;
         if (c == EOF || !isdigit(c)) {
@@ -336,7 +349,12 @@ static int read_records(IndexParse* p) {
             ungetc(c, p->fp);
             result = read_stored(p, r, s);
         }
+        if (result < 0) {
+            p->text_left = true;
+            return 0;
+        }
         if (result) return result;
+        ++p->records;
     }
 }
 
@@ -365,8 +383,28 @@ static void check_block_file_end(const IndexParse* p, const OsFile* h, const cha
     if (tail ? tail_missing(p->core, f, h, tail) : f->block_count == 0) {
         egdb_message(p->core, "Block file %s is short (%llu bytes): the positions whose data lie beyond its end "
                      "answer unknown\n", block_path, (unsigned long long)f->file_bytes);
-        f->damaged = 1;
+        egdb_note_damaged(p->core, f, p->core->format->block_suffix);
     }
+}
+
+// The slices of a row's file that no record of its index gave, marked to
+// answer unknown: its index was refused or ends before them.
+static void mark_unread_slices_unknown(EgdbCore* core, const EgdbFile* f) {
+    for (int bm = 0; bm <= 5; ++bm)
+        for (int bk = 0; bk + bm <= 5; ++bk)
+            for (int wm = 0; wm <= 5; ++wm)
+                for (int wk = 0; wk + wm <= 5; ++wk) {
+                    const int n = bm + bk + wm + wk;
+                    if (n != f->pieces) continue;
+                    char name[24];
+                    if (n <= core->format->whole_db_pieces) snprintf(name, sizeof name, "db%d", n);
+                    else snprintf(name, sizeof name, "db%d-%d%d%d%d", n, bm, bk, wm, wk);
+                    if (strcmp(name, f->name)) continue;
+                    for (int color = 0; color < 2; ++color) {
+                        EgdbSliceEntry& e = core->slices[egdb_slice_number(bm, bk, wm, wk, color)];
+                        if (!e.subslices) e.unknown = 1;
+                    }
+                }
 }
 
 // An index that says nothing of the blocks beside it leaves the file as if it
@@ -375,15 +413,18 @@ static void check_block_file_end(const IndexParse* p, const OsFile* h, const cha
 static void report_unread_index(const IndexParse* p) {
     EgdbFile* f = p->file;
     if (f->file_bytes == 0) return;
+    const char* suffix = p->core->format->index_suffix;
     if (p->records == 0) {
         egdb_message(p->core, "Index file %s holds no records: the slices of %s answer unknown\n", p->index_path,
                      f->name);
-        f->damaged = 1;
+        egdb_note_damaged(p->core, f, suffix);
         f->present = 0;
+        mark_unread_slices_unknown(p->core, f);
     } else if (p->text_left) {
         egdb_message(p->core, "Index file %s is damaged after its first %d records: the slices of the rest answer "
                      "unknown\n", p->index_path, p->records);
-        f->damaged = 1;
+        egdb_note_damaged(p->core, f, suffix);
+        mark_unread_slices_unknown(p->core, f);
     }
 }
 

@@ -37,6 +37,7 @@ EgdbLocation egdb_locate(EgdbCore* core, const Position* pos, int color, int max
     u64 q = index >> 31;
     if (!e.subslices || q >= (u64)e.count) {
         egdb_count(&core->stats.db_not_present);
+        if (!e.subslices && e.unknown) return EgdbLocation{nullptr, 0, win_loss ? EGDB_UNKNOWN : MTC_UNKNOWN};
         if (!e.subslices && core->format->other_side_unknown &&
             core->slices[egdb_slice_number(bm, bk, wm, wk, color ^ 1)].subslices)
             return EgdbLocation{nullptr, 0, EGDB_UNKNOWN};

@@ -78,5 +78,6 @@ EgdbHealth egdb_health(EgdbDriver* driver) {
     h.pieces = core->identified_pieces;
     h.named_pieces = core->named_pieces > core->identified_pieces ? core->named_pieces : core->identified_pieces;
     h.damaged_files = egdb_damaged_files(core);
+    memcpy(h.first_damaged, core->first_damaged, sizeof h.first_damaged);
     return h;
 }

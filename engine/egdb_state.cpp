@@ -21,6 +21,7 @@ struct EgdbInit {
     i32 wld_is_cpr1_loaded;
     // Written before the state announces the driver, read by the GUI thread.
     std::atomic<i32> wld_health_pieces, wld_health_named, wld_health_damaged;
+    std::atomic<char> wld_health_first_damaged[EGDB_DAMAGED_NAME_SIZE];
     char egdb_log_name[LOG_FILE_NAME_SIZE];
     OsThread init_thread;
     bool init_thread_started;
@@ -33,12 +34,18 @@ static void set_wld_health(const EgdbHealth& h) {
     init.wld_health_pieces.store(h.pieces, std::memory_order_relaxed);
     init.wld_health_named.store(h.named_pieces, std::memory_order_relaxed);
     init.wld_health_damaged.store(h.damaged_files, std::memory_order_relaxed);
+    for (int i = 0; i < EGDB_DAMAGED_NAME_SIZE; ++i)
+        init.wld_health_first_damaged[i].store(h.first_damaged[i], std::memory_order_relaxed);
 }
 
 EgdbHealth get_wld_health() {
-    return EgdbHealth{init.wld_health_pieces.load(std::memory_order_relaxed),
-                      init.wld_health_named.load(std::memory_order_relaxed),
-                      init.wld_health_damaged.load(std::memory_order_relaxed)};
+    EgdbHealth h{init.wld_health_pieces.load(std::memory_order_relaxed),
+                 init.wld_health_named.load(std::memory_order_relaxed),
+                 init.wld_health_damaged.load(std::memory_order_relaxed), {}};
+    // Read while a reopen may write it: cut where it ends, whatever it holds.
+    for (int i = 0; i + 1 < EGDB_DAMAGED_NAME_SIZE; ++i)
+        h.first_damaged[i] = init.wld_health_first_damaged[i].load(std::memory_order_relaxed);
+    return h;
 }
 
 void set_egdb_log_file(const char* name) {

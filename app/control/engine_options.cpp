@@ -59,5 +59,14 @@ void egdb_ready_text(const EgdbHealth& h, char* buffer, size_t size) {
         load_text(IDS_EGDB_STATE_READY_DAMAGED, "Ready: damaged files, see the database log", buffer, size);
     } else {
         load_text(IDS_EGDB_STATE_READY, "Ready", buffer, size);
+        return;
     }
+    // Which file is at fault, so that the user need not search the log for it.
+    if (h.damaged_files <= 0 || !h.first_damaged[0]) return;
+    const size_t n = strlen(buffer);
+    if (h.damaged_files == 1)
+        snprintf(buffer + n, size - n, " (%.*s)", (int)sizeof h.first_damaged, h.first_damaged);
+    else
+        snprintf(buffer + n, size - n, " (%.*s, +%d)", (int)sizeof h.first_damaged, h.first_damaged,
+                 h.damaged_files - 1);
 }

@@ -13,5 +13,6 @@ void apply_engine_options(const Settings& s);
 // change that re-initialises them already counts as begun.
 void egdb_status_text(u32 wld_enable, char* buffer, size_t size);
 // The word for a WLD database in use: "Ready", or, for a folder used with
-// fewer pieces than its files name or with damaged files, what is wrong.
+// fewer pieces than its files name or with damaged files, what is wrong,
+// with the name of the first damaged file and the count of the others.
 void egdb_ready_text(const EgdbHealth& health, char* buffer, size_t size);

@@ -203,6 +203,61 @@ TEST_P(DamagedFolder, AnIndexThatSaysNothingIsSaid) {
     EXPECT_TRUE(messages_have("cannot open index file " + dir.path + idx + "\n")) << egdb_test_messages();
 }
 
+// A one-value record followed by more than the end of its record is a
+// damaged line, whose value character may be any: the record answers
+// unknown and ends the index, like one that is no record, so the slices of
+// the rest answer unknown too, in every format; the records before it keep
+// their values. A value at the very end of the text ends its record.
+TEST_P(DamagedFolder, AOneValueRecordFollowedByMoreIsRefused) {
+    const Format& f = format();
+    if (f.type == EGDB_MTC) GTEST_SKIP() << "every record of its index holds blocks";
+    const std::vector<u8> values = slice_values(f);
+    const std::string idx = "db2" + std::string(f.idx);
+    struct Case {
+        const char* what;
+        const char* before;  // index text before the stored record of slice 1,0,1,0
+        const char* after;   // and after it
+        int king_against_man, kings;  // the answers for slices 0,1,1,0 and 0,1,0,1, black to move
+        const char* message;
+    } cases[] = {
+        {"a good line", "", "BASE0,1,1,0,0,b:-\nBASE0,1,0,1,0,b:=\n", EGDB_LOSS, EGDB_DRAW, nullptr},
+        {"at the end of the text", "", "BASE0,1,0,1,0,b:=\nBASE0,1,1,0,0,b:-", EGDB_LOSS, EGDB_DRAW, nullptr},
+        {"a unit after the value", "", "BASE0,1,1,0,0,b:-/0\nBASE0,1,0,1,0,b:=\n", EGDB_UNKNOWN, EGDB_UNKNOWN,
+         " is damaged after its first 1 records: the slices of the rest answer unknown\n"},
+        {"a digit after the value", "", "BASE0,1,1,0,0,b:+7\nBASE0,1,0,1,0,b:=\n", EGDB_UNKNOWN, EGDB_UNKNOWN,
+         " is damaged after its first 1 records"},
+        {"the next record on its line", "", "BASE0,1,1,0,0,b:-BASE0,1,0,1,0,b:=\n", EGDB_UNKNOWN, EGDB_UNKNOWN,
+         " is damaged after its first 1 records"},
+        {"the first record", "BASE0,1,1,0,0,b:-/0\n", "BASE0,1,0,1,0,b:=\n", EGDB_UNKNOWN, EGDB_UNKNOWN,
+         " holds no records: the slices of db2 answer unknown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("db2", values, "");
+        write_text(dir.file(idx), c.before + read_file(dir.file(idx)) + c.after);
+        egdb_test_messages().clear();
+        ASSERT_NE(open(4, 10), nullptr) << egdb_test_messages();
+        if (c.message) {
+            EXPECT_TRUE(messages_have("Index file " + dir.path + idx + c.message)) << egdb_test_messages();
+            EXPECT_EQ(egdb_health(driver).damaged_files, 1);
+        } else {
+            EXPECT_FALSE(messages_have("Index file ")) << egdb_test_messages();
+        }
+        for (u64 i : {(u64)0, (u64)7, slice_size(0, 1, 1, 0) - 1}) {
+            Position p = slice_position(0, 1, 1, 0, i);
+            EXPECT_EQ(driver->egdb_lookup(driver, &p, BLACK, 0), c.king_against_man) << i;
+            p = slice_position(0, 1, 0, 1, i);
+            EXPECT_EQ(driver->egdb_lookup(driver, &p, BLACK, 0), c.kings) << i;
+        }
+        const bool first_refused = c.before[0] != 0;
+        for (u64 i = 0; i < values.size(); i += 97)
+            ASSERT_EQ(lookup_slice(driver, {1, 0, 1, 0, BLACK, values}, i), first_refused ? (int)EGDB_UNKNOWN : (int)values[i])
+                << i;
+        driver->egdb_close(driver);
+        driver = nullptr;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedFolder, ::testing::Range(0, 5),
                          [](const ::testing::TestParamInfo<int>& i) { return std::string(formats[i.param].name); });
 

@@ -139,17 +139,22 @@ TEST_F(EngineOptionsHandOver, ReenablingAfterAFailureIsNoLongerAFailure) {
 }
 
 // A folder used with fewer pieces than its files name, or with damaged
-// files, works and still counts as Ready: the word says what is wrong too.
+// files, works and still counts as Ready: the word says what is wrong too,
+// and which file is damaged first, with the count of the others.
 TEST(EgdbReadyText, SaysWhatTheOpenFoundWrong) {
     struct Case {
         EgdbHealth health;
         const char* text;
     } cases[] = {
-        {{4, 4, 0}, "Ready"},
-        {{3, 4, 0}, "Ready with 3 of 4 pieces: damaged files, see the database log"},
-        {{3, 5, 2}, "Ready with 3 of 5 pieces: damaged files, see the database log"},
-        {{4, 4, 1}, "Ready: damaged files, see the database log"},
-        {{0, 0, 0}, "Ready"},
+        {{4, 4, 0, ""}, "Ready"},
+        {{3, 4, 0, ""}, "Ready with 3 of 4 pieces: damaged files, see the database log"},
+        {{3, 5, 2, ""}, "Ready with 3 of 5 pieces: damaged files, see the database log"},
+        {{3, 5, 2, "db2.cpr"}, "Ready with 3 of 5 pieces: damaged files, see the database log (db2.cpr, +1)"},
+        {{4, 4, 1, ""}, "Ready: damaged files, see the database log"},
+        {{4, 4, 1, "db3.idx"}, "Ready: damaged files, see the database log (db3.idx)"},
+        {{5, 5, 40, "db5-0302.idx"}, "Ready: damaged files, see the database log (db5-0302.idx, +39)"},
+        {{4, 4, 0, "db3.idx"}, "Ready"},
+        {{0, 0, 0, ""}, "Ready"},
     };
     for (const Case& c : cases) {
         char text[200];
