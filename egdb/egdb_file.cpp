@@ -26,7 +26,7 @@ int file_crc_by_name(const char* path, u32* crc) {
 
 static int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
-static bool same_name(const char* a, const char* b) {
+bool egdb_same_file_name(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (ascii_lower((unsigned char)*a) != ascii_lower((unsigned char)*b)) return false;
     return *a == *b;
@@ -34,7 +34,7 @@ static bool same_name(const char* a, const char* b) {
 
 const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows) {
     for (int i = 0; i < rows; ++i)
-        if (same_name(table[i].name, name)) return &table[i];
+        if (egdb_same_file_name(table[i].name, name)) return &table[i];
     return nullptr;
 }
 

@@ -15,9 +15,16 @@ struct KnownCrc {
     u32 zero;
 };
 
+struct EgdbIdentifyRows;
+
 struct EgdbKnownCrcs {
     const KnownCrc* rows;
     int count;
+    // When set, the open checks every index file whose CRC it knows, from
+    // these rows or from the identification rows of its format here, and
+    // reads none that matches no value known for it. Verification uses the
+    // rows alone.
+    const EgdbIdentifyRows* open_check = nullptr;
 };
 
 // The CRC-32 of the rest of the stream, read in chunks of 16,384 bytes; 0 at
@@ -25,6 +32,8 @@ struct EgdbKnownCrcs {
 u32 file_crc32(FILE* stream, const int* abort_flag);
 // 0 and the CRC of the file, or 1 when it cannot be opened or is no regular file.
 int file_crc_by_name(const char* path, u32* crc);
+// Whether two file names are equal without regard to ASCII case.
+bool egdb_same_file_name(const char* a, const char* b);
 // The first row whose name equals the name without regard to ASCII case.
 const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows);
 

@@ -51,8 +51,10 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
     return 1;
 }
 
+const EgdbIdentifyRows egdb_fixed_identify_rows = {egdb_identify_table, 32};
+
 int identify_egdb_folder(const char* directory, EgdbIdentity* found) {
-    return identify_egdb_with(directory, EgdbIdentifyRows{egdb_identify_table, 32}, egdb_own_identify_rows, found);
+    return identify_egdb_with(directory, egdb_fixed_identify_rows, egdb_own_identify_rows, found);
 }
 
 int identify_egdb(const char* directory, int* type, int* maxpieces) {

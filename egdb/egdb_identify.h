@@ -17,6 +17,8 @@ struct EgdbIdentifyRows {
 };
 
 extern const EgdbIdentifyEntry egdb_identify_table[32];
+// The whole table as rows.
+extern const EgdbIdentifyRows egdb_fixed_identify_rows;
 // The rows of our generated folders, one per piece count and format; at each
 // piece count they are tried after the fixed rows.
 extern const EgdbIdentifyRows egdb_own_identify_rows;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "egdb/egdb_cache.h"
+#include "egdb/egdb_identify.h"
 #include "egdb/egdb_index.h"
 
 // A stored subslice that begins and ends in one sub-block of one block.
@@ -428,6 +429,51 @@ static void report_unread_index(const IndexParse* p) {
     }
 }
 
+// What the open knows of an index file's CRC-32: nothing, that the file
+// has one of the values known for it (a file may have several: the
+// identification rows of releases), or that it has none of them.
+enum IndexCrc { INDEX_CRC_UNKNOWN, INDEX_CRC_MATCHES, INDEX_CRC_DIFFERS };
+
+static IndexCrc check_index_crc(const EgdbCore* core, const char* name, u32 crc, u32* expected) {
+    const EgdbKnownCrcs& k = core->known_crcs;
+    bool known = false;
+    for (int i = 0; i < k.count; ++i) {
+        if (!egdb_same_file_name(k.rows[i].name, name)) continue;
+        if (k.rows[i].crc == crc) return INDEX_CRC_MATCHES;
+        if (!known) *expected = k.rows[i].crc;
+        known = true;
+    }
+    for (int i = 0; i < k.open_check->count; ++i) {
+        const EgdbIdentifyEntry& row = k.open_check->rows[i];
+        if (row.type != core->type || !egdb_same_file_name(row.index_file, name)) continue;
+        if (row.crc == crc) return INDEX_CRC_MATCHES;
+        if (!known) *expected = row.crc;
+        known = true;
+    }
+    return known ? INDEX_CRC_DIFFERS : INDEX_CRC_UNKNOWN;
+}
+
+// An index file whose CRC the open knows and that has none of its values
+// was changed, or was copied from another folder or format: its records
+// would answer wrong values, so none is read, and the slices of its file
+// answer unknown. False for a file that matches, one whose CRC is not known,
+// and one that cannot be read (the parse then says so).
+static bool index_refused_by_crc(EgdbCore* core, EgdbFile* f, const char* index_path) {
+    if (!core->known_crcs.open_check) return false;
+    char name[40];
+    snprintf(name, sizeof name, "%s%s", f->name, core->format->index_suffix);
+    u32 crc, expected = 0;
+    if (file_crc_by_name(index_path, &crc) != 0 || check_index_crc(core, name, crc, &expected) != INDEX_CRC_DIFFERS)
+        return false;
+    egdb_message(core,
+                 "Index file %s failed its CRC check (expected %08x, got %08x): it was changed, or comes from another "
+                 "database; the slices of %s answer unknown\n",
+                 index_path, expected, crc, f->name);
+    egdb_note_damaged(core, f, core->format->index_suffix);
+    mark_unread_slices_unknown(core, f);
+    return true;
+}
+
 // A row's index file read against its block file: its records into the slice
 // table, each stored one chained and checked to lie in the block file.
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
@@ -441,6 +487,10 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
     OsFile h;
     const BlockFileOpen opened = open_block_file(core, f, block_path, index_path, &h);
     if (opened != BLOCK_FILE_OPEN) return opened == BLOCK_FILE_FAILED ? 1 : 0;
+    if (index_refused_by_crc(core, f, index_path)) {
+        os_file_close(&h);
+        return 0;
+    }
     FILE* fp = os_file_open_stream(index_path, "r");
     if (!fp) {
         os_file_close(&h);

@@ -66,7 +66,11 @@ EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, in
         }
         return nullptr;
     }
-    EgdbDriver* d = row->open(limit, maxkings, cache_mb, directory, msg, id.own ? *row->own_crcs : row->released_crcs);
+    // Our folders' index files are all in our tables; those of a release
+    // that identify folders are in the identification rows.
+    EgdbKnownCrcs crcs = id.own ? *row->own_crcs : row->released_crcs;
+    crcs.open_check = id.own ? &egdb_own_identify_rows : &egdb_fixed_identify_rows;
+    EgdbDriver* d = row->open(limit, maxkings, cache_mb, directory, msg, crcs);
     if (d) note_named_pieces(egdb_core_of(d), id.pieces);
     return d;
 }

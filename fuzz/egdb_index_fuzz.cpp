@@ -1,7 +1,8 @@
 // Database folders from outside: the text of an index file and the bytes of
 // the block file beside it, in every format, opened through the real open
 // must be refused or opened without a fault, and every lookup of the slices
-// the index describes must answer within the range of its kind.
+// the index describes must answer within the range of its kind. The open is
+// the format's, knowing no CRC of the files, so that the parse meets the text.
 //
 // Byte 0 steers: its value mod 5 is the format; bit 3 puts the pair in a file
 // of one material read through the cache (its block file made longer than
@@ -160,15 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int pieces = cached ? f.material[2] - '0' : f.whole;
     const char* options = (mode & 64) ? "maxkings_1side_8pcs = 2;" : "";
-    EgdbDriver* d = egdb_open_identified(EgdbIdentity{f.type, pieces, true}, options, cached ? -100 : 10, dir.c_str(),
-                                         ignore);
+    // Through the format's open, knowing no CRC of the files, so that the
+    // parse reads the fuzzed index (the open of an identified folder would
+    // refuse every index of ours whose CRC is not ours).
+    int maxkings = -1, ignored_pieces;
+    egdb_parse_options(options, &ignored_pieces, &maxkings);
+    EgdbDriver* d = egdb_format_of_type(f.type)->open(pieces, maxkings, cached ? -100 : 10, dir.c_str(), ignore,
+                                                       EgdbKnownCrcs{});
     if (!d) return 0;
     probe(d, f.type, (mode & 16) != 0, data, size);
     int maxpieces = 0, one_side = 0, k9 = 0, k8 = 0;
     d->egdb_get_pieces(d, &maxpieces, &one_side, &k9, &k8);
     if (maxpieces > pieces) __builtin_trap();
     const EgdbHealth h = egdb_health(d);
-    if (h.pieces != pieces || h.damaged_files < 0) __builtin_trap();
+    if (h.damaged_files < 0 || h.damaged_files > 1) __builtin_trap();
     if (mode & 32) {
         int abort_flag = 0;
         VerifyMessages texts{};

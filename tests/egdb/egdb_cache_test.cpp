@@ -1,7 +1,9 @@
 // The driver core with folders that are damaged: index records that name
 // blocks the block file lacks, index files without records or with text
 // that is none, names that are no regular files, and a folder whose largest
-// index identifies nothing. Every format, through the real open.
+// index identifies nothing. Every format, through its open knowing no CRC
+// of the files (as for the files of a release that no table holds), so that
+// the parse itself meets the damage.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -79,8 +81,8 @@ protected:
     const Format& format() const { return formats[GetParam()]; }
     int unknown() const { return format().type == EGDB_MTC ? MTC_UNKNOWN : EGDB_UNKNOWN; }
     EgdbDriver* open(int pieces, int cache_mb) {
-        driver = egdb_open_identified(EgdbIdentity{format().type, pieces, true}, "", cache_mb, dir.path.c_str(),
-                                      collect_message);
+        driver = egdb_format_of_type(format().type)
+                     ->open(pieces, -1, cache_mb, dir.path.c_str(), collect_message, EgdbKnownCrcs{});
         return driver;
     }
     // The empty files a folder needs, and `name` holding slice 1,0,1,0 and

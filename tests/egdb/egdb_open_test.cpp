@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "egdb/egdb_cache.h"
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
+#include "egdb/egdb_raw.h"
 #include "egdb/egdb_rle.h"
 #include "tests/egdb/egdb_folder.h"
 #include "tests/egdb/egdb_messages.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -158,6 +162,10 @@ TEST(EgdbOpen, NothingIdentifiedLogsAndGivesNull) {
 TEST(EgdbOpen, TheMaxpiecesOptionOnlyLowersTheIdentifiedCount) {
     TempFolder dir;
     empty_format_files(dir, EGDB_WLD_RUNLEN);
+    // The small index files of the release, whose CRCs the open checks.
+    forged_index(dir, "db2.idx", 0xa833eebf);
+    forged_index(dir, "db3.idx", 0x82f1a44e);
+    forged_index(dir, "db4.idx", 0xc5f47d67);
     forged_index(dir, "db9-5040.idx", 0xa6c3208e);
     struct Case {
         const char* options;
@@ -336,6 +344,104 @@ TEST(EgdbNames, RunLengthTableOrderAndKingLimit) {
         if (n[2] != '8') continue;
         EXPECT_LE(n[5] - '0', 2) << n;
         EXPECT_LE(n[7] - '0', 2) << n;
+    }
+}
+
+// Our generated folders of 2 to 4 pieces, which plain native builds make;
+// empty when this build makes none.
+std::string small_folder(const char* name) {
+    const std::string folder = std::string(VELMORA_BINARY_DIR) + "/egdb_small/" + name;
+    return std::filesystem::exists(folder) ? folder : "";
+}
+
+// The files of a folder, one by one, into another.
+void copy_files(const std::string& from, const TempFolder& to) {
+    for (const auto& e : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(e.path(), to.file(e.path().filename().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// Every file of our folders has a CRC the program knows. An index file that
+// has none of the values known for it was changed (a byte flipped, the
+// review's one-byte "b:-/0" in the first record of db3.idx), or was copied
+// there from another format's folder, whose file names are the same: the
+// open reads none of its records, says so with the file's name, and its
+// slices answer unknown, every position of them; the other files answer as
+// in the folder left whole.
+TEST(IndexCrcAtOpen, AnIndexFileOfNoKnownCrcAnswersUnknownNeverWrong) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    struct Case {
+        const char* what;
+        const char* folder;
+        const char* from;  // the folder whose db3 pair is copied in; null: a byte of db3's index changed
+        u64 at;            // where, when no file is copied: the "0" of the first record's "b:0/0"
+        u8 value;
+    } cases[] = {
+        {"a value-mapped pair in the run-length folder", "wld_database", "vmap_database", 0, 0},
+        {"a run-length pair in the value-mapped folder", "vmap_database", "wld_database", 0, 0},
+        {"b:0/0 made b:-/0 in db3.idx", "wld_database", nullptr, 17, '-'},
+        {"a byte of db3.idx1", "cpr1_database", nullptr, 17, '7'},
+        {"a byte of db3.idx_mtc", "mtc_database", nullptr, 17, '9'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string whole = small_folder(c.folder);
+        if (whole.empty()) GTEST_SKIP() << "this build makes no small databases";
+        const EgdbFormatRow* row = nullptr;
+        for (const EgdbFormatRow& r : egdb_formats)
+            if (!strcmp(r.folder, c.folder)) row = &r;
+        ASSERT_NE(row, nullptr);
+        TempFolder dir;
+        copy_files(whole, dir);
+        const std::string idx = std::string("db3") + row->index_suffix;
+        if (c.from) {
+            const std::string other = small_folder(c.from);
+            for (const char* suffix : {row->index_suffix, row->block_suffix})
+                std::filesystem::copy_file(other + "/db3" + suffix, dir.file(std::string("db3") + suffix),
+                                           std::filesystem::copy_options::overwrite_existing);
+        } else {
+            std::string text = read_file(dir.file(idx));
+            ASSERT_EQ(text.substr(0, 18), "BASE2,0,1,0,0,b:0/");
+            text[c.at] = (char)c.value;
+            write_text(dir.file(idx), text);
+        }
+        egdb_test_messages().clear();
+        EgdbDriver* intact = egdb_open("", 10, whole.c_str(), nullptr);
+        EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(intact, nullptr);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_TRUE(messages_have("Index file " + dir.path + idx + " failed its CRC check (expected ")) << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.pieces, 4);
+        EXPECT_EQ(h.damaged_files, 1);
+        EXPECT_STREQ(h.first_damaged, idx.c_str());
+        const int unknown = row->distances ? MTC_UNKNOWN : EGDB_UNKNOWN;
+        u64 probes = 0;
+        for (int bm = 0; bm <= 4; ++bm)
+            for (int bk = 0; bk + bm <= 4; ++bk)
+                for (int wm = 0; wm + bm + bk <= 4; ++wm)
+                    for (int wk = 0; wk + wm + bm + bk <= 4; ++wk) {
+                        const int n = bm + bk + wm + wk;
+                        if (n < 2 || !raw_material_stored(bm, bk, wm, wk)) continue;
+                        const u64 size = slice_size(bm, bk, wm, wk), step = n == 4 ? 1009 : 1;
+                        for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
+                            for (u64 i = 0; i < size; i += step) {
+                                Position p = slice_position(bm, bk, wm, wk, i);
+                                const int got = d->egdb_lookup(d, &p, color, 0);
+                                const int want = n == 3 ? unknown : intact->egdb_lookup(intact, &p, color, 0);
+                                ++probes;
+                                if (got != want) {
+                                    ADD_FAILURE() << bm << bk << wm << wk << " side " << color << " index " << i
+                                                  << ": " << got << ", not " << want;
+                                    i = size;
+                                }
+                            }
+                    }
+        EXPECT_GT(probes, 50000u);
+        d->egdb_close(d);
+        intact->egdb_close(intact);
     }
 }
 
