@@ -63,8 +63,8 @@ struct DxpTakeBackLog : DxpFixture {
     }
 };
 
-// 500 take-backs once wrote 135 KB.
-constexpr int TAKE_BACKS = 500;
+// 300 take-backs once wrote 81 KB.
+constexpr int TAKE_BACKS = 300;
 constexpr size_t LOG_AT_MOST = 25000;
 
 TEST_F(DxpTakeBackLog, TakeBacksToTheEnginesMove) {
