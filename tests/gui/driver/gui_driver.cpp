@@ -3,9 +3,11 @@
 // expectation that fails ends the run with exit code 1. Usage:
 //     gui_driver SCRIPT
 // Words are split as script_words.h says; MS is a time-out in milliseconds
-// (default 10000); CHILD is a path of class names and control ids separated by
-// '/', each found among the descendants of the one before, starting at the
-// current window (the main window, or the dialog or message box last found).
+// (default 120000: a wait ends when what it waits for holds, and a loaded
+// machine may take a minute for what an idle one does at once); CHILD is a
+// path of class names and control ids separated by '/', each found among the
+// descendants of the one before, starting at the current window (the main
+// window, or the dialog or message box last found).
 // A PATH starting with %DATA% is in the program's data folder, one starting
 // with %TOOLS% or %SOURCE% among the build's tools or in the sources; start
 // expands its words so too.
@@ -39,6 +41,9 @@
 //   xor_file PATH OFFSET HEXBYTES      (bytes of an existing file changed in place by an
 //                                      exclusive or with these: twice gives them back)
 //   expect_file_contains PATH TEXT [MS]                       expect_file_order PATH PREFIX...
+//   expect_file_copies PATH LINE N W [MS]  (the copies of the line LINE add up to N: lines that
+//                                      are LINE, and "(K more times) LINE" lines each counting K;
+//                                      W of them at most are written as they are)
 //   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
 //   set_clipboard TEXT                 expect_clipboard TEXT [MS]
 //   expect_clipboard_matches REGEX [MS]                       (ECMAScript, searched)
@@ -58,6 +63,8 @@
 //   expect_listening PORT [MS]         (a program listens on the TCP port; nothing connects)
 //   hold_port PORT                     release_port   (the driver itself listens on the port)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
+// A command that took 100 ms or more says how long, so that what a loaded
+// machine slows down shows in the output, not in the verdict.
 #include <winsock2.h>
 #include <windows.h>
 // After windows.h, which they need.
@@ -87,7 +94,7 @@ namespace {
 
 const char* const REGISTRY_KEY = "Software\\Brevanco\\Velmora International";
 const unsigned INVERT_BOARD_COMMAND = 40042;
-const int DEFAULT_TIMEOUT = 10000;
+const int DEFAULT_TIMEOUT = 120000;
 const int POLL_MS = 50;
 
 struct Program {
@@ -273,8 +280,13 @@ bool ask_menu(unsigned id, MenuProbeRecord* answer) {
     }
     record->id = id;
     record->answered = 0;
+    // A program that is busy for seconds (a flood, the start of a search on
+    // a loaded machine) answers late: it is asked again until it answers.
     DWORD_PTR unused;
-    SendMessageTimeoutA(main_window, message, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused);
+    wait_for(DEFAULT_TIMEOUT, [&] {
+        SendMessageTimeoutA(main_window, message, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused);
+        return record->answered != 0;
+    });
     if (!record->answered) return fail("the menu probe did not answer");
     *answer = *record;
     return true;
@@ -414,7 +426,7 @@ bool run_unix_and_wait_for(const std::string& command, const std::string& window
         return fail("cannot start " + command);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return wait_for(20000, [&] { return GetFileAttributesA(windows_file.c_str()) != INVALID_FILE_ATTRIBUTES; })
+    return wait_for(DEFAULT_TIMEOUT, [&] { return GetFileAttributesA(windows_file.c_str()) != INVALID_FILE_ATTRIBUTES; })
                ? true
                : fail("no file " + windows_file);
 }
@@ -457,7 +469,7 @@ bool screenshot(const std::string& name) {
         return fail("cannot start import");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    if (!wait_for(20000, [&] { return GetFileAttributesA(final_path.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+    if (!wait_for(DEFAULT_TIMEOUT, [&] { return GetFileAttributesA(final_path.c_str()) != INVALID_FILE_ATTRIBUTES; }))
         return fail("no screenshot " + file);
     say("shot " + file);
     return true;
@@ -465,10 +477,11 @@ bool screenshot(const std::string& name) {
 
 // --- clipboard ---------------------------------------------------------------
 
-// The program may hold the clipboard open for a moment: opening is tried
-// again for a while before it counts as failed.
+// The program may hold the clipboard open for a moment (on a loaded machine
+// seconds): opening is tried again for half a minute before it counts as
+// failed.
 bool open_clipboard() {
-    return wait_for(2000, [] { return OpenClipboard(nullptr) != 0; });
+    return wait_for(30000, [] { return OpenClipboard(nullptr) != 0; });
 }
 
 bool read_clipboard(std::string& text) {
@@ -549,8 +562,8 @@ bool cmd_window(const std::vector<std::string>& w) {
     DWORD_PTR unused;
     // A program still starting (reading its weights on a loaded machine) may
     // not look at its messages for seconds, which SMTO_ABORTIFHUNG takes for
-    // hung at once: it is asked again until the 30 s are up.
-    if (!wait_for(30000, [&] { return SendMessageTimeoutA(found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &unused) != 0; }))
+    // hung at once: it is asked again until the default time-out is up.
+    if (!wait_for(DEFAULT_TIMEOUT, [&] { return SendMessageTimeoutA(found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &unused) != 0; }))
         return fail("window does not answer");
     ULONGLONG answered = GetTickCount64();
     main_window = current_window = found;
@@ -794,7 +807,7 @@ bool cmd_dialog(const std::vector<std::string>& w, bool message_box) {
     current_window = found;
     if (!message_box) return true;
     std::string got;
-    if (!wait_for(2000, [&] { return (got = dialog_message(found)) == w[2]; }))
+    if (!wait_for(DEFAULT_TIMEOUT, [&] { return (got = dialog_message(found)) == w[2]; }))
         return fail("message box says \"" + escape_text(got) + "\"");
     return true;
 }
@@ -938,6 +951,46 @@ bool cmd_expect_file_contains(const std::vector<std::string>& w) {
     if (!wait_for(timeout_arg(w, 3), [&] { return read_file(w[1], text) && text.find(w[2]) != std::string::npos; }))
         return fail(w[1] + " does not hold \"" + escape_text(w[2]) + "\"");
     return true;
+}
+
+// The copies of a line that the log writes a few times and then counts: how
+// many there are, written and counted, and in how many count lines. A run of
+// copies that the program wrote with a pause between (as a loaded machine
+// may make it) is counted in a line of its own, so only the sum is certain.
+struct LineCopies {
+    long long copies = 0, written = 0, count_lines = 0;
+};
+
+LineCopies copies_of(const std::string& text, const std::string& line) {
+    LineCopies c;
+    std::stringstream lines(text);
+    std::string l;
+    while (std::getline(lines, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        long long k = 0;
+        char unit[8] = "";
+        int skip = 0;
+        if (l == line) {
+            ++c.copies;
+            ++c.written;
+        } else if (sscanf(l.c_str(), "(%lld more %7[a-z])%n", &k, unit, &skip) == 2 && skip > 0 &&
+                   l.compare((size_t)skip, std::string::npos, " " + line) == 0) {
+            c.copies += k;
+            ++c.count_lines;
+        }
+    }
+    return c;
+}
+
+bool cmd_expect_file_copies(const std::vector<std::string>& w) {
+    const long long want = strtoll(w[3].c_str(), nullptr, 0), written_at_most = strtoll(w[4].c_str(), nullptr, 0);
+    std::string text;
+    LineCopies c;
+    if (!wait_for(timeout_arg(w, 5), [&] { return read_file(w[1], text) && (c = copies_of(text, w[2])).copies == want; }))
+        return fail(w[1] + " holds " + std::to_string(c.copies) + " copies of \"" + escape_text(w[2]) + "\", not " + w[3]);
+    say(std::to_string(c.copies) + " copies: " + std::to_string(c.written) + " written, the others counted in " +
+        std::to_string(c.count_lines) + " lines");
+    return c.written <= written_at_most ? true : fail("more than " + w[4] + " copies written as they are");
 }
 
 // Each prefix starts a line, and the lines come in the order given.
@@ -1157,6 +1210,7 @@ const Command commands[] = {
      }},
     {"expect_file_contains", 3, cmd_expect_file_contains},
     {"expect_file_order", 3, cmd_expect_file_order},
+    {"expect_file_copies", 5, cmd_expect_file_copies},
     {"expect_file_matches", 3, [](const std::vector<std::string>& w) {
          std::string text;
          if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
@@ -1247,7 +1301,11 @@ int main(int argc, char** argv) {
         }
         if (words.empty()) continue;
         say("> " + line);
-        if (!run_line(words)) {
+        const ULONGLONG began = GetTickCount64();
+        const bool ok = run_line(words);
+        const ULONGLONG took = GetTickCount64() - began;
+        if (took >= 100) say("  took " + std::to_string(took) + " ms");
+        if (!ok) {
             printf("FAIL line %d: %s\n", number_of_line, failure.c_str());
             fflush(stdout);
             return 1;
