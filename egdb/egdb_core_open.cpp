@@ -60,7 +60,7 @@ int egdb_core_init(EgdbCore* core, const EgdbFormat* format, int maxpieces, int 
     core->maxpieces = maxpieces;
     core->maxkings_1side_8pcs = maxkings_1side_8pcs;
     size_t n = strlen(directory);
-    const char* sep = (n == 0 || directory[n - 1] == '/') ? "" : "/";
+    const char* sep = egdb_folder_separator(directory);
     // Room for the longest file name and suffix after the folder.
     if (n + strlen(sep) + 17 >= EGDB_PATH_SIZE || !egdb_join_path(core->directory, directory, sep)) {
         egdb_message(core, "Database folder name too long: %s\n", directory);

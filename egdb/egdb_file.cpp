@@ -38,6 +38,14 @@ const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows)
     return nullptr;
 }
 
+const char* egdb_folder_separator(const char* directory) {
+    static const char separator[2] = {EGDB_PATH_SEPARATOR, 0};
+    const size_t n = strlen(directory);
+    if (n == 0) return "";
+    const char last = directory[n - 1];
+    return last == '/' || last == EGDB_PATH_SEPARATOR ? "" : separator;
+}
+
 bool egdb_join_path(char* out, const char* a, const char* b, const char* c, const char* d) {
     int n = snprintf(out, EGDB_PATH_SIZE, "%s%s%s%s", a, b, c, d);
     if (n < 0 || n >= EGDB_PATH_SIZE) {

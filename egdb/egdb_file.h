@@ -9,6 +9,15 @@
 
 constexpr int EGDB_PATH_SIZE = 260;
 
+// The platform's own separator, which the paths the drivers build and
+// report are joined with; on Windows a folder given with '/' at its end ends
+// in a separator too.
+#ifdef _WIN32
+constexpr char EGDB_PATH_SEPARATOR = '\\';
+#else
+constexpr char EGDB_PATH_SEPARATOR = '/';
+#endif
+
 struct KnownCrc {
     const char* name;
     u32 crc;
@@ -36,6 +45,10 @@ int file_crc_by_name(const char* path, u32* crc);
 bool egdb_same_file_name(const char* a, const char* b);
 // The first row whose name equals the name without regard to ASCII case.
 const KnownCrc* find_file_crc(const char* name, const KnownCrc* table, int rows);
+
+// What a file name is joined to the folder with: nothing when the folder is
+// empty (the current folder) or ends in a separator, else the platform's.
+const char* egdb_folder_separator(const char* directory);
 
 // Joins the parts into out (EGDB_PATH_SIZE bytes); false when they do not fit,
 // so a long folder never yields a cut path that names another file.

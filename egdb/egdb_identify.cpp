@@ -35,8 +35,7 @@ static bool row_matches(const char* directory, const char* separator, const Egdb
 
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
                        EgdbIdentity* found) {
-    size_t n = strlen(directory);
-    const char* separator = (n == 0 || directory[n - 1] == '/') ? "" : "/";
+    const char* separator = egdb_folder_separator(directory);
     for (u32 pieces = 9; pieces >= 2; --pieces) {
         for (int pass = 0; pass < 2; ++pass) {
             const EgdbIdentifyRows& t = pass == 0 ? fixed : own;

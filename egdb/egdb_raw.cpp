@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_file.h"
 
 bool raw_material_stored(int bm, int bk, int wm, int wk) {
     int nb = bm + bk, nw = wm + wk;
@@ -13,7 +14,7 @@ bool raw_material_stored(int bm, int bk, int wm, int wk) {
 int raw_material_sides(int bm, int bk, int wm, int wk) { return (bm == wm && bk == wk) ? 1 : 2; }
 
 void raw_file_name(char* buf, int size, const char* dir, int bm, int bk, int wm, int wk, const char* suffix) {
-    snprintf(buf, size, "%s/m%d%d%d%d%s", dir, bm, bk, wm, wk, suffix);
+    snprintf(buf, size, "%s%sm%d%d%d%d%s", dir, egdb_folder_separator(dir), bm, bk, wm, wk, suffix);
 }
 
 static int read_exact(FILE* f, std::vector<u8>& out, u64 bytes) {

@@ -445,4 +445,44 @@ TEST(IndexCrcAtOpen, AnIndexFileOfNoKnownCrcAnswersUnknownNeverWrong) {
     }
 }
 
+// The open and verification join file names to the folder with the
+// platform's separator, whether the folder ends in one or not (on Windows
+// also in '/'), so that no path they report mixes the two.
+TEST(EgdbPaths, FilesAreJoinedWithThePlatformSeparator) {
+    const char sep[2] = {EGDB_PATH_SEPARATOR, 0};
+    EXPECT_STREQ(egdb_folder_separator(""), "");
+    EXPECT_STREQ(egdb_folder_separator("db"), sep);
+    EXPECT_STREQ(egdb_folder_separator("db/"), "");
+#ifdef _WIN32
+    EXPECT_STREQ(egdb_folder_separator("C:\\db\\"), "");
+#else
+    EXPECT_STREQ(egdb_folder_separator("db\\"), "/");  // a file name's character here
+#endif
+    TempFolder dir;
+    empty_format_files(dir, EGDB_WLD_RUNLEN);
+    // The released small index files, which identify the folder and verify.
+    forged_index(dir, "db2.idx", 0xa833eebf);
+    forged_index(dir, "db3.idx", 0x82f1a44e);
+    forged_index(dir, "db4.idx", 0xc5f47d67);
+    const std::string without = dir.path.substr(0, dir.path.size() - 1);
+    std::vector<std::string> folders = {without, dir.path};
+#ifdef _WIN32
+    folders.push_back(without + "\\");
+#endif
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string at = folder + egdb_folder_separator(folder.c_str());
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open("", 10, folder.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_TRUE(messages_have("         0 index blocks: " + at + "db2.idx\n")) << egdb_test_messages();
+        static std::string report;
+        report.clear();
+        int abort_flag = 0;
+        d->egdb_verify(d, [](const char* text) { report += text; }, &abort_flag, nullptr);
+        EXPECT_NE(report.find(at + "db4.idx  OK\n"), std::string::npos) << report;
+        d->egdb_close(d);
+    }
+}
+
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(EgdbDrivers, OurRowsIdentifyEveryFormatOfOurFolders) {
         // Every form reports each file to its caller, the log form too.
         EXPECT_EQ(failed, 0) << report;
         EXPECT_EQ(report.substr(report.size() - 10), "No errors\n") << report;
-        EXPECT_NE(report.find(folder + "/db3" + (c.type == EGDB_MTC ? ".cpr_mtc" : c.type == EGDB_WLD_CPR1 ? ".cpr1" : ".cpr") +
+        EXPECT_NE(report.find(folder + EGDB_PATH_SEPARATOR + "db3" + (c.type == EGDB_MTC ? ".cpr_mtc" : c.type == EGDB_WLD_CPR1 ? ".cpr1" : ".cpr") +
                               "  OK\n"),
                   std::string::npos)
             << report;
@@ -230,7 +230,7 @@ TEST_F(EgdbDrivers, ACutBlockFileAnswersUnknownNeverWrong) {
                 messages().clear();
                 EgdbDriver* d = f.open(cut_dir);
                 ASSERT_NE(d, nullptr) << messages();
-                EXPECT_NE(messages().find("Block file " + cut_dir + "/" + file + " is short"), std::string::npos)
+                EXPECT_NE(messages().find("Block file " + cut_dir + EGDB_PATH_SEPARATOR + file + " is short"), std::string::npos)
                     << messages();
                 const bool mtc = f.block == 16384;
                 u64 lost = 0;

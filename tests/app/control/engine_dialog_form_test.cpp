@@ -185,13 +185,14 @@ void expect_report_in_window(const char* name) {
     }
     verify_db_stop();
     const std::string report = verify_report_take();
-    EXPECT_NE(report.find(folder + (cpr1 ? "/db4.cpr1  OK\r\n" : "/db4.cpr  OK\r\n")), std::string::npos) << report;
+    const std::string at = folder + EGDB_PATH_SEPARATOR;  // as the drivers join their files
+    EXPECT_NE(report.find(at + (cpr1 ? "db4.cpr1  OK\r\n" : "db4.cpr  OK\r\n")), std::string::npos) << report;
     EXPECT_EQ(report.substr(report.size() - 11), "No errors\r\n") << report;
     EXPECT_EQ(pieces.load(), 13);  // six paths, six verdicts, the last line
     EXPECT_EQ(verify_report_take(), "");
     if (!cpr1) {
         const std::string l = read_file(log.file("egdb.log"));
-        EXPECT_NE(l.find(folder + "/db4.cpr\n"), std::string::npos) << l;
+        EXPECT_NE(l.find(at + "db4.cpr\n"), std::string::npos) << l;
     }
     set_wld_enable(0);
     request_egdb_reinit();
