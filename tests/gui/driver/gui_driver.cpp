@@ -45,6 +45,7 @@
 //                                      are LINE, and "(K more times) LINE" lines each counting K;
 //                                      W of them at most are written as they are)
 //   expect_file_matches PATH REGEX     (lines: ^ and $ at line ends)
+//   expect_file_lacks PATH REGEX       (no match there, as expect_file_matches reads it; at once)
 //   set_clipboard TEXT                 expect_clipboard TEXT [MS]
 //   expect_clipboard_matches REGEX [MS]                       (ECMAScript, searched)
 //   keep_clipboard NAME                expect_clipboard_kept NAME [MS]  (the text kept under NAME)
@@ -1217,6 +1218,14 @@ const Command commands[] = {
          return std::regex_search(text, std::regex(w[2], std::regex::ECMAScript | std::regex::multiline))
                     ? true
                     : fail(w[1] + " does not match " + w[2]);
+     }},
+    {"expect_file_lacks", 3, [](const std::vector<std::string>& w) {
+         std::string text;
+         if (!read_file(w[1], text)) return fail("cannot read " + w[1]);
+         std::smatch found;
+         if (!std::regex_search(text, found, std::regex(w[2], std::regex::ECMAScript | std::regex::multiline)))
+             return true;
+         return fail(w[1] + " holds \"" + escape_text(found.str().substr(0, 200)) + "\"");
      }},
     {"list_windows", 1, [](const std::vector<std::string>&) {
          EnumWindows(print_top, 0);
