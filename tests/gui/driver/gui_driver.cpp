@@ -52,9 +52,10 @@
 //   list_windows                       (prints the visible top-level windows' titles and classes)
 //   quick_shot NAME                    (the screen copied at once, for what shows only briefly)
 //   expect_busy [MS]                   (the main window's thread stops answering for 100 ms: a pause)
-//   expect_busy_threads NAME N [MS]    (once a thread of the program works, within 30 s, over
-//                                      MS, default 2000, N threads used at least a tenth of the
-//                                      processor time of its busiest one; N is capped at the
+//   expect_busy_threads NAME N [MS]    (once a thread of the program works, until its busiest
+//                                      thread has used MS ms of processor time (default 2000) or
+//                                      the work ends, N threads besides the window's used at least
+//                                      a tenth of the busiest one's time; N is capped at the
 //                                      machine's logical processors)
 //   expect_enabled CHILD 0|1 [MS]
 //   expect_ink CHILD TOP BOTTOM MIN [MS]  (the rows TOP% to BOTTOM% of CHILD's client area, as
@@ -1032,55 +1033,71 @@ std::map<DWORD, ULONGLONG> thread_times(DWORD process_id) {
     return times;
 }
 
-// What each thread used over the next ms milliseconds; a thread that began
-// meanwhile counts with all of its time.
-std::vector<ULONGLONG> thread_times_over(DWORD process_id, int ms) {
-    std::map<DWORD, ULONGLONG> before = thread_times(process_id);
-    Sleep((DWORD)ms);
-    std::map<DWORD, ULONGLONG> after = thread_times(process_id);
-    std::vector<ULONGLONG> used;
-    for (const auto& [id, time] : after) {
+// What each thread used since `before`; a thread that began meanwhile
+// counts with all of its time, also one that took the id of a thread that
+// has ended (it has used less than the one before it).
+std::map<DWORD, ULONGLONG> used_since(DWORD process_id, const std::map<DWORD, ULONGLONG>& before) {
+    std::map<DWORD, ULONGLONG> used;
+    for (const auto& [id, time] : thread_times(process_id)) {
         auto b = before.find(id);
-        used.push_back(b == before.end() ? time : time - b->second);
+        used[id] = b == before.end() || time < b->second ? time : time - b->second;
     }
     return used;
 }
 
-ULONGLONG largest(const std::vector<ULONGLONG>& values) {
-    ULONGLONG most = 0;
-    for (ULONGLONG v : values) most = v > most ? v : most;
-    return most;
-}
-
 // The program's threads that work or look for work count as busy; one that
-// waits on an event or a message queue uses next to nothing. The share of the
-// busiest thread, not of the window, decides, so that a machine whose cores
-// are shared with other work counts the same threads; a tenth, since a
-// search thread that finds no work yields the processor and on such a
-// machine gets a smaller share than one that works.
+// waits on an event or a message queue uses next to nothing, and the window's
+// thread, which handles the commands and the timer, is not counted. The
+// window is one of processor time, not of the clock: it closes when the
+// busiest thread has used MS of it, or when the threads stop working (the
+// busiest gains no millisecond in a second), so that a machine whose cores
+// are shared with other work gives the same count. The share of the busiest thread decides; a tenth, since a search
+// thread that finds no work yields the processor and on such a machine gets
+// a smaller share than one that works.
 bool cmd_expect_busy_threads(const std::vector<std::string>& w) {
     auto it = programs.find(w[1]);
     if (it == programs.end()) return fail("no program " + w[1]);
     const DWORD process_id = GetProcessId(it->second.info.hProcess);
-    const int ms = w.size() > 3 ? number(w[3]) : 2000;
+    const ULONGLONG ms = w.size() > 3 ? (ULONGLONG)number(w[3]) : 2000, unit_ms = 10000;
+    const DWORD window_thread = main_window ? GetWindowThreadProcessId(main_window, nullptr) : 0;
+    auto busiest = [&](const std::map<DWORD, ULONGLONG>& used) {
+        ULONGLONG most = 0;
+        for (const auto& [id, u] : used)
+            if (id != window_thread && u > most) most = u;
+        return most;
+    };
     // A command that starts a search may wait behind other work of the
-    // program's window thread: the window opens when a thread is busy for a
-    // quarter of a tenth of a second.
-    const int slice = 100;
-    if (!wait_for(30000, [&] { return largest(thread_times_over(process_id, slice)) * 4 >= (ULONGLONG)slice * 10000; }))
+    // program's window thread: the window opens once a thread has worked for
+    // a quarter of a tenth of a second.
+    const std::map<DWORD, ULONGLONG> asked = thread_times(process_id);
+    if (!wait_for(DEFAULT_TIMEOUT, [&] { return busiest(used_since(process_id, asked)) >= 25 * unit_ms; }))
         return fail("no thread of " + w[1] + " began to work");
-    std::vector<ULONGLONG> used = thread_times_over(process_id, ms);
-    ULONGLONG busiest = largest(used);
+    const std::map<DWORD, ULONGLONG> opened = thread_times(process_id);
+    std::map<DWORD, ULONGLONG> used;
+    ULONGLONG last_work = GetTickCount64(), seen = 0;
+    wait_for(DEFAULT_TIMEOUT, [&] {
+        used = used_since(process_id, opened);
+        const ULONGLONG most = busiest(used);
+        if (most >= seen + unit_ms) {
+            seen = most;
+            last_work = GetTickCount64();
+        }
+        return most >= ms * unit_ms || GetTickCount64() - last_work >= 1000;
+    });
+    const ULONGLONG most = busiest(used);
     int busy = 0;
     std::string shares;
-    for (ULONGLONG u : used) {
-        if (u * 10 >= busiest && busiest) ++busy;
-        shares += " " + std::to_string(u / 10000);
+    for (const auto& [id, u] : used) {
+        if (id == window_thread) {
+            shares += " (window " + std::to_string(u / unit_ms) + ")";
+            continue;
+        }
+        if (most && u * 10 >= most) ++busy;
+        shares += " " + std::to_string(u / unit_ms);
     }
     say("busy threads " + std::to_string(busy) + " of " + std::to_string(used.size()) + ", ms of processor time each:" +
         shares);
-    // Less than a twentieth of a processor: nothing searched.
-    if (busiest * 20 < (ULONGLONG)ms * 10000) return fail("no thread of " + w[1] + " was busy");
+    if (most < 10 * unit_ms) return fail("no thread of " + w[1] + " was busy");
     SYSTEM_INFO system;
     GetSystemInfo(&system);
     int want = number(w[2]);
