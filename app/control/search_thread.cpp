@@ -32,8 +32,8 @@ struct SearchHandOver {
     OsEvent search_idle_event;
     OsThread thread;
     bool thread_created;
-    // The stop the engine polls: touched atomically, outside the lock, on a
-    // cache line of its own.
+    // The stop the engine polls: touched atomically, on a cache line of its
+    // own; the engine reads it without the lock.
     alignas(64) u32 search_stop_flag;
 };
 
@@ -220,10 +220,12 @@ u32 last_search_tag() {
 }
 
 void stop_search() {
-    store_stop(1);
     // The engine clears the flag when its search ends; a stop for a start
-    // that still waits is kept with it.
+    // that still waits is kept with it. The flag is set under the lock that
+    // taking a start holds, or the thread could take the waiting start
+    // between the two and clear the flag with that start's own word.
     std::lock_guard<std::mutex> g(handover.lock);
+    store_stop(1);
     if (handover.has_pending) handover.pending.stop = 1;
 }
 

@@ -155,4 +155,52 @@ TEST_F(ControlStress, RandomCommandsNeverPlayAStaleOrDiscardedResult) {
     EXPECT_TRUE(faults.empty());
 }
 
+// A stop given as the search thread ends one search and takes the next
+// start reaches that start: the thread must not take it and clear the flag
+// between the stop's flag and its mark on the waiting start. Every first
+// search of a pair ends by itself after a few microseconds, so that stops
+// land about its end; every second returns only on a stop (or after
+// WAIT_LIMIT_MS, a lost stop).
+std::atomic<int> lost_stops{0};
+std::atomic<int> searches{0};
+
+int engine_until_stopped(Position* pos, i32, const GetmoveRequest*, char* text, u32* stop, Position* result,
+                         i32* scored) {
+    thread_local std::mt19937 rng(4242);
+    if (searches.fetch_add(1) % 2 == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 40);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+    } else {
+        for (u32 start = os_tick_ms(); std::atomic_ref<u32>(*stop).load() == 0;) {
+            if (os_tick_ms() - start >= (u32)WAIT_LIMIT_MS) {
+                lost_stops.fetch_add(1);
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    text[0] = 0;
+    *result = *pos;
+    *scored = 0;
+    return 0;
+}
+
+TEST_F(ControlStress, AStopGivenAsTheThreadTakesItsStartIsNeverLost) {
+    search_getmove = engine_until_stopped;
+    idle_wait_ms = 2 * WAIT_LIMIT_MS;
+    lost_stops = 0;
+    searches = 0;
+    const SearchRequest request = build_search_request(start_position(), WHITE, SearchTime{}, false);
+    for (int i = 0; i < 5000 && lost_stops.load() == 0; ++i) {
+        ASSERT_EQ(hand_over_search(request), 0);
+        while (searches.load() < 2 * i + 1) std::this_thread::yield();
+        ASSERT_EQ(hand_over_search(request), 0);
+        stop_search();
+        ASSERT_TRUE(wait_search_idle()) << "pair " << i;
+        search_result_ready = 0;
+    }
+    EXPECT_EQ(lost_stops.load(), 0);
+}
+
 }  // namespace
