@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <semaphore>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,24 @@
 #include "tests/support/temporary_folder.h"
 
 namespace fs = std::filesystem;
+
+// Hands turns between threads. Not std::binary_semaphore: under Wine the
+// standard library's wait for it now and then never wakes.
+struct Turn {
+    std::mutex lock;
+    std::condition_variable changed;
+    int given = 0;
+    void release() {
+        std::lock_guard<std::mutex> g(lock);
+        ++given;
+        changed.notify_all();
+    }
+    void acquire() {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait(g, [this] { return given > 0; });
+        --given;
+    }
+};
 
 // Points the program log at a fresh file in a private folder.
 class Log : public ::testing::Test {
@@ -362,7 +381,7 @@ TEST_F(LogThreads, ALineWrittenInPiecesIsNotBrokenByAnotherThreadsLines) {
     };
     for (const auto& c : cases) {
         clear_log();
-        std::binary_semaphore piece_turn(0), line_turn(0);
+        Turn piece_turn, line_turn;
         std::thread writer([&] {
             for (const char* piece : c.pieces) {
                 piece_turn.acquire();
@@ -406,10 +425,10 @@ TEST_F(LogRepeats, APieceWithoutItsLineEndIsWrittenAfterAWait) {
 // longest is written out to make room, the others wait for their line ends.
 TEST_F(LogRepeats, PiecesOfMoreThreadsThanPlacesAreAllWritten) {
     const int threads = LOG_HELD_PIECES + 1;
-    std::vector<std::unique_ptr<std::binary_semaphore>> turns;
-    std::binary_semaphore written(0);
+    std::vector<std::unique_ptr<Turn>> turns;
+    Turn written;
     std::vector<std::thread> writers;
-    for (int t = 0; t < threads; ++t) turns.push_back(std::make_unique<std::binary_semaphore>(0));
+    for (int t = 0; t < threads; ++t) turns.push_back(std::make_unique<Turn>());
     for (int t = 0; t < threads; ++t)
         writers.emplace_back([&, t] {
             turns[t]->acquire();
