@@ -198,6 +198,27 @@ HWND find_top(const std::string& title, const char* klass) {
     return s.found;
 }
 
+struct TopList {
+    const char* title;
+    const char* klass;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK list_top(HWND w, LPARAM param) {
+    TopList* l = (TopList*)param;
+    TopSearch s = {l->title, l->klass, nullptr};
+    if (!match_top(w, (LPARAM)&s)) l->found.push_back(w);
+    return TRUE;
+}
+
+// Every visible top-level window of the title (and class): a box that is
+// closing may still be there beside the next one of the same caption.
+std::vector<HWND> find_tops(const std::string& title, const char* klass) {
+    TopList l = {title.c_str(), klass, {}};
+    EnumWindows(list_top, (LPARAM)&l);
+    return l.found;
+}
+
 BOOL CALLBACK print_top(HWND w, LPARAM) {
     if (!IsWindowVisible(w)) return TRUE;
     char title[512] = "";
@@ -808,8 +829,17 @@ bool cmd_dialog(const std::vector<std::string>& w, bool message_box) {
         return fail("no dialog \"" + w[1] + "\"");
     current_window = found;
     if (!message_box) return true;
+    // The box the last press closed may still be there on a loaded machine,
+    // with the same caption: the one that says the text is the one.
     std::string got;
-    if (!wait_for(DEFAULT_TIMEOUT, [&] { return (got = dialog_message(found)) == w[2]; }))
+    if (!wait_for(DEFAULT_TIMEOUT, [&] {
+            for (HWND box : find_tops(w[1], "#32770"))
+                if ((got = dialog_message(box)) == w[2]) {
+                    current_window = box;
+                    return true;
+                }
+            return false;
+        }))
         return fail("message box says \"" + escape_text(got) + "\"");
     return true;
 }
