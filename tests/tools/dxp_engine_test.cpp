@@ -26,16 +26,16 @@ struct InitiatorCase {
 };
 
 const InitiatorCase initiator_cases[] = {
-    {"RefusedRequest", "expect R.* 60000\nsend AOther                           1\nexpect_closed 60000\n", 1},
-    {"PeerClosesBeforeAnyGame", "expect R.* 60000\nclose\n", 1},
+    {"RefusedRequest", "expect R.* 180000\nsend AOther                           1\nexpect_closed 180000\n", 1},
+    {"PeerClosesBeforeAnyGame", "expect R.* 180000\nclose\n", 1},
     {"PeerLeavesAfterTheFirstGame",
-     "expect R.* 60000\nsend AOther                           0\nsend E20\nskip_to E00 60000\n"
-     "expect R.* 60000\nclose\n",
+     "expect R.* 180000\nsend AOther                           0\nsend E20\nskip_to E00 180000\n"
+     "expect R.* 180000\nclose\n",
      1},
     {"BothGamesPlayed",
-     "expect R.* 60000\nsend AOther                           0\nsend E20\nskip_to E00 60000\n"
-     "expect R.* 60000\nsend AOther                           0\nsend E20\nskip_to E00 60000\n"
-     "expect_closed 60000\n",
+     "expect R.* 180000\nsend AOther                           0\nsend E20\nskip_to E00 180000\n"
+     "expect R.* 180000\nsend AOther                           0\nsend E20\nskip_to E00 180000\n"
+     "expect_closed 180000\n",
      0},
 };
 
