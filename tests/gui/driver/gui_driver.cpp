@@ -54,9 +54,8 @@
 //   expect_busy [MS]                   (the main window's thread stops answering for 100 ms: a pause)
 //   expect_busy_threads NAME N [MS]    (once a thread of the program works, until its busiest
 //                                      thread has used MS ms of processor time (default 2000) or
-//                                      the work ends, N threads besides the window's used at least
-//                                      a tenth of the busiest one's time; N is capped at the
-//                                      machine's logical processors)
+//                                      the work ends, N threads besides the window's used 2 ms of
+//                                      it or more; N is capped at the machine's logical processors)
 //   expect_enabled CHILD 0|1 [MS]
 //   expect_ink CHILD TOP BOTTOM MIN [MS]  (the rows TOP% to BOTTOM% of CHILD's client area, as
 //                                      the screen shows them, hold MIN pixels or more that are
@@ -1081,9 +1080,13 @@ std::map<DWORD, ULONGLONG> used_since(DWORD process_id, const std::map<DWORD, UL
 // window is one of processor time, not of the clock: it closes when the
 // busiest thread has used MS of it, or when the threads stop working (the
 // busiest gains no millisecond in a second), so that a machine whose cores
-// are shared with other work gives the same count. The share of the busiest thread decides; a tenth, since a search
-// thread that finds no work yields the processor and on such a machine gets
-// a smaller share than one that works.
+// are shared with other work gives the same count. No share of the busiest
+// thread's time decides: a search thread that finds no work yields the
+// processor, and with every core taken by other work it got 20 ms where the
+// busiest got 1,000. A thread parked on its event uses none at all, so 2 ms
+// tells a thread that takes part in the search from one that does not.
+const ULONGLONG BUSY_THREAD_MS = 2;
+
 bool cmd_expect_busy_threads(const std::vector<std::string>& w) {
     auto it = programs.find(w[1]);
     if (it == programs.end()) return fail("no program " + w[1]);
@@ -1122,7 +1125,7 @@ bool cmd_expect_busy_threads(const std::vector<std::string>& w) {
             shares += " (window " + std::to_string(u / unit_ms) + ")";
             continue;
         }
-        if (most && u * 10 >= most) ++busy;
+        if (u >= BUSY_THREAD_MS * unit_ms) ++busy;
         shares += " " + std::to_string(u / unit_ms);
     }
     say("busy threads " + std::to_string(busy) + " of " + std::to_string(used.size()) + ", ms of processor time each:" +
