@@ -2,21 +2,39 @@
 
 #include <array>
 
-static constexpr std::array<uint32_t, 256> make_crc_table() {
-    std::array<uint32_t, 256> t{};
+// Eight tables: table k gives the CRC of a byte followed by k zero bytes, so
+// eight bytes are folded in with eight lookups and no dependency between
+// them, several times faster than a byte at a time (the databases' block
+// files are checked whole at open).
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+static constexpr CrcTables make_crc_tables() {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
+        t[0][i] = c;
     }
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
 }
 
-static constexpr std::array<uint32_t, 256> crc_table = make_crc_table();
+static constexpr CrcTables crc_tables = make_crc_tables();
+
+static inline uint32_t read_le32(const unsigned char* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 uint32_t crc32_update(uint32_t state, const void* data, size_t size) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) state = crc_table[(state ^ p[i]) & 0xFF] ^ (state >> 8);
+    const auto& t = crc_tables;
+    for (; size >= 8; size -= 8, p += 8) {
+        const uint32_t a = read_le32(p) ^ state, b = read_le32(p + 4);
+        state = t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^
+                t[3][b & 0xFF] ^ t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+    }
+    for (; size; --size) state = t[0][(state ^ *p++) & 0xFF] ^ (state >> 8);
     return state;
 }
 
@@ -25,4 +43,4 @@ uint32_t crc32_bytes(const void* data, size_t size) {
     return crc32_end(crc32_update(crc32_begin(), data, size));
 }
 
-uint32_t crc32_table_entry(uint8_t n) { return crc_table[n]; }
+uint32_t crc32_table_entry(uint8_t n) { return crc_tables[0][n]; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "base/crc32.h"
 
@@ -18,4 +19,29 @@ TEST(Crc32, PiecewiseEqualsWhole) {
     s = crc32_update(s, text + 10, n - 10);
     EXPECT_EQ(crc32_end(s), crc32_bytes(text, n));
     EXPECT_EQ(crc32_bytes(text, n), 0x414FA339u);
+}
+
+// Eight bytes at a time must give what one bit at a time gives, whatever the
+// length and the alignment of the data and wherever a piece ends.
+TEST(Crc32, EightBytesAtATimeAgreeWithTheBitwiseDefinition) {
+    std::vector<unsigned char> data(1000);
+    uint32_t x = 12345;
+    for (unsigned char& b : data) b = (unsigned char)((x = x * 1103515245u + 12345u) >> 24);
+    auto bitwise = [](const unsigned char* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    for (size_t offset : {0, 1, 3, 7})
+        for (size_t n : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 500, 993}) {
+            const unsigned char* p = data.data() + offset;
+            ASSERT_EQ(crc32_bytes(p, n), bitwise(p, n)) << offset << " " << n;
+            for (size_t cut : {(size_t)1, n / 2, n - 1}) {
+                uint32_t s = crc32_update(crc32_begin(), p, cut);
+                ASSERT_EQ(crc32_end(crc32_update(s, p + cut, n - cut)), bitwise(p, n)) << offset << " " << n;
+            }
+        }
 }
