@@ -26,6 +26,7 @@ struct EgdbFile {
     u8 max_per_side;
     u8 autoload;
     u8 damaged;  // its index or its blocks leave positions unknown (said in the log)
+    u8 bounds_reported;  // a lookup's scan left a sub-block (said once)
     char name[21];
     i32 block_count;  // from the block file's size
     u64 file_bytes;   // the block file's size: bytes past it are none of its data
@@ -210,6 +211,8 @@ struct EgdbCore {
     i32 named_pieces;
     // The first file the open found damaged, with its suffix (empty when none).
     char first_damaged[EGDB_DAMAGED_NAME_SIZE];
+    // Index files of another format that the open did not read.
+    i32 foreign_files;
     // The hashed cache: one entry per buffer, chains by bucket, unused entries.
     i32 bucket_count;
     EgdbHashEntry* hash_entries;
@@ -218,6 +221,9 @@ struct EgdbCore {
 };
 
 void egdb_message(const EgdbCore* core, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// That a lookup's scan left the sub-block (at byte t) of a file, said once
+// for the file: its bytes are damaged, and every lookup there would say it.
+void egdb_report_outside_block(const EgdbCore* core, EgdbFile* f, int t);
 
 // The budget in MiB for files held whole, from the cache size, the index
 // memory and the sizes of the present files.
@@ -243,7 +249,17 @@ int egdb_damaged_files(const EgdbCore* core);
 // Counts the row as damaged, the first such file (the row's name with the
 // suffix of the file at fault) kept for the health.
 void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix);
+// An index file of another format than the folder's, left out: counted with
+// the damaged files.
+void egdb_note_foreign(EgdbCore* core, const char* name);
+// Whether the open found the row of this index file name (with its suffix) damaged.
+bool egdb_file_refused(const EgdbCore* core, const char* name);
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* file);
+// Frees a slice entry's records (left with none).
+void egdb_free_slice(EgdbSliceEntry* e);
+// Leaves a row's file out after the open found its index and blocks not to
+// belong together: its records freed, every slice of it answering unknown.
+void egdb_drop_file(EgdbCore* core, EgdbFile* f);
 void egdb_build_autoload_list(EgdbCore* core);
 int egdb_count_blocks(const EgdbCore* core);
 EgdbCcb* egdb_load_block(EgdbCore* core, EgdbSubslice* s, int block);

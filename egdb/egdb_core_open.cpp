@@ -21,6 +21,11 @@ void egdb_message(const EgdbCore* core, const char* format, ...) {
     core->msg(text);
 }
 
+void egdb_report_outside_block(const EgdbCore* core, EgdbFile* f, int t) {
+    if (__atomic_exchange_n(&f->bounds_reported, (u8)1, __ATOMIC_RELAXED)) return;
+    egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", t, f->name);
+}
+
 u64 egdb_round16(u64 n) { return (n + 15) / 16 * 16; }
 
 int egdb_core_get_pieces(EgdbCore* core, int* maxpieces, int* maxpieces_1side) {
@@ -99,6 +104,21 @@ int egdb_core_init(EgdbCore* core, const EgdbFormat* format, int maxpieces, int 
     return 0;
 }
 
+void egdb_free_slice(EgdbSliceEntry* e) {
+    for (int q = 0; q < e->count; ++q) {
+        EgdbSubslice& s = e->subslices[q];
+        free(s.indices);
+        free(s.catalogidx);
+        free(s.vmap);
+        free(s.start_values);
+        free(s.autoload_subindices);
+        free(s.autoload_states);
+    }
+    free(e->subslices);
+    e->subslices = nullptr;
+    e->count = 0;
+}
+
 void egdb_core_free(EgdbCore* core) {
     const int bs = core->format ? core->format->block_size : 0;
     if (core->ccbs) {
@@ -126,19 +146,7 @@ void egdb_core_free(EgdbCore* core) {
     }
     core->file_count = 0;
     if (core->slices) {
-        for (int e = 0; e < EGDB_SLICES; ++e) {
-            EgdbSliceEntry& se = core->slices[e];
-            for (int q = 0; q < se.count; ++q) {
-                EgdbSubslice& s = se.subslices[q];
-                free(s.indices);
-                free(s.catalogidx);
-                free(s.vmap);
-                free(s.start_values);
-                free(s.autoload_subindices);
-                free(s.autoload_states);
-            }
-            free(se.subslices);
-        }
+        for (int e = 0; e < EGDB_SLICES; ++e) egdb_free_slice(&core->slices[e]);
         free(core->slices);
         core->slices = nullptr;
     }

@@ -25,6 +25,7 @@ struct KnownCrc {
 };
 
 struct EgdbIdentifyRows;
+struct EgdbIdentity;
 
 struct EgdbKnownCrcs {
     const KnownCrc* rows;
@@ -34,6 +35,9 @@ struct EgdbKnownCrcs {
     // reads none that matches no value known for it. Verification uses the
     // rows alone.
     const EgdbIdentifyRows* open_check = nullptr;
+    // The identification of the folder: its index files of another format
+    // are refused.
+    const EgdbIdentity* identity = nullptr;
 };
 
 // The CRC-32 of the rest of the stream, read in chunks of 16,384 bytes; 0 at

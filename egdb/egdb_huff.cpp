@@ -282,7 +282,7 @@ int huff_lookup(EgdbDriver* driver, const Position* pos, int color, int conditio
     if (answer < 0) {
         // A short file's missing bits were reported at the open.
         if (!(scan.block_cut && d.bit + HUFF_WINDOW_BITS > d.bits))
-            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", (int)began, s->file->name);
+            egdb_report_outside_block(core, s->file, (int)began);
         return EGDB_UNKNOWN;
     }
     egdb_count(&core->stats.db_returns);

@@ -1,8 +1,11 @@
 #include "egdb/egdb_identify.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "egdb/egdb_driver.h"
+#include "egdb/egdb_formats.h"
 
 const EgdbIdentifyEntry egdb_identify_table[32] = {
     {4, "db9-5040.idx1", 9, 0xef847fc5},    {0, "db9-5040.idx", 9, 0xa6c3208e},
@@ -23,31 +26,91 @@ const EgdbIdentifyEntry egdb_identify_table[32] = {
     {3, "db2.idx", 2, 0x1b731f71},          {0, "db2.idx", 2, 0xa833eebf},
 };
 
-// A row decides when the folder holds its file with its CRC; a file that
-// cannot be read is passed over.
-static bool row_matches(const char* directory, const char* separator, const EgdbIdentifyEntry& row) {
-    char path[EGDB_PATH_SIZE];
-    if (!egdb_join_path(path, directory, separator, row.index_file)) return false;
+// The CRC-32 of each index file the rows name, read once however many rows
+// name it.
+struct NamedFile {
+    const char* name;
+    bool readable;
     u32 crc;
-    if (file_crc_by_name(path, &crc) != 0) return false;
-    return row.crc != 0 && row.crc == crc;
+    bool counted;  // a row identified it
+};
+
+static NamedFile* named_file(std::vector<NamedFile>& files, const char* directory, const char* separator,
+                             const char* name) {
+    for (NamedFile& f : files)
+        if (!strcmp(f.name, name)) return &f;
+    NamedFile f{name, false, 0, false};
+    char path[EGDB_PATH_SIZE];
+    f.readable = egdb_join_path(path, directory, separator, name) && file_crc_by_name(path, &f.crc) == 0;
+    files.push_back(f);
+    return &files.back();
+}
+
+static bool distances_of(int type) {
+    const EgdbFormatRow* row = egdb_format_of_type(type);
+    return row && row->distances;
+}
+
+static bool same_index_suffix(int a, int b) {
+    const EgdbFormatRow* ra = egdb_format_of_type(a);
+    const EgdbFormatRow* rb = egdb_format_of_type(b);
+    return ra && rb && !strcmp(ra->index_suffix, rb->index_suffix);
 }
 
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
                        EgdbIdentity* found) {
     const char* separator = egdb_folder_separator(directory);
+    std::vector<NamedFile> files;
+    files.reserve(64);
+    // The matches in search order: the largest index file first.
+    struct Match {
+        const EgdbIdentifyEntry* row;
+        bool own;
+    };
+    std::vector<Match> matches;
+    int votes[8] = {};
     for (u32 pieces = 9; pieces >= 2; --pieces) {
         for (int pass = 0; pass < 2; ++pass) {
             const EgdbIdentifyRows& t = pass == 0 ? fixed : own;
             for (int i = 0; i < t.count; ++i) {
                 const EgdbIdentifyEntry& row = t.rows[i];
-                if (row.pieces != pieces || !row_matches(directory, separator, row)) continue;
-                *found = EgdbIdentity{(int)row.type, (int)row.pieces, pass == 1};
-                return 0;
+                if (row.pieces != pieces || row.type >= 8) continue;
+                NamedFile* f = named_file(files, directory, separator, row.index_file);
+                if (f->counted || !f->readable || row.crc == 0 || row.crc != f->crc) continue;
+                f->counted = true;
+                matches.push_back(Match{&row, pass == 1});
+                ++votes[row.type];
             }
         }
     }
-    return 1;
+    if (matches.empty()) return 1;
+    const Match& first = matches[0];
+    int type = (int)first.row->type;
+    for (int t = 0; t < 8; ++t)
+        if (votes[t] > votes[type]) type = t;
+    EgdbIdentity id{};
+    id.type = type;
+    bool largest_seen = false;
+    for (const Match& m : matches) {
+        if ((int)m.row->type == type) {
+            if (!largest_seen) {
+                largest_seen = true;
+                id.own = m.own;
+                if (id.pieces < (int)m.row->pieces) id.pieces = (int)m.row->pieces;
+            }
+            continue;
+        }
+        if (distances_of((int)m.row->type) != distances_of(type)) continue;  // another kind of database beside it
+        if (&m == &first && same_index_suffix((int)m.row->type, type)) id.pieces = (int)m.row->pieces;
+        if (id.foreign_count < EGDB_FOREIGN_FILES) {
+            EgdbForeignFile& ff = id.foreign[id.foreign_count++];
+            snprintf(ff.name, sizeof ff.name, "%s", m.row->index_file);
+            ff.type = (int)m.row->type;
+            ff.pieces = (int)m.row->pieces;
+        }
+    }
+    *found = id;
+    return 0;
 }
 
 const EgdbIdentifyRows egdb_fixed_identify_rows = {egdb_identify_table, 32};

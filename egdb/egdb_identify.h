@@ -32,14 +32,32 @@ extern const EgdbKnownCrcs egdb_own_cpr1_crcs;
 extern const EgdbKnownCrcs egdb_own_vmap_crcs;
 extern const EgdbKnownCrcs egdb_own_huff_crcs;
 
+// An index file that identifies another format of the same kind of
+// database (WLD or MTC) than the rest of the folder: copied in from another
+// folder, it is not read.
+constexpr int EGDB_FOREIGN_FILES = 8;
+struct EgdbForeignFile {
+    char name[24];  // with its suffix
+    int type;
+    int pieces;
+};
+
 struct EgdbIdentity {
     int type;
     int pieces;
     bool own;  // found by one of our rows
+    int foreign_count = 0;
+    EgdbForeignFile foreign[EGDB_FOREIGN_FILES] = {};
 };
 
-// Tries the rows of both tables from 9 pieces down to 2: 0 with the identity,
-// 1 when none matches.
+// Tries the rows of both tables from 9 pieces down to 2, each file once.
+// Every file that some row identifies counts for that row's format, and the
+// format most files name is the folder's: one file copied in from a folder
+// of another format does not decide it, since the rest of the folder
+// contradicts it. On a tie the largest index file decides. The piece count
+// is the largest of the folder's format, or of a foreign file that the open
+// of that format reads (and refuses); the files of another format of the
+// same kind are listed as foreign. 0 with the identity, 1 when none matches.
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
                        EgdbIdentity* found);
 // Both tables, as the open and the engine use them.

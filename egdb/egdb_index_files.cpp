@@ -67,8 +67,22 @@ void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix) {
     if (!core->first_damaged[0]) snprintf(core->first_damaged, sizeof core->first_damaged, "%s%s", f->name, suffix);
 }
 
+void egdb_note_foreign(EgdbCore* core, const char* name) {
+    ++core->foreign_files;
+    if (!core->first_damaged[0]) snprintf(core->first_damaged, sizeof core->first_damaged, "%s", name);
+}
+
+bool egdb_file_refused(const EgdbCore* core, const char* name) {
+    for (int i = 0; i < core->file_count; ++i) {
+        char own[40];
+        snprintf(own, sizeof own, "%s%s", core->files[i].name, core->format->index_suffix);
+        if (core->files[i].damaged && egdb_same_file_name(own, name)) return true;
+    }
+    return false;
+}
+
 int egdb_damaged_files(const EgdbCore* core) {
-    int n = 0;
+    int n = core->foreign_files;
     for (int i = 0; i < core->file_count; ++i) n += core->files[i].damaged != 0;
     return n;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "egdb/egdb_cache.h"
+#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_index.h"
 
@@ -196,6 +197,7 @@ struct IndexParse {
     EgdbSubslice* last;  // the last stored record so far: the end of the file's chain
     int records;
     bool text_left;  // the index ended at text that is no record
+    bool outside;    // a record names blocks the block file lacks
 };
 
 // A record's head "BASEbm,bk,wm,wk,number,side:": the slice of a material and
@@ -310,7 +312,7 @@ static void refuse_blocks_outside_file(IndexParse* p, const RecordHead& r, EgdbS
                  (long long)end - 1, f->block_count);
     s->value = EGDB_UNKNOWN;
     s->refused = 1;
-    egdb_note_damaged(p->core, f, p->core->format->index_suffix);
+    p->outside = true;
 }
 
 // A record whose data lie in the block file, read by the format's grammar.
@@ -366,13 +368,38 @@ static void end_last_record(EgdbSubslice* last, u64 file_bytes) {
     note_single_subblock(last);
 }
 
-// The blocks the index describes, said when they are not the block file's.
-static i64 check_index_blocks(const IndexParse* p) {
-    const i64 index_blocks = (i64)p->last->first_block + (i64)p->last->block_count;
-    if (index_blocks != p->file->block_count)
-        egdb_message(p->core, "count of index blocks dont match: %d %lld\n", p->file->block_count,
-                     (long long)index_blocks);
-    return index_blocks;
+// The record read last before a damaged one: the record after it would
+// have told where its data end, and the damage may lie in its own numbers.
+// Its end is known only when it is the block file's last record: its blocks
+// run to the file's last block, and the file's last byte is the one that
+// covers its last position. Otherwise it answers unknown.
+static void settle_record_before_damage(const IndexParse* p, const OsFile* h) {
+    EgdbSubslice* last = p->last;
+    if (last->value != EGDB_STORED) return;
+    const EgdbCore* core = p->core;
+    const EgdbFile* f = p->file;
+    const int bs = core->format->block_size;
+    const int k = last->block_count - 1;
+    const u64 at = ((u64)last->first_block + (u64)k) * (u64)bs;
+    bool ends_the_file = (i64)last->first_block + last->block_count == f->block_count && at < f->file_bytes;
+    if (ends_the_file) {
+        std::vector<u8> block((size_t)bs, 0);
+        const int64_t n = os_file_read_at(h, at, block.data(), (size_t)bs);
+        const u64 positions = subslice_positions(core, last);
+        const u64 left = positions > last->indices[k] ? positions - last->indices[k] : 0;
+        const int first = k == 0 ? last->start_byte : 0;
+        ends_the_file = n > first && (u64)n == f->file_bytes - at &&
+                        byte_positions(core, last, k, block.data(), (int)n) >= left &&
+                        byte_positions(core, last, k, block.data(), (int)n - 1) < left;
+    }
+    if (ends_the_file) {
+        end_last_record(last, f->file_bytes);
+        return;
+    }
+    egdb_message(core, "The record before the damaged one in %s has no known end: its positions answer unknown\n",
+                 p->index_path);
+    last->value = EGDB_UNKNOWN;
+    last->refused = 1;
 }
 
 // The last record that begins inside the block file is where a cut file
@@ -388,9 +415,9 @@ static void check_block_file_end(const IndexParse* p, const OsFile* h, const cha
     }
 }
 
-// The slices of a row's file that no record of its index gave, marked to
-// answer unknown: its index was refused or ends before them.
-static void mark_unread_slices_unknown(EgdbCore* core, const EgdbFile* f) {
+// The slice entries (both sides to move) of the materials a row's file holds.
+static std::vector<EgdbSliceEntry*> file_slices(EgdbCore* core, const EgdbFile* f) {
+    std::vector<EgdbSliceEntry*> entries;
     for (int bm = 0; bm <= 5; ++bm)
         for (int bk = 0; bk + bm <= 5; ++bk)
             for (int wm = 0; wm <= 5; ++wm)
@@ -401,11 +428,41 @@ static void mark_unread_slices_unknown(EgdbCore* core, const EgdbFile* f) {
                     if (n <= core->format->whole_db_pieces) snprintf(name, sizeof name, "db%d", n);
                     else snprintf(name, sizeof name, "db%d-%d%d%d%d", n, bm, bk, wm, wk);
                     if (strcmp(name, f->name)) continue;
-                    for (int color = 0; color < 2; ++color) {
-                        EgdbSliceEntry& e = core->slices[egdb_slice_number(bm, bk, wm, wk, color)];
-                        if (!e.subslices) e.unknown = 1;
-                    }
+                    for (int color = 0; color < 2; ++color)
+                        entries.push_back(&core->slices[egdb_slice_number(bm, bk, wm, wk, color)]);
                 }
+    return entries;
+}
+
+// The slices of a row's file that no record of its index gave, marked to
+// answer unknown: its index was refused or ends before them.
+static void mark_unread_slices_unknown(EgdbCore* core, const EgdbFile* f) {
+    for (EgdbSliceEntry* e : file_slices(core, f))
+        if (!e->subslices) e->unknown = 1;
+}
+
+// A block file and an index that do not belong together: neither says
+// which is wrong, so none of the records is kept and every slice of the
+// file answers unknown. The file is left out as if missing.
+void egdb_drop_file(EgdbCore* core, EgdbFile* f) {
+    for (EgdbSliceEntry* e : file_slices(core, f)) {
+        egdb_free_slice(e);
+        e->unknown = 1;
+    }
+    f->first_stored = nullptr;
+    f->present = 0;
+}
+
+// A block file of another length than its index describes was cut short or
+// comes from another folder or format; its bytes would answer wrong values.
+static void refuse_mismatched_blocks(const IndexParse* p, const char* block_path, i64 index_blocks) {
+    EgdbFile* f = p->file;
+    egdb_message(p->core,
+                 "Block file %s holds %d blocks, but its index describes %lld: it was cut short, or comes from "
+                 "another database; the slices of %s answer unknown\n",
+                 block_path, f->block_count, (long long)index_blocks, f->name);
+    egdb_note_damaged(p->core, f, p->core->format->block_suffix);
+    egdb_drop_file(p->core, f);
 }
 
 // An index that says nothing of the blocks beside it leaves the file as if it
@@ -413,11 +470,15 @@ static void mark_unread_slices_unknown(EgdbCore* core, const EgdbFile* f) {
 // the rest unknown. An empty block file has nothing to lose.
 static void report_unread_index(const IndexParse* p) {
     EgdbFile* f = p->file;
-    if (f->file_bytes == 0) return;
+    if (f->file_bytes == 0 || !f->present) return;
     const char* suffix = p->core->format->index_suffix;
     if (p->records == 0) {
-        egdb_message(p->core, "Index file %s holds no records: the slices of %s answer unknown\n", p->index_path,
-                     f->name);
+        if (p->text_left)
+            egdb_message(p->core, "Index file %s is damaged at its first record: the slices of %s answer unknown\n",
+                         p->index_path, f->name);
+        else
+            egdb_message(p->core, "Index file %s holds no records: the slices of %s answer unknown\n",
+                         p->index_path, f->name);
         egdb_note_damaged(p->core, f, suffix);
         f->present = 0;
         mark_unread_slices_unknown(p->core, f);
@@ -453,15 +514,34 @@ static IndexCrc check_index_crc(const EgdbCore* core, const char* name, u32 crc,
     return known ? INDEX_CRC_DIFFERS : INDEX_CRC_UNKNOWN;
 }
 
+// An index file that identifies another format than the rest of the folder.
+static const EgdbForeignFile* foreign_index(const EgdbCore* core, const char* name) {
+    const EgdbIdentity* id = core->known_crcs.identity;
+    for (int i = 0; id && i < id->foreign_count; ++i)
+        if (egdb_same_file_name(id->foreign[i].name, name)) return &id->foreign[i];
+    return nullptr;
+}
+
 // An index file whose CRC the open knows and that has none of its values
 // was changed, or was copied from another folder or format: its records
 // would answer wrong values, so none is read, and the slices of its file
 // answer unknown. False for a file that matches, one whose CRC is not known,
 // and one that cannot be read (the parse then says so).
 static bool index_refused_by_crc(EgdbCore* core, EgdbFile* f, const char* index_path) {
-    if (!core->known_crcs.open_check) return false;
     char name[40];
     snprintf(name, sizeof name, "%s%s", f->name, core->format->index_suffix);
+    if (const EgdbForeignFile* ff = foreign_index(core, name)) {
+        const EgdbFormatRow* theirs = egdb_format_of_type(ff->type);
+        const EgdbFormatRow* ours = egdb_format_of_type((int)core->type);
+        egdb_message(core,
+                     "Index file %s is of a %s database, but the other index files of the folder are %s: the slices "
+                     "of %s answer unknown\n",
+                     index_path, theirs ? theirs->description : "other", ours ? ours->description : "other", f->name);
+        egdb_note_damaged(core, f, core->format->index_suffix);
+        mark_unread_slices_unknown(core, f);
+        return true;
+    }
+    if (!core->known_crcs.open_check) return false;
     u32 crc, expected = 0;
     if (file_crc_by_name(index_path, &crc) != 0 || check_index_crc(core, name, crc, &expected) != INDEX_CRC_DIFFERS)
         return false;
@@ -498,7 +578,7 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
         return 1;
     }
     f->present = 1;
-    IndexParse p{core, f, fp, index_path, nullptr, 0, false};
+    IndexParse p{core, f, fp, index_path, nullptr, 0, false, false};
     const int result = read_records(&p);
     fclose(fp);
     if (result) {
@@ -506,12 +586,26 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
         return result;
     }
     i64 index_blocks = 0;
+    bool dropped = false;
     if (p.last) {
-        end_last_record(p.last, f->file_bytes);
-        index_blocks = check_index_blocks(&p);
-        check_block_file_end(&p, &h, block_path);
+        index_blocks = (i64)p.last->first_block + (i64)p.last->block_count;
+        if (p.text_left) {
+            // An index that stopped at damage describes only the blocks before it.
+            settle_record_before_damage(&p, &h);
+        } else {
+            end_last_record(p.last, f->file_bytes);
+            dropped = index_blocks != f->block_count;
+            if (dropped) {
+                egdb_message(core, "count of index blocks dont match: %d %lld\n", f->block_count,
+                             (long long)index_blocks);
+                refuse_mismatched_blocks(&p, block_path, index_blocks);
+            } else {
+                check_block_file_end(&p, &h, block_path);
+            }
+        }
     }
     os_file_close(&h);
+    if (p.outside && !dropped) egdb_note_damaged(core, f, fm->index_suffix);
     report_unread_index(&p);
     if (p.last || fm->report_empty_index)
         egdb_message(core, "%10lld index blocks: %s\n", (long long)index_blocks, index_path);

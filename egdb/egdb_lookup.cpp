@@ -176,7 +176,7 @@ EgdbToken egdb_token_at(EgdbCore* core, const EgdbWldWindow& w, const u32* len) 
     if (running <= i || p == scan.start) {
         egdb_scan_done(core, scan);
         if (p == scan.end && !scan.cut)
-            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", p, w.subslice->file->name);
+            egdb_report_outside_block(core, w.subslice->file, p);
         return EgdbToken{-1, 0};
     }
     const u8 x = scan.bytes[p - 1];

@@ -69,7 +69,7 @@ int mtc_lookup(EgdbDriver* driver, const Position* pos, int color, int condition
         t = running > i && p > first ? p - 1 : MTC_BLOCK;
     }
     if (t < 0 || t >= MTC_BLOCK) {
-        egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", t, f->name);
+        egdb_report_outside_block(core, f, t);
         return MTC_UNKNOWN;
     }
     egdb_count(&core->stats.db_returns);

@@ -29,6 +29,23 @@ static void note_named_pieces(EgdbCore* core, int identified) {
                  core->directory, named, identified);
 }
 
+// Foreign index files that the open did not read (another suffix, or more
+// pieces than it reads) are still named: they do not belong to the folder.
+static void note_foreign_files_left_out(EgdbCore* core, const EgdbIdentity& id) {
+    for (int i = 0; i < id.foreign_count; ++i) {
+        const EgdbForeignFile& ff = id.foreign[i];
+        if (egdb_file_refused(core, ff.name)) continue;
+        const EgdbFormatRow* theirs = egdb_format_of_type(ff.type);
+        const EgdbFormatRow* ours = egdb_format_of_type(id.type);
+        egdb_message(core,
+                     "Index file %s%s is of a %s database, but the other index files of the folder are %s: it is "
+                     "not used\n",
+                     core->directory, ff.name, theirs ? theirs->description : "other",
+                     ours ? ours->description : "other");
+        egdb_note_foreign(core, ff.name);
+    }
+}
+
 void egdb_parse_options(const char* options, int* maxpieces, int* maxkings_1side_8pcs) {
     *maxpieces = 0;
     *maxkings_1side_8pcs = -1;
@@ -70,8 +87,13 @@ EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, in
     // that identify folders are in the identification rows.
     EgdbKnownCrcs crcs = id.own ? *row->own_crcs : row->released_crcs;
     crcs.open_check = id.own ? &egdb_own_identify_rows : &egdb_fixed_identify_rows;
+    crcs.identity = &id;
     EgdbDriver* d = row->open(limit, maxkings, cache_mb, directory, msg, crcs);
-    if (d) note_named_pieces(egdb_core_of(d), id.pieces);
+    if (!d) return nullptr;
+    EgdbCore* core = egdb_core_of(d);
+    core->known_crcs.identity = nullptr;  // the identity is the caller's
+    note_named_pieces(core, id.pieces);
+    note_foreign_files_left_out(core, id);
     return d;
 }
 

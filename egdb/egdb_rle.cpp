@@ -62,8 +62,7 @@ int rle_lookup(EgdbDriver* driver, const Position* pos, int color, int condition
         int t = p - 1;
         egdb_scan_done(core, scan);
         if (!(running <= i && scan.cut))  // a short file's missing bytes were reported at the open
-            egdb_message(core, "db block array index outside block bounds: %d\nFile %s\n", running <= i ? p : t,
-                         s->file->name);
+            egdb_report_outside_block(core, s->file, running <= i ? p : t);
         return EGDB_UNKNOWN;
     }
     u8 b = scan.bytes[p - 1];

@@ -2,10 +2,16 @@
 // files opened for the cache.
 #include "egdb/egdb_core_steps.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
+#include "base/crc32.h"
 #include "egdb/egdb_index.h"
+#include "os/cpu.h"
 #include "os/memory.h"
 
 void egdb_build_autoload_list(EgdbCore* core) {
@@ -127,6 +133,60 @@ static int load_whole_file(EgdbCore* core, EgdbFile* f, const char* path) {
     return 0;
 }
 
+// A block file held whole is all in memory already, so its CRC costs no
+// read: one whose CRC the open knows and that differs was changed, or was
+// copied from another folder or format, and its slices answer unknown. The
+// files are checked on a few threads at once, so that a folder held whole
+// opens nearly as fast as unchecked.
+static void check_whole_files(EgdbCore* core) {
+    if (!core->known_crcs.open_check) return;
+    struct Check {
+        EgdbFile* file;
+        u32 expected, crc;
+    };
+    std::vector<Check> checks;
+    for (int i = 0; i < core->file_count; ++i) {
+        EgdbFile* f = &core->files[i];
+        if (!f->image) continue;
+        char name[40];
+        snprintf(name, sizeof name, "%s%s", f->name, core->format->block_suffix);
+        if (const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count))
+            checks.push_back(Check{f, known->crc, 0});
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < checks.size();) {
+            const EgdbFile* f = checks[k].file;
+            checks[k].crc = f->file_bytes ? crc32_bytes(f->image, (size_t)f->file_bytes) : 0;
+        }
+    };
+    int helpers = os_usable_processor_count() - 1;
+    if (helpers > 3) helpers = 3;
+    if (helpers > (int)checks.size() - 1) helpers = (int)checks.size() - 1;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (const Check& c : checks) {
+        if (c.crc == c.expected) continue;
+        EgdbFile* f = c.file;
+        char path[EGDB_PATH_SIZE];
+        egdb_join_path(path, core->directory, f->name, core->format->block_suffix);
+        egdb_message(core,
+                     "Block file %s failed its CRC check (expected %08x, got %08x): it was changed, or comes from "
+                     "another database; the slices of %s answer unknown\n",
+                     path, c.expected, c.crc, f->name);
+        egdb_note_damaged(core, f, core->format->block_suffix);
+        egdb_drop_file(core, f);
+        os_free_pages(f->image, (size_t)f->image_bytes);
+        core->index_memory -= f->image_bytes;
+        core->permanent_memory -= f->image_bytes;
+        f->image = nullptr;
+        f->image_bytes = 0;
+        f->autoload = 0;
+    }
+}
+
 int egdb_open_block_files(EgdbCore* core) {
     for (int i = 0; i < core->file_count; ++i) {
         EgdbFile* f = &core->files[i];
@@ -151,6 +211,7 @@ int egdb_open_block_files(EgdbCore* core) {
         for (int b = 0; b < f->block_count; ++b) f->cache_bufferi[b] = -1;
         core->index_memory += (u64)f->block_count * sizeof(i32);
     }
+    check_whole_files(core);
     return 0;
 }
 

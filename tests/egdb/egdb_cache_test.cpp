@@ -101,7 +101,9 @@ protected:
 // A record whose first block plus its blocks overflows 32 bits is refused
 // with a line of the log and answers unknown, held whole or read through the
 // cache (a block file made larger than the budget for whole files, the rest
-// of it zeros); the record before it keeps every value.
+// of it zeros). The index then describes more blocks than the block file
+// holds: the two do not belong together, so the record before it answers
+// unknown too, and the block file is named.
 TEST_P(DamagedFolder, ARecordOutsideTheBlockFileIsRefused) {
     const Format& f = format();
     const std::vector<u8> values = slice_values(f);
@@ -113,7 +115,7 @@ TEST_P(DamagedFolder, ARecordOutsideTheBlockFileIsRefused) {
         if (cached) std::filesystem::resize_file(dir.file(name + f.cpr), 3 << 20);
         egdb_test_messages().clear();
         ASSERT_NE(open(name == "db2" ? 4 : f.material[2] - '0', -100), nullptr) << egdb_test_messages();
-        EXPECT_EQ(messages_have("autoload " + name + "\n"), !cached && f.type != EGDB_MTC) << egdb_test_messages();
+        EXPECT_FALSE(messages_have("autoload " + name + "\n")) << egdb_test_messages();  // a file left out is not read
         EXPECT_TRUE(messages_have("Record BASE0,1,1,0,0,b of " + dir.path + name + f.idx +
                                   " lies outside its block file (blocks 2147483647 to 2147483648 of "))
             << egdb_test_messages();
@@ -123,8 +125,10 @@ TEST_P(DamagedFolder, ARecordOutsideTheBlockFileIsRefused) {
                 Position p = slice_position(0, 1, 1, 0, i);
                 EXPECT_EQ(driver->egdb_lookup(driver, &p, BLACK, conditional), unknown()) << i;
             }
-        for (u64 i = 0; i < values.size(); ++i) ASSERT_EQ(lookup_slice(driver, {1, 0, 1, 0, BLACK, values}, i), values[i]) << i;
+        for (u64 i = 0; i < values.size(); ++i) ASSERT_EQ(lookup_slice(driver, {1, 0, 1, 0, BLACK, values}, i), unknown()) << i;
+        EXPECT_TRUE(messages_have("Block file " + dir.path + name + f.cpr + " holds ")) << egdb_test_messages();
         EXPECT_EQ(egdb_health(driver).damaged_files, 1);
+        EXPECT_EQ(egdb_health(driver).first_damaged, name + f.cpr);
         driver->egdb_close(driver);
         driver = nullptr;
     }
@@ -132,8 +136,10 @@ TEST_P(DamagedFolder, ARecordOutsideTheBlockFileIsRefused) {
 
 // The bytes a cut block file lacks are never decoded: the positions they
 // held answer unknown, the others their values, and the open says the file
-// is short. Cuts inside the last block, right after a record's first byte,
-// and before the block file's first record.
+// is short and names it, not its index. Cuts inside the last block, right
+// after a record's first byte, and before the block file's first record; a
+// cut that takes whole blocks leaves the block file shorter than its index
+// describes, and then none of its positions is trusted.
 TEST_P(DamagedFolder, ACutBlockFileAnswersUnknownNeverWrong) {
     const Format& f = format();
     const std::vector<u8> values = slice_values(f);
@@ -145,10 +151,16 @@ TEST_P(DamagedFolder, ACutBlockFileAnswersUnknownNeverWrong) {
         std::filesystem::resize_file(dir.file("db2" + std::string(f.cpr)), cut);
         egdb_test_messages().clear();
         ASSERT_NE(open(4, 10), nullptr) << egdb_test_messages();
-        EXPECT_TRUE(messages_have("Block file " + dir.path + "db2" + f.cpr + " is short (" + std::to_string(cut) +
-                                  " bytes)"))
+        const u64 block = f.type == EGDB_MTC ? 16384 : 4096;
+        const u64 blocks = (cut + block - 1) / block, whole_blocks = (size + block - 1) / block;
+        EXPECT_TRUE(messages_have("Block file " + dir.path + "db2" + f.cpr +
+                                  (blocks == whole_blocks ? " is short (" + std::to_string(cut) + " bytes)"
+                                                          : " holds " + std::to_string(blocks) +
+                                                                " blocks, but its index describes " +
+                                                                std::to_string(whole_blocks))))
             << egdb_test_messages();
         EXPECT_FALSE(messages_have("outside block bounds")) << egdb_test_messages();
+        EXPECT_EQ(egdb_health(driver).first_damaged, "db2" + std::string(f.cpr));
         u64 lost = 0;
         for (u64 i = 0; i < values.size(); ++i) {
             const int got = lookup_slice(driver, {1, 0, 1, 0, BLACK, values}, i);
@@ -176,7 +188,8 @@ TEST_P(DamagedFolder, AnIndexThatSaysNothingIsSaid) {
         bool present;
     } cases[] = {
         {"empty", "", "Index file " + dir.path + idx + " holds no records: the slices of db4 answer unknown\n", false},
-        {"not an index", "#\nnothing\n", "Index file " + dir.path + idx + " holds no records", false},
+        {"not an index", "#\nnothing\n",
+         "Index file " + dir.path + idx + " is damaged at its first record: the slices of db4 answer unknown\n", false},
         {"damaged after a record", "", "Index file " + dir.path + idx + " is damaged after its first 1 records", true},
     };
     for (const Case& c : cases) {
@@ -231,7 +244,7 @@ TEST_P(DamagedFolder, AOneValueRecordFollowedByMoreIsRefused) {
         {"the next record on its line", "", "BASE0,1,1,0,0,b:-BASE0,1,0,1,0,b:=\n", EGDB_UNKNOWN, EGDB_UNKNOWN,
          " is damaged after its first 1 records"},
         {"the first record", "BASE0,1,1,0,0,b:-/0\n", "BASE0,1,0,1,0,b:=\n", EGDB_UNKNOWN, EGDB_UNKNOWN,
-         " holds no records: the slices of db2 answer unknown\n"},
+         " is damaged at its first record: the slices of db2 answer unknown\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -83,8 +83,7 @@ TEST_F(Cpr1Test, IndexRecordsAndTheLinesThatRefuseAFile) {
 // Where a subslice ends follows from where the next one starts: at byte 0 of
 // a block it ended in sub-block 63 of the block before, at 128 in sub-block
 // 1, at 130 in sub-block 2; one that starts at 70 and is followed at 100 lies
-// in one sub-block. The last one ends with the file; an index of fewer
-// blocks than the file is only a warning.
+// in one sub-block. The last one ends with the file.
 TEST_F(Cpr1Test, WhereEachSubsliceEnds) {
     folder_with_db4("BASE0,2,0,2,0,b:0/0,1,228\n"
                     "BASE0,2,0,2,0,w:1/0,1,228\n"
@@ -92,7 +91,8 @@ TEST_F(Cpr1Test, WhereEachSubsliceEnds) {
                     "BASE0,2,1,1,0,w:1/130,1,228\n"
                     "BASE1,1,1,1,0,b:1/200,1,228\n"
                     "BASE1,1,1,1,0,w:1/270,1,228\n"
-                    "BASE1,1,2,0,0,b:1/300,1,228\n",
+                    "BASE1,1,2,0,0,b:1/300,1,228\n"
+                    "100,1,228\n",
                     std::vector<u8>(2 * 4096 + 1000, 0));
     ASSERT_NE(open(), nullptr) << egdb_test_messages();
     EXPECT_EQ(subslice(0, 2, 0, 2, BLACK).last_subblock, 63);
@@ -104,8 +104,8 @@ TEST_F(Cpr1Test, WhereEachSubsliceEnds) {
     EXPECT_EQ(subslice(1, 1, 1, 1, WHITE).first_subblock, 4);
     EXPECT_EQ(subslice(1, 1, 1, 1, WHITE).single_subblock, 1);
     EXPECT_EQ(subslice(1, 1, 2, 0, BLACK).last_subblock, (2 * 4096 + 999) / 64 % 64);
-    EXPECT_TRUE(messages_have("count of index blocks dont match: 3 2\n")) << egdb_test_messages();
-    EXPECT_TRUE(messages_have("         2 index blocks: " + dir.path + "db4.idx1\n"));
+    EXPECT_FALSE(messages_have("count of index blocks dont match")) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("         3 index blocks: " + dir.path + "db4.idx1\n"));
 }
 
 TEST_F(Cpr1Test, PiecesSidesAndMissingSlices) {
@@ -153,8 +153,8 @@ TEST_F(Cpr1Test, KingLevelsOfEightAndNinePieces) {
 }
 
 // A value map that is no permutation answers unknown for every class; a
-// token the catalog does not hold, a scan that runs off its sub-block and a
-// block beyond the block file's end answer unknown.
+// token the catalog does not hold and a scan that runs off its sub-block
+// answer unknown.
 TEST_F(Cpr1Test, ValueMapsAndDamagedData) {
     // Catalog 0: token 0 is 93 positions of class 0, token 255 15 of class 2;
     // catalog 2 holds no token 255.
@@ -163,16 +163,15 @@ TEST_F(Cpr1Test, ValueMapsAndDamagedData) {
     blocks.insert(blocks.end(), 40, 255);   // 1,1,1,0 black to move from byte 64
     blocks.insert(blocks.end(), 10, 255);   // white to move, in catalog 2
     blocks.insert(blocks.end(), 20, 0);     // 0,2,1,0 black to move
-    blocks.push_back(0);                    // white to move, whose index claims a second block
+    blocks.push_back(0);                    // white to move
     // Map 225 makes class 0 a win, map 27 class 2, map 229 (digits 1, 1, 2, 3) nothing.
     folder_with_db4("BASE2,0,1,0,0,b:0/0,0,225\n"
                     "BASE1,1,1,0,0,b:0/64,0,27\n"
                     "BASE1,1,1,0,0,w:0/104,2,228\n"
                     "BASE0,2,1,0,0,b:0/114,0,229\n"
-                    "BASE0,2,1,0,0,w:0/134,0,228\n5000,0,228\n",
+                    "BASE0,2,1,0,0,w:0/134,0,228\n",
                     blocks);
     ASSERT_NE(open(), nullptr) << egdb_test_messages();
-    EXPECT_TRUE(messages_have("count of index blocks dont match: 1 2\n")) << egdb_test_messages();
     EXPECT_EQ(lookup(2, 0, 1, 0, 5951, BLACK), EGDB_WIN);
     EXPECT_EQ(lookup(2, 0, 1, 0, 5952, BLACK), EGDB_UNKNOWN);  // the scan runs off the sub-block
     EXPECT_TRUE(messages_have("db block array index outside block bounds: 64\nFile db4\n")) << egdb_test_messages();
@@ -180,7 +179,6 @@ TEST_F(Cpr1Test, ValueMapsAndDamagedData) {
     EXPECT_EQ(lookup(1, 1, 1, 0, 599, BLACK), EGDB_WIN);
     EXPECT_EQ(lookup(1, 1, 1, 0, 2, WHITE), EGDB_UNKNOWN);   // no token 255 in catalog 2
     EXPECT_EQ(lookup(0, 2, 1, 0, 5, BLACK), EGDB_UNKNOWN);   // no permutation
-    EXPECT_EQ(lookup(0, 2, 1, 0, 6000, WHITE), EGDB_UNKNOWN);  // a block beyond the file's end
     EXPECT_EQ(driver->egdb_get_stats(driver)->db_returns, 4u);  // the unknown value of map 229 is an answer
 }
 

@@ -361,6 +361,43 @@ void copy_files(const std::string& from, const TempFolder& to) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// Every stored position of 2 to 4 pieces (every 1009th of 4 pieces) looked
+// up in a damaged folder and in the folder left whole. The damaged one must
+// answer the whole one's value (unknown for a piece count `lost_count`
+// names), or unknown: `wrong` counts the other answers, `unknown` those
+// that lost a value.
+struct Probed {
+    u64 probes = 0, wrong = 0, unknown = 0;
+};
+
+template <class LostCount>
+Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCount lost_count) {
+    Probed r;
+    for (int bm = 0; bm <= 4; ++bm)
+        for (int bk = 0; bk + bm <= 4; ++bk)
+            for (int wm = 0; wm + bm + bk <= 4; ++wm)
+                for (int wk = 0; wk + wm + bm + bk <= 4; ++wk) {
+                    const int n = bm + bk + wm + wk;
+                    if (n < 2 || !raw_material_stored(bm, bk, wm, wk)) continue;
+                    const u64 size = slice_size(bm, bk, wm, wk), step = n == 4 ? 1009 : 1;
+                    for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
+                        for (u64 i = 0; i < size; i += step) {
+                            Position p = slice_position(bm, bk, wm, wk, i);
+                            const int got = d->egdb_lookup(d, &p, color, 0);
+                            const int want = lost_count(n) ? unknown : whole->egdb_lookup(whole, &p, color, 0);
+                            ++r.probes;
+                            if (got == want) continue;
+                            if (got == unknown) {
+                                ++r.unknown;
+                            } else if (r.wrong++ < 3) {
+                                ADD_FAILURE() << bm << bk << wm << wk << " side " << color << " index " << i << ": "
+                                              << got << ", not " << want;
+                            }
+                        }
+                }
+    return r;
+}
+
 // Every file of our folders has a CRC the program knows. An index file that
 // has none of the values known for it was changed (a byte flipped, the
 // review's one-byte "b:-/0" in the first record of db3.idx), or was copied
@@ -378,12 +415,16 @@ TEST(IndexCrcAtOpen, AnIndexFileOfNoKnownCrcAnswersUnknownNeverWrong) {
         const char* from;  // the folder whose db3 pair is copied in; null: a byte of db3's index changed
         u64 at;            // where, when no file is copied: the "0" of the first record's "b:0/0"
         u8 value;
+        const char* message;  // after the index file's path
     } cases[] = {
-        {"a value-mapped pair in the run-length folder", "wld_database", "vmap_database", 0, 0},
-        {"a run-length pair in the value-mapped folder", "vmap_database", "wld_database", 0, 0},
-        {"b:0/0 made b:-/0 in db3.idx", "wld_database", nullptr, 17, '-'},
-        {"a byte of db3.idx1", "cpr1_database", nullptr, 17, '7'},
-        {"a byte of db3.idx_mtc", "mtc_database", nullptr, 17, '9'},
+        {"a value-mapped pair in the run-length folder", "wld_database", "vmap_database", 0, 0,
+         " is of a value-mapped database, but the other index files of the folder are run-length: the slices of "
+         "db3 answer unknown\n"},
+        {"a run-length pair in the value-mapped folder", "vmap_database", "wld_database", 0, 0,
+         " is of a run-length database, but the other index files of the folder are value-mapped"},
+        {"b:0/0 made b:-/0 in db3.idx", "wld_database", nullptr, 17, '-', " failed its CRC check (expected "},
+        {"a byte of db3.idx1", "cpr1_database", nullptr, 17, '7', " failed its CRC check (expected "},
+        {"a byte of db3.idx_mtc", "mtc_database", nullptr, 17, '9', " failed its CRC check (expected "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,37 +453,111 @@ TEST(IndexCrcAtOpen, AnIndexFileOfNoKnownCrcAnswersUnknownNeverWrong) {
         EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
         ASSERT_NE(intact, nullptr);
         ASSERT_NE(d, nullptr) << egdb_test_messages();
-        EXPECT_TRUE(messages_have("Index file " + dir.path + idx + " failed its CRC check (expected ")) << egdb_test_messages();
+        EXPECT_TRUE(messages_have("Index file " + dir.path + idx + c.message)) << egdb_test_messages();
         const EgdbHealth h = egdb_health(d);
         EXPECT_EQ(h.pieces, 4);
         EXPECT_EQ(h.damaged_files, 1);
         EXPECT_STREQ(h.first_damaged, idx.c_str());
         const int unknown = row->distances ? MTC_UNKNOWN : EGDB_UNKNOWN;
-        u64 probes = 0;
-        for (int bm = 0; bm <= 4; ++bm)
-            for (int bk = 0; bk + bm <= 4; ++bk)
-                for (int wm = 0; wm + bm + bk <= 4; ++wm)
-                    for (int wk = 0; wk + wm + bm + bk <= 4; ++wk) {
-                        const int n = bm + bk + wm + wk;
-                        if (n < 2 || !raw_material_stored(bm, bk, wm, wk)) continue;
-                        const u64 size = slice_size(bm, bk, wm, wk), step = n == 4 ? 1009 : 1;
-                        for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
-                            for (u64 i = 0; i < size; i += step) {
-                                Position p = slice_position(bm, bk, wm, wk, i);
-                                const int got = d->egdb_lookup(d, &p, color, 0);
-                                const int want = n == 3 ? unknown : intact->egdb_lookup(intact, &p, color, 0);
-                                ++probes;
-                                if (got != want) {
-                                    ADD_FAILURE() << bm << bk << wm << wk << " side " << color << " index " << i
-                                                  << ": " << got << ", not " << want;
-                                    i = size;
-                                }
-                            }
-                    }
-        EXPECT_GT(probes, 50000u);
+        const Probed r = probe_against_whole(d, intact, unknown, [](int n) { return n == 3; });
+        EXPECT_EQ(r.wrong, 0u);
+        EXPECT_EQ(r.unknown, 0u);
+        EXPECT_GT(r.probes, 50000u);
         d->egdb_close(d);
         intact->egdb_close(intact);
     }
+}
+
+// A folder that holds files of two formats: one file of a folder of
+// another format copied over its own. The folder keeps the format that the
+// rest of its files have (an index file of another format is outvoted),
+// answers no wrong value, and names the file that does not belong: an index
+// of another format is not read, and a block file of another format fails
+// its CRC (held whole) or describes another number of blocks than its index.
+TEST(MixedFolder, AFileOfAnotherFormatAnswersNoWrongValueAndIsNamed) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    struct Case {
+        std::string folder, from, file;
+    };
+    std::vector<Case> cases = {
+        {"wld_database", "vmap_database", "db4.idx"},
+        {"vmap_database", "wld_database", "db4.idx"},
+        {"wld_database", "cpr1_database", "db4.idx1"},  // of another suffix: beside the folder's own, not read
+    };
+    for (const char* folder : {"wld_database", "vmap_database"})
+        for (const char* from : {"wld_database", "vmap_database", "huff_database"})
+            for (const char* file : {"db2.cpr", "db3.cpr", "db4.cpr"})
+                if (strcmp(folder, from)) cases.push_back({folder, from, file});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + "/" + c.file + " in " + c.folder);
+        const std::string whole = small_folder(c.folder.c_str()), other = small_folder(c.from.c_str());
+        if (whole.empty() || other.empty()) GTEST_SKIP() << "this build makes no small databases";
+        TempFolder dir;
+        copy_files(whole, dir);
+        std::filesystem::copy_file(other + "/" + c.file, dir.file(c.file),
+                                   std::filesystem::copy_options::overwrite_existing);
+        egdb_test_messages().clear();
+        EgdbDriver* intact = egdb_open("", 10, whole.c_str(), nullptr);
+        EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(intact, nullptr);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_EQ(*(u32*)d->driver_data, *(u32*)intact->driver_data);
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.pieces, 4);
+        EXPECT_EQ(h.damaged_files, 1) << egdb_test_messages();
+        EXPECT_STREQ(h.first_damaged, c.file.c_str()) << egdb_test_messages();
+        EXPECT_TRUE(messages_have(dir.path + c.file + " ")) << egdb_test_messages();
+        const Probed r = probe_against_whole(d, intact, EGDB_UNKNOWN, [](int) { return false; });
+        EXPECT_EQ(r.wrong, 0u);
+        EXPECT_GT(r.probes, 50000u);
+        d->egdb_close(d);
+        intact->egdb_close(intact);
+    }
+}
+
+// A record damaged in an index file whose CRC the open does not know (of a
+// released folder the program knows a few index files' CRCs): the parse
+// stops at it, and the record read before it, whose end the next record
+// would have told and whose own numbers the damage may have cut, answers
+// unknown unless it is the block file's last record; nothing answers wrong.
+// A file whose bytes a lookup runs off says so once, however often asked.
+// Bytes of db3.idx made high-bit characters, the review's byte 63 (the last
+// digit of the second record's start byte) among them.
+TEST(DamagedRecord, TheRecordBeforeItAnswersUnknownNeverWrong) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    const std::string whole = small_folder("wld_database");
+    if (whole.empty()) GTEST_SKIP() << "this build makes no small databases";
+    EgdbDriver* intact = rle_open(4, -1, 10, whole.c_str(), nullptr, EgdbKnownCrcs{});
+    ASSERT_NE(intact, nullptr);
+    int opened = 0;
+    for (u64 at : {63, 20, 30, 41, 70, 100, 150, 200, 260, 333, 400, 555, 700, 790}) {
+        SCOPED_TRACE(at);
+        TempFolder dir;
+        copy_files(whole, dir);
+        std::string text = read_file(dir.file("db3.idx"));
+        ASSERT_LT(at, text.size());
+        text[at] = (char)(text[at] ^ 0x80);
+        write_text(dir.file("db3.idx"), text);
+        egdb_test_messages().clear();
+        EgdbDriver* d = rle_open(4, -1, 10, dir.path.c_str(), collect_message, EgdbKnownCrcs{});
+        if (!d) continue;  // a line the open refuses: no value is read at all
+        ++opened;
+        const Probed r = probe_against_whole(d, intact, EGDB_UNKNOWN, [](int) { return false; });
+        EXPECT_EQ(r.wrong, 0u) << egdb_test_messages();
+        EXPECT_LE(messages_count("outside block bounds"), 3) << egdb_test_messages();
+        if (at == 63) {
+            EXPECT_TRUE(messages_have("db3.idx is damaged after its first 2 records")) << egdb_test_messages();
+            EXPECT_TRUE(messages_have("The record before the damaged one in " + dir.path + "db3.idx has no known end"))
+                << egdb_test_messages();
+        }
+        d->egdb_close(d);
+    }
+    EXPECT_GE(opened, 5);
+    intact->egdb_close(intact);
 }
 
 // The open and verification join file names to the folder with the

@@ -243,28 +243,43 @@ TEST_F(RleCacheTest, EightThreadsLookUpAtOnce) {
     EXPECT_EQ(wrong_on_eight_threads(3000, check), 0);
 }
 
+// 256 positions of a slice of 1,985 fill sub-block 0, so a lookup past them
+// runs off its last sub-block: unknown, said once for the file however
+// often it is asked. The next subslice has 40 positions; when its index
+// claims a second block the file lacks, the index and the file disagree,
+// so none of the file's bytes is trusted and the block file is named.
 TEST_F(RleFixture, DamagedDataAnswersUnknown) {
-    TempFolder dir;
-    small_files(dir, false);
-    FilePair db2(1024, runlen3_length, runlen6_length);
-    // 256 positions of a slice of 1,985 fill sub-block 0; the next subslice
-    // has 40 positions, and its index claims a second block the file lacks:
-    // the index and the file disagree, so none of its bytes is trusted.
-    db2.add_stored(1, 0, 1, 0, 0, BLACK, std::vector<u8>(64, 80));
-    db2.add_stored(0, 1, 1, 0, 0, BLACK, std::vector<u8>(10, 5));
-    db2.index += "0\n0\n0\n2000\n";
-    db2.write(dir, "db2", ".idx", ".cpr");
-    ASSERT_NE(open(dir, 4, 10), nullptr);
-    EXPECT_TRUE(messages_have("count of index blocks dont match: 1 2\n")) << egdb_test_messages();
-    EXPECT_TRUE(messages_have("Record BASE0,1,1,0,0,b of " + dir.path +
-                              "db2.idx lies outside its block file (blocks 0 to 1 of 1): its positions answer "
-                              "unknown\n"))
-        << egdb_test_messages();
-    EXPECT_EQ(lookup(1, 0, 1, 0, 255, BLACK), EGDB_DRAW);
-    EXPECT_EQ(lookup(1, 0, 1, 0, 300, BLACK), EGDB_UNKNOWN);  // the scan runs off its last sub-block
-    EXPECT_TRUE(messages_have("db block array index outside block bounds: 64\nFile db2\n")) << egdb_test_messages();
-    EXPECT_EQ(lookup(0, 1, 1, 0, 1, BLACK), EGDB_UNKNOWN);
-    EXPECT_EQ(lookup(0, 1, 1, 0, 2100, BLACK), EGDB_UNKNOWN);
+    for (bool claims_a_second_block : {false, true}) {
+        SCOPED_TRACE(claims_a_second_block);
+        TempFolder dir;
+        small_files(dir, false);
+        FilePair db2(1024, runlen3_length, runlen6_length);
+        db2.add_stored(1, 0, 1, 0, 0, BLACK, std::vector<u8>(64, 80));
+        db2.add_stored(0, 1, 1, 0, 0, BLACK, std::vector<u8>(10, 5));
+        if (claims_a_second_block) db2.index += "0\n0\n0\n2000\n";
+        db2.write(dir, "db2", ".idx", ".cpr");
+        egdb_test_messages().clear();
+        ASSERT_NE(open(dir, 4, 10), nullptr);
+        if (!claims_a_second_block) {
+            EXPECT_EQ(lookup(1, 0, 1, 0, 255, BLACK), EGDB_DRAW);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(lookup(1, 0, 1, 0, 300 + k, BLACK), EGDB_UNKNOWN);
+            EXPECT_EQ(messages_count("db block array index outside block bounds: 64\nFile db2\n"), 1)
+                << egdb_test_messages();
+            EXPECT_EQ(lookup(0, 1, 1, 0, 1, BLACK), EGDB_LOSS);  // byte 5: draw, loss, win, win
+            continue;
+        }
+        EXPECT_TRUE(messages_have("count of index blocks dont match: 1 2\n")) << egdb_test_messages();
+        EXPECT_TRUE(messages_have("Record BASE0,1,1,0,0,b of " + dir.path +
+                                  "db2.idx lies outside its block file (blocks 0 to 1 of 1): its positions answer "
+                                  "unknown\n"))
+            << egdb_test_messages();
+        EXPECT_TRUE(messages_have("Block file " + dir.path + "db2.cpr holds 1 blocks, but its index describes 2"))
+            << egdb_test_messages();
+        for (u64 i : {0, 255, 300}) EXPECT_EQ(lookup(1, 0, 1, 0, i, BLACK), EGDB_UNKNOWN) << i;
+        EXPECT_EQ(lookup(0, 1, 1, 0, 1, BLACK), EGDB_UNKNOWN);
+        EXPECT_EQ(lookup(0, 1, 1, 0, 2100, BLACK), EGDB_UNKNOWN);
+        EXPECT_STREQ(egdb_health(driver).first_damaged, "db2.cpr");
+    }
 }
 
 }  // namespace

@@ -177,21 +177,18 @@ TEST_P(WrittenFormat, ACacheSmallerThanTheFileEvictsAndCounts) {
     }
 }
 
+constexpr size_t BIG_CUT_POSITIONS = 14000000;
+
 // A file read through the cache whose last block is cut in the middle: the
 // positions whose bytes are gone answer unknown, every other its value, and
 // the open says the file is short.
 TEST_P(WrittenFormat, ACutLastBlockOfACachedFileAnswersUnknownNeverWrong) {
-    // A file of a million positions, read through the cache all the same:
-    // the largest file held whole is made larger than the budget for whole
-    // files (the rest of it zeros), so that none after it fits.
+    // A file of millions of positions, of more than 3 MiB in every format, so
+    // that the smallest budget for whole files (2 MiB) leaves it to the cache.
     WrittenSlice big{format().big_m[0], format().big_m[1], format().big_m[2], format().big_m[3], BLACK,
-                     busy_values(1000000)};
+                     busy_values(BIG_CUT_POSITIONS)};
     TempFolder cut;
     empty_small_files(cut, format().whole, format().idx, format().cpr);
-    const std::string whole = "db" + std::to_string(format().whole);
-    write_slices(cut, whole, format().idx, format().cpr, format().write,
-                 {{1, 0, 1, 0, BLACK, stretchy_values(slice_size(1, 0, 1, 0), 3)}});
-    std::filesystem::resize_file(cut.file(whole + format().cpr), 3 << 20);
     write_slices(cut, format().big, format().idx, format().cpr, format().write, {big});
     const std::string cpr = cut.file(format().big + std::string(format().cpr));
     const u64 size = std::filesystem::file_size(cpr), last_block = (size - 1) / 4096 * 4096;
@@ -199,7 +196,7 @@ TEST_P(WrittenFormat, ACutLastBlockOfACachedFileAnswersUnknownNeverWrong) {
     driver = format().open(6, -1, -100, cut.path.c_str(), collect_message, EgdbKnownCrcs{});
     ASSERT_NE(driver, nullptr) << egdb_test_messages();
     EXPECT_TRUE(messages_have("Block file " + cpr + " is short")) << egdb_test_messages();
-    EXPECT_FALSE(messages_have(std::string("autoload ") + format().big));
+    EXPECT_FALSE(messages_have(std::string("autoload ") + format().big)) << size << " bytes";
     const u64 positions = big.values.size();
     u64 lost = 0;
     for (u64 i = positions - 100000; i < positions; ++i) {

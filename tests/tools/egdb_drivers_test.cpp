@@ -187,7 +187,7 @@ TEST_F(EgdbDrivers, OurRowsIdentifyEveryFormatOfOurFolders) {
 
 // A block file cut short answers, for every position of the slices it
 // holds, the solver's value or unknown, never another value, and the open
-// says the file is short: every format, each file, cuts in the middle of the
+// says the file is short and names it: every format, each file, cuts in the middle of the
 // last block and of the file, and for the 2-piece files also one byte short
 // and at the last block's first byte. The WLD files are held whole, the MTC
 // files read through the cache.
@@ -230,8 +230,12 @@ TEST_F(EgdbDrivers, ACutBlockFileAnswersUnknownNeverWrong) {
                 messages().clear();
                 EgdbDriver* d = f.open(cut_dir);
                 ASSERT_NE(d, nullptr) << messages();
-                EXPECT_NE(messages().find("Block file " + cut_dir + EGDB_PATH_SEPARATOR + file + " is short"), std::string::npos)
+                // Cut inside its last block, or shorter than its index describes.
+                const std::string said = "Block file " + cut_dir + EGDB_PATH_SEPARATOR + file;
+                EXPECT_TRUE(messages().find(said + " is short") != std::string::npos ||
+                            messages().find(said + " holds ") != std::string::npos)
                     << messages();
+                EXPECT_EQ(egdb_health(d).first_damaged, file);
                 const bool mtc = f.block == 16384;
                 u64 lost = 0;
                 for_each_stored_position(n, [&](const StoredPosition& s) {
