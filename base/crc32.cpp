@@ -44,3 +44,30 @@ uint32_t crc32_bytes(const void* data, size_t size) {
 }
 
 uint32_t crc32_table_entry(uint8_t n) { return crc_tables[0][n]; }
+
+// Polynomials over GF(2) modulo the CRC's, bit-reflected as the register is:
+// the top bit is x^0.
+static uint32_t multiply_mod_p(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t m = 1u << 31; m; m >>= 1) {
+        if (a & m) product ^= b;
+        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: what a register is multiplied by when
+// that many bytes follow it.
+static uint32_t shift_of_bytes(uint64_t bytes) {
+    uint32_t power = 1u << 31;        // x^0
+    uint32_t square = 1u << (31 - 8);  // x^8, squared at each step
+    for (; bytes; bytes >>= 1) {
+        if (bytes & 1) power = multiply_mod_p(square, power);
+        square = multiply_mod_p(square, square);
+    }
+    return power;
+}
+
+uint32_t crc32_combine(uint32_t crc_a, uint32_t crc_b, uint64_t bytes_b) {
+    return multiply_mod_p(shift_of_bytes(bytes_b), crc_a) ^ crc_b;
+}

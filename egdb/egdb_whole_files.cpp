@@ -136,46 +136,60 @@ static int load_whole_file(EgdbCore* core, EgdbFile* f, const char* path) {
 // A block file held whole is all in memory already, so its CRC costs no
 // read: one whose CRC the open knows and that differs was changed, or was
 // copied from another folder or format, and its slices answer unknown. The
-// files are checked on a few threads at once, so that a folder held whole
-// opens nearly as fast as unchecked.
+// files are summed in pieces on a few threads at once (one file may hold
+// most of the folder), so that a folder held whole opens nearly as fast as
+// unchecked.
 static void check_whole_files(EgdbCore* core) {
     if (!core->known_crcs.open_check) return;
+    constexpr u64 PIECE = 4 * EGDB_MIB;
     struct Check {
         EgdbFile* file;
-        u32 expected, crc;
+        u32 expected;
+        size_t first_piece, pieces;
+    };
+    struct Piece {
+        const u8* bytes;
+        u64 count;
+        u32 crc;
     };
     std::vector<Check> checks;
+    std::vector<Piece> pieces;
     for (int i = 0; i < core->file_count; ++i) {
         EgdbFile* f = &core->files[i];
         if (!f->image) continue;
         char name[40];
         snprintf(name, sizeof name, "%s%s", f->name, core->format->block_suffix);
-        if (const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count))
-            checks.push_back(Check{f, known->crc, 0});
+        const KnownCrc* known = find_file_crc(name, core->known_crcs.rows, core->known_crcs.count);
+        if (!known) continue;
+        Check c{f, known->crc, pieces.size(), 0};
+        for (u64 at = 0; at < f->file_bytes; at += PIECE, ++c.pieces)
+            pieces.push_back(Piece{f->image + at, f->file_bytes - at < PIECE ? f->file_bytes - at : PIECE, 0});
+        checks.push_back(c);
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < checks.size();) {
-            const EgdbFile* f = checks[k].file;
-            checks[k].crc = f->file_bytes ? crc32_bytes(f->image, (size_t)f->file_bytes) : 0;
-        }
+        for (size_t k; (k = next.fetch_add(1)) < pieces.size();)
+            pieces[k].crc = crc32_bytes(pieces[k].bytes, (size_t)pieces[k].count);
     };
     int helpers = os_usable_processor_count() - 1;
     if (helpers > 3) helpers = 3;
-    if (helpers > (int)checks.size() - 1) helpers = (int)checks.size() - 1;
+    if (helpers > (int)pieces.size() - 1) helpers = (int)pieces.size() - 1;
     std::vector<std::thread> threads;
     for (int t = 0; t < helpers; ++t) threads.emplace_back(work);
     work();
     for (std::thread& t : threads) t.join();
     for (const Check& c : checks) {
-        if (c.crc == c.expected) continue;
+        u32 crc = 0;
+        for (size_t k = c.first_piece; k < c.first_piece + c.pieces; ++k)
+            crc = crc32_combine(crc, pieces[k].crc, pieces[k].count);
+        if (crc == c.expected) continue;
         EgdbFile* f = c.file;
         char path[EGDB_PATH_SIZE];
         egdb_join_path(path, core->directory, f->name, core->format->block_suffix);
         egdb_message(core,
                      "Block file %s failed its CRC check (expected %08x, got %08x): it was changed, or comes from "
                      "another database; the slices of %s answer unknown\n",
-                     path, c.expected, c.crc, f->name);
+                     path, c.expected, crc, f->name);
         egdb_note_damaged(core, f, core->format->block_suffix);
         egdb_drop_file(core, f);
         os_free_pages(f->image, (size_t)f->image_bytes);

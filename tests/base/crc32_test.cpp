@@ -45,3 +45,17 @@ TEST(Crc32, EightBytesAtATimeAgreeWithTheBitwiseDefinition) {
             }
         }
 }
+
+// The CRC of two pieces joined, from the CRCs of the pieces: every split of
+// a buffer, empty pieces included, gives the CRC of the whole.
+TEST(Crc32, CombinedPiecesGiveTheWhole) {
+    std::vector<unsigned char> data(3000);
+    uint32_t x = 99;
+    for (unsigned char& b : data) b = (unsigned char)((x = x * 1103515245u + 12345u) >> 24);
+    const uint32_t whole = crc32_bytes(data.data(), data.size());
+    for (size_t cut : {0, 1, 7, 8, 100, 1024, 2999, 3000}) {
+        const uint32_t a = crc32_bytes(data.data(), cut), b = crc32_bytes(data.data() + cut, data.size() - cut);
+        EXPECT_EQ(crc32_combine(a, b, data.size() - cut), whole) << cut;
+    }
+    EXPECT_EQ(crc32_combine(crc32_bytes("1234", 4), crc32_bytes("56789", 5), 5), 0xCBF43926u);
+}
