@@ -249,7 +249,50 @@ std::string copy_position_text() {
     return std::string(tag) + "*\r\n";
 }
 
-std::string break_lines_at_commas(const std::string& text, size_t width) {
+// A word that must not end a line: a move number ("14."), the dots of a
+// Black move after it, or the "/FEN" before an embedded position.
+static bool word_leads_on(const std::string& text, size_t from, size_t to) {
+    size_t n = to - from;
+    if (n == 4 && text.compare(from, 4, "/FEN") == 0) return true;
+    if (n == 3 && text.compare(from, 3, "...") == 0) return true;
+    if (n < 2 || text[to - 1] != '.') return false;
+    for (size_t i = from; i + 1 < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Breaks one line [start, end) of more than `width` characters into `out`.
+// Pieces end after a comma or before a run of blanks; a break drops the blanks.
+static void break_long_line(const std::string& text, size_t start, size_t end, size_t width, std::string& out) {
+    size_t column = 0;
+    size_t piece = start;
+    while (piece < end) {
+        size_t blanks = piece;
+        while (blanks < end && text[blanks] == ' ') ++blanks;
+        size_t after = blanks;
+        size_t word = blanks;
+        for (;;) {
+            while (after < end && text[after] != ' ' && text[after] != ',') ++after;
+            if (after < end && text[after] == ',') {
+                ++after;
+                break;
+            }
+            if (after >= end || !word_leads_on(text, word, after)) break;
+            while (after < end && text[after] == ' ') ++after;
+            word = after;
+        }
+        if (column > 0 && column + (after - piece) > width) {
+            out += "\r\n";
+            column = 0;
+            piece = blanks;
+        }
+        out.append(text, piece, after - piece);
+        column += after - piece;
+        piece = after;
+    }
+}
+
+std::string break_box_lines(const std::string& text, size_t width) {
     std::string out;
     size_t start = 0;
     while (start < text.size()) {
@@ -257,18 +300,10 @@ std::string break_lines_at_commas(const std::string& text, size_t width) {
         size_t next = feed == std::string::npos ? text.size() : feed + 1;
         size_t end = feed == std::string::npos ? text.size() : feed;
         if (end > start && text[end - 1] == '\r') --end;
-        size_t column = 0;
-        for (size_t piece = start; piece < end;) {
-            size_t comma = text.find(',', piece);
-            size_t after = comma < end ? comma + 1 : end;
-            if (column > 0 && column + (after - piece) > width) {
-                out += "\r\n";
-                column = 0;
-            }
-            out.append(text, piece, after - piece);
-            column += after - piece;
-            piece = after;
-        }
+        if (end - start > width)
+            break_long_line(text, start, end, width, out);
+        else
+            out.append(text, start, end - start);
         out.append(text, end, next - end);
         start = next;
     }
@@ -278,7 +313,7 @@ std::string break_lines_at_commas(const std::string& text, size_t width) {
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_lines_at_commas(text, COPY_BOX_LINE_WIDTH).c_str(),
+    ui_message_box(break_box_lines(text, COPY_BOX_LINE_WIDTH).c_str(),
                    string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }
@@ -286,7 +321,7 @@ int copy_game_to_clipboard() {
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_lines_at_commas(text, COPY_BOX_LINE_WIDTH).c_str(),
+    ui_message_box(break_box_lines(text, COPY_BOX_LINE_WIDTH).c_str(),
                    string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
     return 0;
 }
