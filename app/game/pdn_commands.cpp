@@ -205,16 +205,52 @@ bool pasted_text_is_fen(const char* text) {
     return *p == 0;
 }
 
+// Says why a pasted FEN was not taken, in a box as Load says its failures.
+static void tell_fen_refused(const FenCheck& check) {
+    std::string format;
+    int value = check.square;
+    switch (check.refusal) {
+        case FEN_SQUARE_OF_BOTH_COLOURS:
+            format = string_text(IDS_FEN_SQUARE_OF_BOTH_COLOURS,
+                                 "Position refused: square %d holds both a white and a black piece");
+            break;
+        case FEN_MAN_ON_CROWNING_ROW:
+            format = check.side == BLACK
+                         ? string_text(IDS_FEN_BLACK_MAN_CROWNING_ROW,
+                                       "Position refused: a black man stands on square %d, its crowning row")
+                         : string_text(IDS_FEN_WHITE_MAN_CROWNING_ROW,
+                                       "Position refused: a white man stands on square %d, its crowning row");
+            break;
+        case FEN_TOO_MANY_PIECES:
+            format = check.side == WHITE
+                         ? string_text(IDS_FEN_TOO_MANY_WHITE, "Position refused: White has %d pieces, more than 20")
+                         : string_text(IDS_FEN_TOO_MANY_BLACK, "Position refused: Black has %d pieces, more than 20");
+            value = check.pieces;
+            break;
+        default:
+            format = string_text(IDS_FEN_OFF_THE_BOARD, "Position refused: a piece stands off the board");
+            break;
+    }
+    char text[300];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    ui_message_box(text, nullptr, MESSAGE_WARNING);
+}
+
 int paste_text(const char* text) {
     int rc = 1;
     if (pasted_text_is_fen(text)) {
         Position pos;
         Color side;
-        if (parse_fen(text, pos, side) == 0 && fen_position_acceptable(pos)) {
-            current_position = pos;
-            set_side_to_move(side);
-            set_game_start_position(current_position, side_to_move);
-            rc = 0;
+        if (parse_fen(text, pos, side) == 0) {
+            FenCheck check = check_fen_position(pos);
+            if (check.refusal == FEN_ACCEPTED) {
+                current_position = pos;
+                set_side_to_move(side);
+                set_game_start_position(current_position, side_to_move);
+                rc = 0;
+            } else {
+                tell_fen_refused(check);
+            }
         }
     } else {
         PdnNode** games = nullptr;

@@ -206,6 +206,47 @@ TEST_F(PdnCommands, TextStartingWithASideLetterIsNoFenByItself) {
     EXPECT_EQ(game_history_length, 3u);
 }
 
+// A pasted FEN of a position the board cannot hold changes nothing and says
+// why, naming the square where there is one.
+TEST_F(PdnCommands, RefusedFenSaysWhy) {
+    const struct {
+        const char* fen;
+        const char* said;
+    } cases[] = {
+        {"W:WK28,K35:B50", "Position refused: a black man stands on square 50, its crowning row"},
+        {"B:W10:BK46,48,47", "Position refused: a black man stands on square 47, its crowning row"},
+        {"W:W31,3:B40", "Position refused: a white man stands on square 3, its crowning row"},
+        {"W:W31:B31", "Position refused: square 31 holds both a white and a black piece"},
+        {"W:W50:B50", "Position refused: square 50 holds both a white and a black piece"},
+        {"B:WK1-21:B40", "Position refused: White has 21 pieces, more than 20"},
+        {"W:W46:B6-30", "Position refused: Black has 25 pieces, more than 20"},
+    };
+    ASSERT_EQ(paste_text("B:W31:B5"), 0);
+    std::vector<GameHistoryEntry> before = history();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        messages.clear();
+        EXPECT_EQ(paste_text(c.fen), 1);
+        EXPECT_TRUE(same_history(before));
+        EXPECT_TRUE(current_position == before[0].position);
+        EXPECT_EQ(side_to_move, BLACK);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+    }
+    // Kings on those rows are no fault, and are pasted without a word.
+    messages.clear();
+    EXPECT_EQ(paste_text("W:WK28,K3:BK50"), 0);
+    EXPECT_TRUE(messages.empty());
+    // The reason comes in the current language.
+    set_text_source(marked_text);
+    EXPECT_EQ(paste_text("W:WK28,K35:B50"), 1);
+    set_text_source(nullptr);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "text 256");
+}
+
 namespace {
 
 // "PREFIX"FROM,"PREFIX"FROM+1,...,"PREFIX"TO
