@@ -68,7 +68,10 @@ static void create_search_threads() {
 
 void init_search_threads() {
     ThreadPoolState& pool = thread_pool_state;
-    pool.num_processors = os_logical_processor_count();
+    // The processors the process may run on (its affinity), not the machine's:
+    // a helper beyond them would only take turns on a core with another
+    // thread of the search.
+    pool.num_processors = os_usable_processor_count();
     if (pool.num_processors < 1) pool.num_processors = 1;
     pool.max_threads = pool.num_processors < MAX_SEARCH_THREADS ? pool.num_processors : MAX_SEARCH_THREADS;
     if (pool.helpers_created >= 0 && pool.max_threads > pool.helpers_created + 1)

@@ -67,7 +67,7 @@ struct alignas(64) ThreadPoolState {
     SpinLock split_lock;
     alignas(64) i32 threads_in_use;  // threads of the current search
     i32 max_threads;                 // threads that exist: thread 0 and the helpers created
-    i32 num_processors;
+    i32 num_processors;              // the processors the process may run on
     i32 helpers_created = -1;  // -1 until the first start-up
     // Apart from the thread blocks, which tests clear wholesale.
     OsEvent thread_events[MAX_SEARCH_THREADS];

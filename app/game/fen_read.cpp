@@ -80,8 +80,20 @@ int parse_fen(const char* text, Position& position, Color& side) {
     return parse_fen_n(text, std::strlen(text), position, side);
 }
 
+FenCheck check_fen_position(const Position& position) {
+    const u64 both = position.black & position.white;
+    if (both) return {FEN_SQUARE_OF_BOTH_COLOURS, WHITE, bit_to_square(both), 0};
+    const u64 black_crowned = position.black & ~position.kings & BLACK_PROMOTION_MASK;
+    if (black_crowned) return {FEN_MAN_ON_CROWNING_ROW, BLACK, bit_to_square(black_crowned), 0};
+    const u64 white_crowned = position.white & ~position.kings & WHITE_PROMOTION_MASK;
+    if (white_crowned) return {FEN_MAN_ON_CROWNING_ROW, WHITE, bit_to_square(white_crowned), 0};
+    const int white = std::popcount(position.white), black = std::popcount(position.black);
+    if (white > FEN_MAX_PIECES_PER_SIDE) return {FEN_TOO_MANY_PIECES, WHITE, 0, white};
+    if (black > FEN_MAX_PIECES_PER_SIDE) return {FEN_TOO_MANY_PIECES, BLACK, 0, black};
+    if (!is_legal_setup(position)) return {FEN_OFF_THE_BOARD, WHITE, 0, 0};
+    return {FEN_ACCEPTED, WHITE, 0, 0};
+}
+
 bool fen_position_acceptable(const Position& position) {
-    if (!is_legal_setup(position)) return false;
-    return std::popcount(position.white) <= FEN_MAX_PIECES_PER_SIDE &&
-           std::popcount(position.black) <= FEN_MAX_PIECES_PER_SIDE;
+    return check_fen_position(position).refusal == FEN_ACCEPTED;
 }

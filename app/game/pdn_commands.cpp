@@ -205,16 +205,52 @@ bool pasted_text_is_fen(const char* text) {
     return *p == 0;
 }
 
+// Says why a pasted FEN was not taken, in a box as Load says its failures.
+static void tell_fen_refused(const FenCheck& check) {
+    std::string format;
+    int value = check.square;
+    switch (check.refusal) {
+        case FEN_SQUARE_OF_BOTH_COLOURS:
+            format = string_text(IDS_FEN_SQUARE_OF_BOTH_COLOURS,
+                                 "Position refused: square %d holds both a white and a black piece");
+            break;
+        case FEN_MAN_ON_CROWNING_ROW:
+            format = check.side == BLACK
+                         ? string_text(IDS_FEN_BLACK_MAN_CROWNING_ROW,
+                                       "Position refused: a black man stands on square %d, its crowning row")
+                         : string_text(IDS_FEN_WHITE_MAN_CROWNING_ROW,
+                                       "Position refused: a white man stands on square %d, its crowning row");
+            break;
+        case FEN_TOO_MANY_PIECES:
+            format = check.side == WHITE
+                         ? string_text(IDS_FEN_TOO_MANY_WHITE, "Position refused: White has %d pieces, more than 20")
+                         : string_text(IDS_FEN_TOO_MANY_BLACK, "Position refused: Black has %d pieces, more than 20");
+            value = check.pieces;
+            break;
+        default:
+            format = string_text(IDS_FEN_OFF_THE_BOARD, "Position refused: a piece stands off the board");
+            break;
+    }
+    char text[300];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    ui_message_box(text, nullptr, MESSAGE_WARNING);
+}
+
 int paste_text(const char* text) {
     int rc = 1;
     if (pasted_text_is_fen(text)) {
         Position pos;
         Color side;
-        if (parse_fen(text, pos, side) == 0 && fen_position_acceptable(pos)) {
-            current_position = pos;
-            set_side_to_move(side);
-            set_game_start_position(current_position, side_to_move);
-            rc = 0;
+        if (parse_fen(text, pos, side) == 0) {
+            FenCheck check = check_fen_position(pos);
+            if (check.refusal == FEN_ACCEPTED) {
+                current_position = pos;
+                set_side_to_move(side);
+                set_game_start_position(current_position, side_to_move);
+                rc = 0;
+            } else {
+                tell_fen_refused(check);
+            }
         }
     } else {
         PdnNode** games = nullptr;
@@ -249,7 +285,50 @@ std::string copy_position_text() {
     return std::string(tag) + "*\r\n";
 }
 
-std::string break_lines_at_commas(const std::string& text, size_t width) {
+// A word that must not end a line: a move number ("14."), the dots of a
+// Black move after it, or the "/FEN" before an embedded position.
+static bool word_leads_on(const std::string& text, size_t from, size_t to) {
+    size_t n = to - from;
+    if (n == 4 && text.compare(from, 4, "/FEN") == 0) return true;
+    if (n == 3 && text.compare(from, 3, "...") == 0) return true;
+    if (n < 2 || text[to - 1] != '.') return false;
+    for (size_t i = from; i + 1 < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// Breaks one line [start, end) of more than `width` characters into `out`.
+// Pieces end after a comma or before a run of blanks; a break drops the blanks.
+static void break_long_line(const std::string& text, size_t start, size_t end, size_t width, std::string& out) {
+    size_t column = 0;
+    size_t piece = start;
+    while (piece < end) {
+        size_t blanks = piece;
+        while (blanks < end && text[blanks] == ' ') ++blanks;
+        size_t after = blanks;
+        size_t word = blanks;
+        for (;;) {
+            while (after < end && text[after] != ' ' && text[after] != ',') ++after;
+            if (after < end && text[after] == ',') {
+                ++after;
+                break;
+            }
+            if (after >= end || !word_leads_on(text, word, after)) break;
+            while (after < end && text[after] == ' ') ++after;
+            word = after;
+        }
+        if (column > 0 && column + (after - piece) > width) {
+            out += "\r\n";
+            column = 0;
+            piece = blanks;
+        }
+        out.append(text, piece, after - piece);
+        column += after - piece;
+        piece = after;
+    }
+}
+
+std::string break_box_lines(const std::string& text, size_t width) {
     std::string out;
     size_t start = 0;
     while (start < text.size()) {
@@ -257,18 +336,10 @@ std::string break_lines_at_commas(const std::string& text, size_t width) {
         size_t next = feed == std::string::npos ? text.size() : feed + 1;
         size_t end = feed == std::string::npos ? text.size() : feed;
         if (end > start && text[end - 1] == '\r') --end;
-        size_t column = 0;
-        for (size_t piece = start; piece < end;) {
-            size_t comma = text.find(',', piece);
-            size_t after = comma < end ? comma + 1 : end;
-            if (column > 0 && column + (after - piece) > width) {
-                out += "\r\n";
-                column = 0;
-            }
-            out.append(text, piece, after - piece);
-            column += after - piece;
-            piece = after;
-        }
+        if (end - start > width)
+            break_long_line(text, start, end, width, out);
+        else
+            out.append(text, start, end - start);
         out.append(text, end, next - end);
         start = next;
     }
@@ -278,7 +349,7 @@ std::string break_lines_at_commas(const std::string& text, size_t width) {
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_lines_at_commas(text, COPY_BOX_LINE_WIDTH).c_str(),
+    ui_message_box(break_box_lines(text, COPY_BOX_LINE_WIDTH).c_str(),
                    string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }
@@ -286,7 +357,7 @@ int copy_game_to_clipboard() {
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_lines_at_commas(text, COPY_BOX_LINE_WIDTH).c_str(),
+    ui_message_box(break_box_lines(text, COPY_BOX_LINE_WIDTH).c_str(),
                    string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
     return 0;
 }

@@ -48,11 +48,14 @@ bool pasted_text_is_fen(const char* text);
 // commands that put them there and show them.
 std::string copy_game_text();
 std::string copy_position_text();
-// A message box breaks its lines only at blanks, and a FEN has none: the
-// Copy Game and Copy Position boxes show their text with each line longer than `width`
-// characters broken after commas into lines of at most `width` (a piece
-// between commas that is longer stays whole). Breaks are "\r\n".
+// The Copy Game and Copy Position boxes show their text with each line longer
+// than `width` characters broken by the program into lines of at most `width`,
+// so the message box never breaks one itself (it breaks only at blanks, which
+// a FEN has none of, and a long line of moves it lets run past its edge):
+// after commas, and at blanks between moves, never after a move number alone
+// ("14. 31-26" stays together). A piece longer than `width` stays whole on a
+// line of its own. Breaks are "\r\n"; a break at blanks drops them.
 constexpr size_t COPY_BOX_LINE_WIDTH = 42;
-std::string break_lines_at_commas(const std::string& text, size_t width);
+std::string break_box_lines(const std::string& text, size_t width);
 int copy_game_to_clipboard();
 int copy_position_to_clipboard();

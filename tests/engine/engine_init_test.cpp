@@ -30,7 +30,7 @@ TEST(EngineInit, NeedsTheWeightsFileInTheProgramFolder) {
     EXPECT_EQ(init_engine(), 1);
     // The threads come first: every helper exists and sleeps, though the
     // start-up failed later and no thread setting was handed over.
-    int processors = os_logical_processor_count();
+    int processors = os_usable_processor_count();
     EXPECT_EQ(search_threads_available(), processors < MAX_SEARCH_THREADS ? processors : MAX_SEARCH_THREADS);
     EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
     std::string log = read_file(dir / "engine.log");

@@ -14,6 +14,7 @@
 #include "os/cpu.h"
 #include "os/thread.h"
 #include "tests/engine/move_texts.h"
+#include "tests/support/one_processor.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
 };
 
 TEST_F(ParallelSearch, EveryHelperIsCreatedAndParkedWhateverTheSetting) {
-    int processors = os_logical_processor_count();
+    int processors = os_usable_processor_count();
     EXPECT_EQ(search_threads_available(), processors < 8 ? processors : 8);
     EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
     for (int threads : {1, search_threads_available()}) {
@@ -41,6 +42,24 @@ TEST_F(ParallelSearch, EveryHelperIsCreatedAndParkedWhateverTheSetting) {
     // A second start-up keeps the helpers it has.
     init_search_threads();
     EXPECT_EQ(parked_helper_count(), search_threads_available() - 1);
+}
+
+// The processors counted (the Parallel Search dialog shows them) are those
+// the process may run on, as taskset or a container's CPU list narrows them:
+// a search never gets more threads than that.
+TEST_F(ParallelSearch, CountsTheProcessorsTheProcessMayRunOn) {
+    EXPECT_EQ(processor_count(), os_usable_processor_count());
+    {
+        OneProcessor one;
+        ASSERT_TRUE(one.pinned);
+        init_search_threads();
+        EXPECT_EQ(processor_count(), 1);
+        EXPECT_EQ(search_threads_available(), 1);
+    }
+    init_search_threads();
+    EXPECT_EQ(processor_count(), os_usable_processor_count());
+    const int processors = os_usable_processor_count();
+    EXPECT_EQ(search_threads_available(), processors < 8 ? processors : 8);
 }
 
 // Parked helpers sleep on their events: the process uses next to no CPU

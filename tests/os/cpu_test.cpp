@@ -4,11 +4,7 @@
 
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
+#include "tests/support/one_processor.h"
 
 TEST(Cpu, VendorIsTheTwelveCharactersOfLeafZero) {
     uint32_t r[4];
@@ -46,21 +42,7 @@ TEST(Cpu, AtLeastOneLogicalProcessor) {
 TEST(Cpu, UsableProcessorsFollowTheAffinity) {
     EXPECT_GE(os_usable_processor_count(), 1);
     EXPECT_LE(os_usable_processor_count(), os_logical_processor_count());
-#ifdef _WIN32
-    DWORD_PTR process = 0, system = 0;
-    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
-    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process & (~process + 1)));
+    OneProcessor one;
+    ASSERT_TRUE(one.pinned);
     EXPECT_EQ(os_usable_processor_count(), 1);
-    SetProcessAffinityMask(GetCurrentProcess(), process);
-#else
-    cpu_set_t saved, one;
-    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &saved)) ++first;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    EXPECT_EQ(os_usable_processor_count(), 1);
-    sched_setaffinity(0, sizeof saved, &saved);
-#endif
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,47 @@ TEST_F(PdnCommands, TextStartingWithASideLetterIsNoFenByItself) {
     EXPECT_EQ(game_history_length, 3u);
 }
 
+// A pasted FEN of a position the board cannot hold changes nothing and says
+// why, naming the square where there is one.
+TEST_F(PdnCommands, RefusedFenSaysWhy) {
+    const struct {
+        const char* fen;
+        const char* said;
+    } cases[] = {
+        {"W:WK28,K35:B50", "Position refused: a black man stands on square 50, its crowning row"},
+        {"B:W10:BK46,48,47", "Position refused: a black man stands on square 47, its crowning row"},
+        {"W:W31,3:B40", "Position refused: a white man stands on square 3, its crowning row"},
+        {"W:W31:B31", "Position refused: square 31 holds both a white and a black piece"},
+        {"W:W50:B50", "Position refused: square 50 holds both a white and a black piece"},
+        {"B:WK1-21:B40", "Position refused: White has 21 pieces, more than 20"},
+        {"W:W46:B6-30", "Position refused: Black has 25 pieces, more than 20"},
+    };
+    ASSERT_EQ(paste_text("B:W31:B5"), 0);
+    std::vector<GameHistoryEntry> before = history();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        messages.clear();
+        EXPECT_EQ(paste_text(c.fen), 1);
+        EXPECT_TRUE(same_history(before));
+        EXPECT_TRUE(current_position == before[0].position);
+        EXPECT_EQ(side_to_move, BLACK);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+    }
+    // Kings on those rows are no fault, and are pasted without a word.
+    messages.clear();
+    EXPECT_EQ(paste_text("W:WK28,K3:BK50"), 0);
+    EXPECT_TRUE(messages.empty());
+    // The reason comes in the current language.
+    set_text_source(marked_text);
+    EXPECT_EQ(paste_text("W:WK28,K35:B50"), 1);
+    set_text_source(nullptr);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, "text 256");
+}
+
 namespace {
 
 // "PREFIX"FROM,"PREFIX"FROM+1,...,"PREFIX"TO
@@ -241,7 +283,7 @@ std::string without_breaks_after_commas(std::string text) {
 
 }  // namespace
 
-TEST(BreakLinesAtCommas, FenTagsShowWholeOnLinesThatFit) {
+TEST(BreakBoxLines, FenTagsShowWholeOnLinesThatFit) {
     const size_t width = COPY_BOX_LINE_WIDTH;
     const struct {
         const char* name;
@@ -255,7 +297,7 @@ TEST(BreakLinesAtCommas, FenTagsShowWholeOnLinesThatFit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string shown = break_lines_at_commas(c.text, width);
+        std::string shown = break_box_lines(c.text, width);
         EXPECT_EQ(without_breaks_after_commas(shown), c.text);
         std::vector<std::string> lines = lines_of(shown);
         EXPECT_EQ(lines.size(), c.lines);
@@ -264,21 +306,60 @@ TEST(BreakLinesAtCommas, FenTagsShowWholeOnLinesThatFit) {
         for (size_t i = 0; i + 2 < lines.size(); ++i)
             EXPECT_GT(lines[i].size() + lines[i + 1].find(',') + 1, width) << lines[i];
     }
-    EXPECT_EQ(break_lines_at_commas(cases[1].text, width),
+    EXPECT_EQ(break_box_lines(cases[1].text, width),
               "[FEN \"W:W31,32,33,34,35,36,37,38,39,40,41,\r\n"
               "42,43,44,45,46,47,48,49,50:B1,2,3,4,5,6,7,\r\n"
               "8,9,10,11,12,13,14,15,16,17,18,19,20\"]\r\n"
               "*\r\n");
 }
 
-TEST(BreakLinesAtCommas, OtherTextsKeepTheirLines) {
-    EXPECT_EQ(break_lines_at_commas("", 10), "");
-    EXPECT_EQ(break_lines_at_commas("1,2,3\n4,5", 5), "1,2,3\n4,5");
-    EXPECT_EQ(break_lines_at_commas("no commas in this long line\r\n", 5), "no commas in this long line\r\n");
+TEST(BreakBoxLines, ShortLinesAndLongPiecesStayWhole) {
+    EXPECT_EQ(break_box_lines("", 10), "");
+    EXPECT_EQ(break_box_lines("1,2,3\n4,5", 5), "1,2,3\n4,5");
+    EXPECT_EQ(break_box_lines("1. 32-28 *\r\n", 10), "1. 32-28 *\r\n");
     // A piece longer than a line stays whole, on a line of its own.
-    EXPECT_EQ(break_lines_at_commas("ab,cdefghij,k,l", 5), "ab,\r\ncdefghij,\r\nk,l");
-    EXPECT_EQ(break_lines_at_commas("1,2,3,4\n", 4), "1,2,\r\n3,4\n");
+    EXPECT_EQ(break_box_lines("ab,cdefghij,k,l", 5), "ab,\r\ncdefghij,\r\nk,l");
+    EXPECT_EQ(break_box_lines("1,2,3,4\n", 4), "1,2,\r\n3,4\n");
 }
+
+// The box would break these lines at their blanks itself, and past its edge:
+// the program breaks them between moves, a move number kept with its move.
+TEST(BreakBoxLines, MovesBreakBetweenMovesNeverAfterTheirNumber) {
+    const struct {
+        const char* name;
+        const char* text;
+        size_t width;
+        const char* shown;
+    } cases[] = {
+        {"a number stays with its move", "1. 32-28 19-23 2. 28x19", 17, "1. 32-28 19-23\r\n2. 28x19"},
+        {"every move on a line", "1. 32-28 19-23 2. 28x19 14x23 *", 12,
+         "1. 32-28\r\n19-23\r\n2. 28x19\r\n14x23 *"},
+        {"Black first after a set-up position", "1. ... 19-23 2. 32-28 *\r\n", 10,
+         "1. ... 19-23\r\n2. 32-28 *\r\n"},
+        {"an embedded FEN at its commas", "1. 32-28 /FEN \"W:W31,32:B1,2\"/ 2. 31-27 *", 16,
+         "1. 32-28\r\n/FEN \"W:W31,\r\n32:B1,2\"/\r\n2. 31-27 *"},
+        {"words of a tag", "[Event \"no commas in this long line\"]\r\n", 12,
+         "[Event \"no\r\ncommas in\r\nthis long\r\nline\"]\r\n"},
+        {"a line that fits to the last character", "1. 32-28 19-23 2. 28x19", 23, "1. 32-28 19-23 2. 28x19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(break_box_lines(c.text, c.width), c.shown);
+    }
+}
+
+// 59 moves, as a DamExchange game leaves them.
+const char* const LONG_GAME =
+    "1. 31-27 16-21 2. 27x16 18-23 3. 36-31 13-18 4. 33-28 17-22 5. 28x17 11x22 6. 31-27 22x31 7. "
+    "37x26 23-29 8. 34x23 19x37 9. 42x31 9-13 10. 31-27 14-19 11. 48-42 12-17 12. 27-21 7-12 13. "
+    "41-37 10-14 14. 46-41 19-23 15. 37-32 20-24 16. 32-27 14-19 17. 38-33 5-10 18. 40-34 10-14 19. "
+    "43-38 14-20 20. 44-40 4-9 21. 49-43 1-7 22. 34-29 23x34 23. 39x30 7-11 24. 16x7 2x11 25. 50-44 "
+    "18-23 26. 44-39 12-18 27. 21x12 18x7 28. 41-37 7-12 29. 38-32 12-17 30. 30-25 8-12 31. 25x14 "
+    "9x20 32. 43-38 12-18 33. 27-22 17x28 34. 33x22 18x27 35. 32x21 13-18 36. 21-16 11-17 37. 37-32 "
+    "17-22 38. 39-33 3-8 39. 40-34 8-13 40. 34-30 24-29 41. 33x24 20x29 42. 30-25 22-28 43. 42-37 "
+    "18-22 44. 37-31 28x37 45. 31x42 13-18 46. 26-21 22-28 47. 21-17 28-33 48. 45-40 29-34 49. 40x29 "
+    "33x24 50. 38-33 18-22 51. 17x28 23x32 52. 42-37 32x41 53. 47x36 19-23 54. 25-20 23-29 55. 33-28 "
+    "24-30 56. 35x33 15x24 57. 28-23 24-30 58. 23-18 30-35 59. 18-12 35-40 *";
 
 // One test for both copies: under Wine the clipboard is shared by the test
 // processes that ctest runs side by side.
@@ -311,7 +392,7 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     messages.clear();
     ASSERT_EQ(copy_position_to_clipboard(), 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, break_lines_at_commas(copy_position_text(), COPY_BOX_LINE_WIDTH));
+    EXPECT_EQ(messages[0].text, break_box_lines(copy_position_text(), COPY_BOX_LINE_WIDTH));
     EXPECT_GT(lines_of(messages[0].text).size(), 2u);
     for (const std::string& line : lines_of(messages[0].text)) EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH);
     ASSERT_EQ(read_clipboard_text(text), 1);
@@ -321,7 +402,7 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     // A game from a set-up position carries its FEN tag, shown the same way.
     ASSERT_EQ(paste_text("W:W31,32,33,34,35,36,37,38,39,40:B11,12,13,14,15,16,17,18,19,20"), 0);
     ASSERT_EQ(copy_game_to_clipboard(), 0);
-    EXPECT_EQ(messages.back().text, break_lines_at_commas(copy_game_text(), COPY_BOX_LINE_WIDTH));
+    EXPECT_EQ(messages.back().text, break_box_lines(copy_game_text(), COPY_BOX_LINE_WIDTH));
     EXPECT_NE(copy_game_text().find("[FEN \"W:W31,32,33"), std::string::npos);
     for (const std::string& line : lines_of(messages.back().text)) {
         if (line.find(',') != std::string::npos) {
@@ -330,6 +411,30 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     }
     ASSERT_EQ(read_clipboard_text(text), 1);
     EXPECT_EQ(text, copy_game_text());
+
+    // A long game's moves are shown on lines that fit, broken between moves
+    // and never after a move number; the clipboard keeps the movetext whole.
+    ASSERT_EQ(paste_text(LONG_GAME), 0);
+    EXPECT_EQ(game_history_length, 119u);
+    ASSERT_EQ(copy_game_to_clipboard(), 0);
+    ASSERT_EQ(read_clipboard_text(text), 1);
+    EXPECT_EQ(text, copy_game_text());
+    std::vector<std::string> copied = lines_of(text), shown = lines_of(messages.back().text);
+    ASSERT_EQ(copied.size(), 7u);  // five tags, the moves, an empty line
+    EXPECT_EQ(copied[5], std::string(LONG_GAME));
+    ASSERT_GT(shown.size(), 7u);
+    std::string moves;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const std::string& line = shown[i];
+        EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH) << line;
+        if (i < 5 || i + 1 == shown.size()) {
+            EXPECT_EQ(line, copied[i < 5 ? i : 6]);
+            continue;
+        }
+        EXPECT_FALSE(std::regex_search(line, std::regex("(^| )([0-9]+\\.|\\.\\.\\.)$"))) << line;
+        moves += (moves.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(moves, copied[5]);
 
     // The captions come from the current language.
     set_text_source(marked_text);

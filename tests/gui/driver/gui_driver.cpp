@@ -13,6 +13,8 @@
 // expands its words so too.
 //
 //   start NAME EXE [ARG...]            expect_exit NAME CODE [MS]      kill NAME
+//   processors N                       (the programs started after it may run on N of the
+//                                      processors the driver may, as under taskset)
 //   window TITLE [MS]                  (main and current window; the first after a start
 //                                      reports the time to the window and to its first answer)
 //   expect_title TEXT [MS]             close       command ID         back
@@ -561,6 +563,21 @@ bool cmd_start(const std::vector<std::string>& w) {
         return fail("cannot start " + w[2] + " (error " + std::to_string(GetLastError()) + ")");
     p.started = last_start = GetTickCount64();
     programs[w[1]] = p;
+    return true;
+}
+
+// A started program inherits the driver's affinity, so narrowing the driver's
+// narrows every program it starts after.
+bool cmd_processors(const std::vector<std::string>& w) {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return fail("no affinity mask");
+    const int want = number(w[1]);
+    DWORD_PTR mask = 0;
+    int n = 0;
+    for (DWORD_PTR rest = process; rest && n < want; rest &= rest - 1, ++n) mask |= rest & (~rest + 1);
+    if (n < want) return fail("only " + std::to_string(n) + " processors to run on");
+    if (!SetProcessAffinityMask(GetCurrentProcess(), mask))
+        return fail("cannot narrow the affinity (error " + std::to_string(GetLastError()) + ")");
     return true;
 }
 
@@ -1178,6 +1195,7 @@ struct Command {
 
 const Command commands[] = {
     {"start", 3, cmd_start},
+    {"processors", 2, cmd_processors},
     {"expect_exit", 3, cmd_expect_exit},
     {"kill", 2, [](const std::vector<std::string>& w) {
          auto it = programs.find(w[1]);
