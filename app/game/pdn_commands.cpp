@@ -346,10 +346,24 @@ std::string break_box_lines(const std::string& text, size_t width) {
     return out;
 }
 
+std::string copy_box_text(const std::string& text) {
+    const std::string broken = break_box_lines(text, COPY_BOX_LINE_WIDTH);
+    std::string out;
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const char c = broken[i];
+        const bool line_end = c == '\n' ? i == 0 || broken[i - 1] != '\r'
+                                        : c == '\r' && i + 1 < broken.size() && broken[i + 1] == '\n';
+        if (line_end) out += COPY_BOX_LINE_SLACK;
+        out += c;
+    }
+    if (!broken.empty() && broken.back() != '\n') out += COPY_BOX_LINE_SLACK;
+    return out;
+}
+
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_box_lines(text, COPY_BOX_LINE_WIDTH).c_str(),
+    ui_message_box(copy_box_text(text).c_str(),
                    string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }
@@ -357,7 +371,7 @@ int copy_game_to_clipboard() {
 int copy_position_to_clipboard() {
     std::string text = copy_position_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(break_box_lines(text, COPY_BOX_LINE_WIDTH).c_str(),
+    ui_message_box(copy_box_text(text).c_str(),
                    string_text(IDS_POSITION_TO_CLIPBOARD, "Position to clipboard").c_str(), 0);
     return 0;
 }

@@ -57,5 +57,12 @@ std::string copy_position_text();
 // line of its own. Breaks are "\r\n"; a break at blanks drops them.
 constexpr size_t COPY_BOX_LINE_WIDTH = 42;
 std::string break_box_lines(const std::string& text, size_t width);
+// What the boxes show: the lines broken so, each ended with three no-break
+// blanks (0xA0). A message box sizes itself to the widest line as it
+// measures it, and Wine draws some characters (x . ,) wider than it measures
+// them, so the last character of the widest line would be cut off; the
+// blanks are room for that and show nothing.
+constexpr const char* COPY_BOX_LINE_SLACK = "\xA0\xA0\xA0";
+std::string copy_box_text(const std::string& text);
 int copy_game_to_clipboard();
 int copy_position_to_clipboard();

@@ -523,7 +523,7 @@ TEST(MixedFolder, AFileOfAnotherFormatAnswersNoWrongValueAndIsNamed) {
 // would have told and whose own numbers the damage may have cut, answers
 // unknown unless it is the block file's last record; nothing answers wrong.
 // A file whose bytes a lookup runs off says so once, however often asked.
-// Bytes of db3.idx made high-bit characters, the review's byte 63 (the last
+// Bytes of db3.idx made high-bit characters, byte 63 (the last
 // digit of the second record's start byte) among them.
 TEST(DamagedRecord, TheRecordBeforeItAnswersUnknownNeverWrong) {
     init_popcount();

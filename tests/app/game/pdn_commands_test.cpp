@@ -276,6 +276,19 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The lines a Copy box shows, each without the no-break blanks that end it
+// (each must end with them).
+std::vector<std::string> box_lines(const std::string& text) {
+    std::vector<std::string> lines = lines_of(text);
+    const std::string slack = COPY_BOX_LINE_SLACK;
+    for (std::string& line : lines) {
+        const bool ends_so = line.size() >= slack.size() && line.compare(line.size() - slack.size(), slack.size(), slack) == 0;
+        EXPECT_TRUE(ends_so) << line;
+        if (ends_so) line.resize(line.size() - slack.size());
+    }
+    return lines;
+}
+
 std::string without_breaks_after_commas(std::string text) {
     for (size_t at; (at = text.find(",\r\n")) != std::string::npos;) text.erase(at + 1, 2);
     return text;
@@ -369,7 +382,7 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     ASSERT_EQ(copy_position_to_clipboard(), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Position to clipboard");
-    EXPECT_EQ(messages[0].text.substr(messages[0].text.size() - 3), "*\r\n");
+    EXPECT_EQ(messages[0].text.substr(messages[0].text.size() - 6), "*\xA0\xA0\xA0\r\n");
     new_game();
     ASSERT_EQ(paste_from_clipboard(), 0);
     EXPECT_TRUE(current_position == pos);
@@ -392,9 +405,9 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     messages.clear();
     ASSERT_EQ(copy_position_to_clipboard(), 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, break_box_lines(copy_position_text(), COPY_BOX_LINE_WIDTH));
+    EXPECT_EQ(messages[0].text, copy_box_text(copy_position_text()));
     EXPECT_GT(lines_of(messages[0].text).size(), 2u);
-    for (const std::string& line : lines_of(messages[0].text)) EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH);
+    for (const std::string& line : box_lines(messages[0].text)) EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH);
     ASSERT_EQ(read_clipboard_text(text), 1);
     EXPECT_EQ(text, copy_position_text());
     EXPECT_EQ(lines_of(text).size(), 2u);
@@ -402,9 +415,9 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     // A game from a set-up position carries its FEN tag, shown the same way.
     ASSERT_EQ(paste_text("W:W31,32,33,34,35,36,37,38,39,40:B11,12,13,14,15,16,17,18,19,20"), 0);
     ASSERT_EQ(copy_game_to_clipboard(), 0);
-    EXPECT_EQ(messages.back().text, break_box_lines(copy_game_text(), COPY_BOX_LINE_WIDTH));
+    EXPECT_EQ(messages.back().text, copy_box_text(copy_game_text()));
     EXPECT_NE(copy_game_text().find("[FEN \"W:W31,32,33"), std::string::npos);
-    for (const std::string& line : lines_of(messages.back().text)) {
+    for (const std::string& line : box_lines(messages.back().text)) {
         if (line.find(',') != std::string::npos) {
             EXPECT_LE(line.size(), COPY_BOX_LINE_WIDTH) << line;
         }
@@ -419,7 +432,7 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     ASSERT_EQ(copy_game_to_clipboard(), 0);
     ASSERT_EQ(read_clipboard_text(text), 1);
     EXPECT_EQ(text, copy_game_text());
-    std::vector<std::string> copied = lines_of(text), shown = lines_of(messages.back().text);
+    std::vector<std::string> copied = lines_of(text), shown = box_lines(messages.back().text);
     ASSERT_EQ(copied.size(), 7u);  // five tags, the moves, an empty line
     EXPECT_EQ(copied[5], std::string(LONG_GAME));
     ASSERT_GT(shown.size(), 7u);

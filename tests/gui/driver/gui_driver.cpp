@@ -57,7 +57,8 @@
 //   expect_busy_threads NAME N [MS]    (once a thread of the program works, until its busiest
 //                                      thread has used MS ms of processor time (default 2000) or
 //                                      the work ends, N threads besides the window's used 2 ms of
-//                                      it or more; N is capped at the machine's logical processors)
+//                                      it or more; N is capped at the processors the program may
+//                                      run on)
 //   expect_enabled CHILD 0|1 [MS]
 //   expect_ink CHILD TOP BOTTOM MIN [MS]  (the rows TOP% to BOTTOM% of CHILD's client area, as
 //                                      the screen shows them, hold MIN pixels or more that are
@@ -1148,10 +1149,16 @@ bool cmd_expect_busy_threads(const std::vector<std::string>& w) {
     say("busy threads " + std::to_string(busy) + " of " + std::to_string(used.size()) + ", ms of processor time each:" +
         shares);
     if (most < 10 * unit_ms) return fail("no thread of " + w[1] + " was busy");
+    // The program makes no more search threads than the processors it may
+    // run on.
     SYSTEM_INFO system;
     GetSystemInfo(&system);
+    int usable = (int)system.dwNumberOfProcessors;
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(it->second.info.hProcess, &process_mask, &system_mask) && process_mask)
+        usable = __builtin_popcountll((unsigned long long)process_mask);
     int want = number(w[2]);
-    if (want > (int)system.dwNumberOfProcessors) want = (int)system.dwNumberOfProcessors;
+    if (want > usable) want = usable;
     return busy == want ? true : fail(std::to_string(busy) + " busy threads, not " + std::to_string(want));
 }
 
