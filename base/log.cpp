@@ -20,6 +20,7 @@ struct RepeatRun {
     int copies;             // copies in this run, written or counted
     u32 counted;            // copies counted since the last line written for the run
     u32 last_copy_ms;
+    u32 gap_ms;             // the gap after the last copy that ends the run
     u32 last_written_ms;    // the last copy or count written
 };
 
@@ -42,6 +43,10 @@ struct LogState {
     // flush pass by.
     std::atomic<int> counting{0};
     std::atomic<int> holding{0};
+    // The thread whose last block was a copy counted: the lines of its
+    // search that follow the block are counted with it.
+    bool search_counted = false;
+    u32 search_thread = 0;
     u32 (*clock)() = nullptr;
 };
 
@@ -61,6 +66,7 @@ static void write_raw(const char* text, size_t length) {
 static void forget_runs() {
     for (RepeatRun& r : state.runs) r = RepeatRun{};
     state.counting.store(0);
+    state.search_counted = false;
 }
 
 static void write_count(RepeatRun& r, u32 now) {
@@ -111,12 +117,14 @@ static RepeatRun& run_for(const std::string& shape, u32 now) {
     return *slot;
 }
 
-// Whole lines, one or a block of several.
-static void write_lines(const char* text, size_t length, u32 now) {
+// Whole lines, one or a block of several, from the thread given.
+static void write_lines(const char* text, size_t length, u32 now, u32 thread) {
     const bool block = memchr(text, '\n', length - 1) != nullptr;
+    const bool of_counted_search = !block && state.search_counted && state.search_thread == thread;
     std::string shape = block ? std::string(text, length) : shape_of(text, length);
     RepeatRun& r = run_for(shape, now);
-    if (r.shape.empty() || now - r.last_copy_ms >= LOG_REPEAT_GAP_MS) {
+    const u32 gap = block || of_counted_search ? LOG_SEARCH_REPEAT_GAP_MS : LOG_REPEAT_GAP_MS;
+    if (r.shape.empty() || now - r.last_copy_ms >= gap) {
         // A new run: its first copies are written as usual.
         write_count(r, now);
         r.shape = std::move(shape);
@@ -124,14 +132,25 @@ static void write_lines(const char* text, size_t length, u32 now) {
         r.copies = 0;
     }
     r.last_copy_ms = now;
+    r.gap_ms = gap;
     ++r.copies;
     const bool same_as_before = r.previous.size() == length && memcmp(r.previous.data(), text, length) == 0;
     r.previous.assign(text, length);
-    if (r.copies <= LOG_REPEATS_WRITTEN || (!same_as_before && r.copies <= LOG_ALIKE_WRITTEN)) {
-        if (block) end_line_runs(now);
+    const bool written = block ? r.copies <= LOG_BLOCK_REPEATS_WRITTEN
+                               : !of_counted_search && (r.copies <= LOG_REPEATS_WRITTEN ||
+                                                        (!same_as_before && r.copies <= LOG_ALIKE_WRITTEN));
+    if (written) {
+        if (block) {
+            end_line_runs(now);
+            if (state.search_thread == thread) state.search_counted = false;
+        }
         write_raw(text, length);
         r.last_written_ms = now;
         return;
+    }
+    if (block) {
+        state.search_counted = true;
+        state.search_thread = thread;
     }
     if (r.counted++ == 0) state.counting.fetch_add(1);
     r.last_copy.assign(text, length);
@@ -154,8 +173,9 @@ static void release_piece(HeldPiece& p) {
 static void write_out_piece(HeldPiece& p, u32 now) {
     std::string line = std::move(p.text);
     line += '\n';
+    const u32 thread = p.thread;
     release_piece(p);
-    write_lines(line.data(), line.size(), now);
+    write_lines(line.data(), line.size(), now, thread);
 }
 
 static void hold_piece(u32 thread, const char* text, size_t length, u32 now) {
@@ -194,9 +214,9 @@ static void log_write(const char* text, size_t length) {
             std::string lines = std::move(p->text);
             lines.append(text, whole);
             release_piece(*p);
-            write_lines(lines.data(), lines.size(), now);
+            write_lines(lines.data(), lines.size(), now, thread);
         } else {
-            write_lines(text, whole, now);
+            write_lines(text, whole, now, thread);
         }
     }
     if (whole < length) hold_piece(thread, text + whole, length - whole, now);
@@ -294,7 +314,7 @@ void log_flush_repeats() {
     std::lock_guard<std::mutex> hold(state.lock);
     const u32 now = now_ms();
     for (RepeatRun& r : state.runs) {
-        if (r.counted == 0 || now - r.last_copy_ms < LOG_REPEAT_GAP_MS) continue;
+        if (r.counted == 0 || now - r.last_copy_ms < r.gap_ms) continue;
         write_count(r, now);
         r = RepeatRun{};
     }
