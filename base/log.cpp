@@ -9,6 +9,7 @@
 
 #include "base/fen.h"
 #include "os/clock.h"
+#include "os/file.h"
 #include "os/thread.h"
 
 // One line's or block's run of fast copies.
@@ -34,6 +35,7 @@ struct HeldPiece {
 
 struct LogState {
     char file_name[LOG_FILE_NAME_SIZE];
+    char old_name[LOG_FILE_NAME_SIZE + 4];  // the file name with "-old" before its extension
     // Guards the runs and the pieces and orders the writes, so that a count
     // line comes out where its run ends.
     std::mutex lock;
@@ -48,19 +50,50 @@ struct LogState {
     bool search_counted = false;
     u32 search_thread = 0;
     u32 (*clock)() = nullptr;
+    u64 size_limit = 0;  // 0: LOG_FILE_LIMIT
 };
 
 static LogState state;
 
 static u32 now_ms() { return state.clock ? state.clock() : os_tick_ms(); }
 
-// Every write reaches the file as whole lines, ending with a line end.
+// The file that has reached the limit becomes the old copy, in place of the
+// one before, and a new file says where its earlier lines went. Where the
+// old copy cannot be made, the file is emptied all the same: the log's size
+// stays bounded whatever comes.
+static FILE* start_anew(FILE* f, long size) {
+    fclose(f);
+    const bool kept = os_file_replace(state.file_name, state.old_name) == 0;
+    f = fopen(state.file_name, "w");
+    if (!f) return nullptr;
+    if (kept)
+        fprintf(f, "The log reached %ld bytes: the earlier lines are in %s\n", size, state.old_name);
+    else
+        fprintf(f, "The log reached %ld bytes: the earlier lines could not be kept in %s\n", size, state.old_name);
+    return f;
+}
+
+// Every write reaches the file as whole lines, ending with a line end. The
+// size is the file's end, found with the handle the write opens anyway.
 static void write_raw(const char* text, size_t length) {
     if (!state.file_name[0] || length == 0) return;
     FILE* f = fopen(state.file_name, "a");
     if (!f) return;
+    const long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    const u64 limit = state.size_limit ? state.size_limit : LOG_FILE_LIMIT;
+    if (size > 0 && (u64)size >= limit && !(f = start_anew(f, size))) return;
     fwrite(text, 1, length, f);
     fclose(f);
+}
+
+// "-old" before the extension of the file's own name, or at its end.
+static void name_old_copy(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    const char* dot = strrchr(base, '.');
+    const size_t stem = dot && dot != base ? (size_t)(dot - name) : strlen(name);
+    snprintf(state.old_name, sizeof state.old_name, "%.*s-old%s", (int)stem, name, name + stem);
 }
 
 static void forget_runs() {
@@ -228,6 +261,7 @@ void set_log_file(const char* name) {
     for (HeldPiece& p : state.pieces)
         if (p.used) write_out_piece(p, now);
     snprintf(state.file_name, sizeof state.file_name, "%s", name ? name : "");
+    name_old_copy(state.file_name);
     forget_runs();
 }
 
@@ -325,4 +359,9 @@ void log_flush_repeats() {
 void set_log_clock(uint32_t (*now)()) {
     std::lock_guard<std::mutex> hold(state.lock);
     state.clock = now;
+}
+
+void set_log_size_limit(uint64_t bytes) {
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.size_limit = bytes;
 }

@@ -40,6 +40,14 @@
 // same gap: so a search restarted again and again on the same positions (a
 // peer's take-backs) writes its board, FEN and line a few times and then
 // counts them.
+//
+// The log's disk use is bounded whatever is written: a write that finds the
+// file at LOG_FILE_LIMIT bytes or more first renames it to the name with
+// "-old" before its extension, in place of the old copy before, and starts
+// the file anew with "The log reached N bytes: the earlier lines are in
+// NAME" (where that rename fails, the file is emptied all the same, and the
+// line says the earlier lines could not be kept). The file and its old copy
+// hold at most LOG_FILE_LIMIT bytes and a write each.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +66,7 @@ constexpr int LOG_RUNS_PER_SEARCH = 3;
 constexpr int LOG_REPEAT_LINES = LOG_REPEAT_POSITIONS * LOG_RUNS_PER_SEARCH;
 constexpr uint32_t LOG_PIECE_WAIT_MS = 1000;
 constexpr int LOG_HELD_PIECES = 8;
+constexpr uint64_t LOG_FILE_LIMIT = 4u << 20;
 
 #ifdef _WIN32
 #define LOG_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
@@ -91,3 +100,5 @@ void log_flush_repeats();
 // Tests only: the millisecond clock the runs and pieces are timed with
 // (null: the steady clock).
 void set_log_clock(uint32_t (*now_ms)());
+// Tests only: the size at which the log is started anew (0: LOG_FILE_LIMIT).
+void set_log_size_limit(uint64_t bytes);

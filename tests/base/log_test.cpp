@@ -492,3 +492,91 @@ TEST_F(LogRepeats, PiecesOfMoreThreadsThanPlacesAreAllWritten) {
     EXPECT_EQ(contents(), expected);
 }
 
+// The log started anew at its size limit, a small one for the test.
+class LogRotation : public LogRepeats {
+protected:
+    static constexpr u64 LIMIT = 1000;
+    void SetUp() override {
+        LogRepeats::SetUp();
+        set_log_size_limit(LIMIT);
+    }
+    void TearDown() override {
+        set_log_size_limit(0);
+        LogRepeats::TearDown();
+    }
+    static std::string notice(u64 size, const fs::path& old) {
+        return "The log reached " + std::to_string(size) + " bytes: the earlier lines are in " + old.string() + "\n";
+    }
+    static u64 size_of(const fs::path& file) {
+        std::error_code missing;
+        const u64 size = fs::file_size(file, missing);
+        return missing ? 0 : size;
+    }
+};
+
+// The file that reaches the limit is kept beside the new one, under its name
+// with "-old" before the extension; the new file says so first.
+TEST_F(LogRotation, ThePastLinesAreKeptBesideTheNewFile) {
+    const struct {
+        const char* name;
+        const char* old;
+    } cases[] = {
+        {"Velmora.log", "Velmora-old.log"},
+        {"Velmora[1].log", "Velmora[1]-old.log"},
+        {"in.folder/log", "in.folder/log-old"},
+    };
+    fs::create_directory(dir / "in.folder");
+    const std::string line = "a line of fifty bytes, no two of them alike: ";
+    for (const auto& c : cases) {
+        set_log_file((dir / c.name).string().c_str());
+        std::string before;
+        for (int i = 0; size_of(dir / c.name) < LIMIT; ++i) {
+            const std::string l = line + (char)('a' + i % 26) + (char)('a' + i / 26) + "..\n";
+            log_string(l.c_str());
+            before += l;
+            clock_ms += LOG_REPEAT_GAP_MS;
+        }
+        const u64 reached = size_of(dir / c.name);
+        EXPECT_FALSE(fs::exists(dir / c.old)) << c.name << ": not before the limit";
+        log_string("the next line\n");
+        EXPECT_EQ(read_text_file(dir / c.old), before) << c.name;
+        EXPECT_EQ(contents(), notice(reached, dir / c.old) + "the next line\n") << c.name;
+    }
+}
+
+// However much is written, by several threads at once, the folder holds the
+// log and one old copy, each within the limit and a line; every line comes
+// out whole; the old copy is the file started anew before, in place of the
+// one before it.
+TEST_F(LogRotation, DiskUseStaysBoundedAcrossManyRotations) {
+    set_log_clock(nullptr);
+    const int per_thread = 1500;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back([t, per_thread] {
+            // Letters, not digits, so that no line is a copy of another.
+            for (int i = 0; i < per_thread; ++i)
+                log_printf("thread %c line %c%c%c of a flood\n", 'a' + t, 'a' + i % 26, 'a' + i / 26 % 26,
+                           'a' + i / 676);
+        });
+    for (std::thread& w : writers) w.join();
+    const fs::path old = dir / "Velmora-old.log";
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        ++files;
+        EXPECT_LT(entry.file_size(), LIMIT + 100) << entry.path();
+    }
+    EXPECT_EQ(files, 2u);
+    for (const fs::path& file : {fs::path(log_file()), old}) {
+        std::istringstream in(read_text_file(file));
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first.rfind("The log reached ", 0), 0u) << file << ": " << first;
+        EXPECT_NE(first.find(" bytes: the earlier lines are in " + old.string()), std::string::npos) << first;
+        for (std::string l; std::getline(in, l);) {
+            char t, a, b, c, rest[16];
+            if (sscanf(l.c_str(), "thread %c line %c%c%c of a flood%15s", &t, &a, &b, &c, rest) != 4)
+                ADD_FAILURE() << file << ": not a whole line: " << l;
+        }
+    }
+}
