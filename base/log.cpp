@@ -9,6 +9,7 @@
 
 #include "base/fen.h"
 #include "os/clock.h"
+#include "os/file.h"
 #include "os/thread.h"
 
 // One line's or block's run of fast copies.
@@ -20,6 +21,7 @@ struct RepeatRun {
     int copies;             // copies in this run, written or counted
     u32 counted;            // copies counted since the last line written for the run
     u32 last_copy_ms;
+    u32 gap_ms;             // the gap after the last copy that ends the run
     u32 last_written_ms;    // the last copy or count written
 };
 
@@ -33,6 +35,7 @@ struct HeldPiece {
 
 struct LogState {
     char file_name[LOG_FILE_NAME_SIZE];
+    char old_name[LOG_FILE_NAME_SIZE + 4];  // the file name with "-old" before its extension
     // Guards the runs and the pieces and orders the writes, so that a count
     // line comes out where its run ends.
     std::mutex lock;
@@ -42,25 +45,61 @@ struct LogState {
     // flush pass by.
     std::atomic<int> counting{0};
     std::atomic<int> holding{0};
+    // The thread whose last block was a copy counted: the lines of its
+    // search that follow the block are counted with it.
+    bool search_counted = false;
+    u32 search_thread = 0;
     u32 (*clock)() = nullptr;
+    u64 size_limit = 0;  // 0: LOG_FILE_LIMIT
 };
 
 static LogState state;
 
 static u32 now_ms() { return state.clock ? state.clock() : os_tick_ms(); }
 
-// Every write reaches the file as whole lines, ending with a line end.
+// The file that has reached the limit becomes the old copy, in place of the
+// one before, and a new file says where its earlier lines went. Where the
+// old copy cannot be made, the file is emptied all the same: the log's size
+// stays bounded whatever comes.
+static FILE* start_anew(FILE* f, long size) {
+    fclose(f);
+    const bool kept = os_file_replace(state.file_name, state.old_name) == 0;
+    f = fopen(state.file_name, "w");
+    if (!f) return nullptr;
+    if (kept)
+        fprintf(f, "The log reached %ld bytes: the earlier lines are in %s\n", size, state.old_name);
+    else
+        fprintf(f, "The log reached %ld bytes: the earlier lines could not be kept in %s\n", size, state.old_name);
+    return f;
+}
+
+// Every write reaches the file as whole lines, ending with a line end. The
+// size is the file's end, found with the handle the write opens anyway.
 static void write_raw(const char* text, size_t length) {
     if (!state.file_name[0] || length == 0) return;
     FILE* f = fopen(state.file_name, "a");
     if (!f) return;
+    const long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+    const u64 limit = state.size_limit ? state.size_limit : LOG_FILE_LIMIT;
+    if (size > 0 && (u64)size >= limit && !(f = start_anew(f, size))) return;
     fwrite(text, 1, length, f);
     fclose(f);
+}
+
+// "-old" before the extension of the file's own name, or at its end.
+static void name_old_copy(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    const char* dot = strrchr(base, '.');
+    const size_t stem = dot && dot != base ? (size_t)(dot - name) : strlen(name);
+    snprintf(state.old_name, sizeof state.old_name, "%.*s-old%s", (int)stem, name, name + stem);
 }
 
 static void forget_runs() {
     for (RepeatRun& r : state.runs) r = RepeatRun{};
     state.counting.store(0);
+    state.search_counted = false;
 }
 
 static void write_count(RepeatRun& r, u32 now) {
@@ -111,12 +150,14 @@ static RepeatRun& run_for(const std::string& shape, u32 now) {
     return *slot;
 }
 
-// Whole lines, one or a block of several.
-static void write_lines(const char* text, size_t length, u32 now) {
+// Whole lines, one or a block of several, from the thread given.
+static void write_lines(const char* text, size_t length, u32 now, u32 thread) {
     const bool block = memchr(text, '\n', length - 1) != nullptr;
+    const bool of_counted_search = !block && state.search_counted && state.search_thread == thread;
     std::string shape = block ? std::string(text, length) : shape_of(text, length);
     RepeatRun& r = run_for(shape, now);
-    if (r.shape.empty() || now - r.last_copy_ms >= LOG_REPEAT_GAP_MS) {
+    const u32 gap = block || of_counted_search ? LOG_SEARCH_REPEAT_GAP_MS : LOG_REPEAT_GAP_MS;
+    if (r.shape.empty() || now - r.last_copy_ms >= gap) {
         // A new run: its first copies are written as usual.
         write_count(r, now);
         r.shape = std::move(shape);
@@ -124,14 +165,25 @@ static void write_lines(const char* text, size_t length, u32 now) {
         r.copies = 0;
     }
     r.last_copy_ms = now;
+    r.gap_ms = gap;
     ++r.copies;
     const bool same_as_before = r.previous.size() == length && memcmp(r.previous.data(), text, length) == 0;
     r.previous.assign(text, length);
-    if (r.copies <= LOG_REPEATS_WRITTEN || (!same_as_before && r.copies <= LOG_ALIKE_WRITTEN)) {
-        if (block) end_line_runs(now);
+    const bool written = block ? r.copies <= LOG_BLOCK_REPEATS_WRITTEN
+                               : !of_counted_search && (r.copies <= LOG_REPEATS_WRITTEN ||
+                                                        (!same_as_before && r.copies <= LOG_ALIKE_WRITTEN));
+    if (written) {
+        if (block) {
+            end_line_runs(now);
+            if (state.search_thread == thread) state.search_counted = false;
+        }
         write_raw(text, length);
         r.last_written_ms = now;
         return;
+    }
+    if (block) {
+        state.search_counted = true;
+        state.search_thread = thread;
     }
     if (r.counted++ == 0) state.counting.fetch_add(1);
     r.last_copy.assign(text, length);
@@ -154,8 +206,9 @@ static void release_piece(HeldPiece& p) {
 static void write_out_piece(HeldPiece& p, u32 now) {
     std::string line = std::move(p.text);
     line += '\n';
+    const u32 thread = p.thread;
     release_piece(p);
-    write_lines(line.data(), line.size(), now);
+    write_lines(line.data(), line.size(), now, thread);
 }
 
 static void hold_piece(u32 thread, const char* text, size_t length, u32 now) {
@@ -194,9 +247,9 @@ static void log_write(const char* text, size_t length) {
             std::string lines = std::move(p->text);
             lines.append(text, whole);
             release_piece(*p);
-            write_lines(lines.data(), lines.size(), now);
+            write_lines(lines.data(), lines.size(), now, thread);
         } else {
-            write_lines(text, whole, now);
+            write_lines(text, whole, now, thread);
         }
     }
     if (whole < length) hold_piece(thread, text + whole, length - whole, now);
@@ -208,6 +261,7 @@ void set_log_file(const char* name) {
     for (HeldPiece& p : state.pieces)
         if (p.used) write_out_piece(p, now);
     snprintf(state.file_name, sizeof state.file_name, "%s", name ? name : "");
+    name_old_copy(state.file_name);
     forget_runs();
 }
 
@@ -294,7 +348,7 @@ void log_flush_repeats() {
     std::lock_guard<std::mutex> hold(state.lock);
     const u32 now = now_ms();
     for (RepeatRun& r : state.runs) {
-        if (r.counted == 0 || now - r.last_copy_ms < LOG_REPEAT_GAP_MS) continue;
+        if (r.counted == 0 || now - r.last_copy_ms < r.gap_ms) continue;
         write_count(r, now);
         r = RepeatRun{};
     }
@@ -305,4 +359,9 @@ void log_flush_repeats() {
 void set_log_clock(uint32_t (*now)()) {
     std::lock_guard<std::mutex> hold(state.lock);
     state.clock = now;
+}
+
+void set_log_size_limit(uint64_t bytes) {
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.size_limit = bytes;
 }

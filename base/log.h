@@ -23,17 +23,31 @@
 // "(N more times) LINE", with the last copy counted, is written when the run
 // ends (a copy after a longer gap, or log_flush_repeats a gap after the last
 // copy) and every LOG_COUNT_INTERVAL_MS while it lasts. Runs of up to
-// LOG_REPEAT_LINES different lines are followed at once, so lines that take
-// turns are counted too (and the boards of as many positions as a peer's
-// take-backs may return to in turn).
+// LOG_REPEAT_LINES different lines and blocks are followed at once, so lines
+// that take turns are counted too: room for what the searches on
+// LOG_REPEAT_POSITIONS positions write (LOG_RUNS_PER_SEARCH each: the board,
+// the FEN and the line), as many as a peer's take-backs may return to in turn.
 //
 // A write of several lines (a board diagram, a FEN tag and its blank line)
 // is a block, run and counted as a line is, but its copies are only the
-// blocks equal to it to the letter: so a search restarted again and again
-// on the same positions (a peer's take-backs) writes its board and FEN a few
-// times and then counts them. A block written as usual ends the runs of
-// single lines, writing their counts: the engine's searches, which write a
-// new board before their line, have their lines never counted.
+// blocks equal to it to the letter, a copy continues the run for
+// LOG_SEARCH_REPEAT_GAP_MS (a turn of 64 positions' take-backs at the
+// program's pace), and only the first LOG_BLOCK_REPEATS_WRITTEN copies are
+// written. A block written as usual ends the runs of single lines, writing
+// their counts, so the lines of a fast game's searches, each on a board of
+// its own, are all written. A block counted makes the lines that its thread
+// writes after it, up to its next block written, copies to count, with the
+// same gap: so a search restarted again and again on the same positions (a
+// peer's take-backs) writes its board, FEN and line a few times and then
+// counts them.
+//
+// The log's disk use is bounded whatever is written: a write that finds the
+// file at LOG_FILE_LIMIT bytes or more first renames it to the name with
+// "-old" before its extension, in place of the old copy before, and starts
+// the file anew with "The log reached N bytes: the earlier lines are in
+// NAME" (where that rename fails, the file is emptied all the same, and the
+// line says the earlier lines could not be kept). The file and its old copy
+// hold at most LOG_FILE_LIMIT bytes and a write each.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +56,17 @@
 
 constexpr size_t LOG_FILE_NAME_SIZE = 324;
 constexpr int LOG_REPEATS_WRITTEN = 5;
+constexpr int LOG_BLOCK_REPEATS_WRITTEN = 3;
 constexpr int LOG_ALIKE_WRITTEN = 50;
 constexpr uint32_t LOG_REPEAT_GAP_MS = 1000;
+constexpr uint32_t LOG_SEARCH_REPEAT_GAP_MS = 10000;
 constexpr uint32_t LOG_COUNT_INTERVAL_MS = 60000;
-constexpr int LOG_REPEAT_LINES = 64;
+constexpr int LOG_REPEAT_POSITIONS = 64;
+constexpr int LOG_RUNS_PER_SEARCH = 3;
+constexpr int LOG_REPEAT_LINES = LOG_REPEAT_POSITIONS * LOG_RUNS_PER_SEARCH;
 constexpr uint32_t LOG_PIECE_WAIT_MS = 1000;
 constexpr int LOG_HELD_PIECES = 8;
+constexpr uint64_t LOG_FILE_LIMIT = 4u << 20;
 
 #ifdef _WIN32
 #define LOG_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
@@ -81,3 +100,5 @@ void log_flush_repeats();
 // Tests only: the millisecond clock the runs and pieces are timed with
 // (null: the steady clock).
 void set_log_clock(uint32_t (*now_ms)());
+// Tests only: the size at which the log is started anew (0: LOG_FILE_LIMIT).
+void set_log_size_limit(uint64_t bytes);

@@ -269,7 +269,7 @@ TEST_F(LogRepeats, AFastGameIsWrittenWhole) {
         log_search(game_position(move), line);
         clock_ms += 20;
     }
-    clock_ms += LOG_REPEAT_GAP_MS;
+    clock_ms += LOG_SEARCH_REPEAT_GAP_MS;
     log_flush_repeats();
     const std::string text = contents();
     EXPECT_EQ(text.find("more time"), std::string::npos);
@@ -279,7 +279,8 @@ TEST_F(LogRepeats, AFastGameIsWrittenWhole) {
 
 // A peer's take-backs restart the search again and again on the positions
 // they return to: each board, FEN and line is written a few times, then
-// counted, however the positions take turns.
+// counted, however the positions take turns. The lines of the searches whose
+// boards are counted are counted with them.
 TEST_F(LogRepeats, SearchesRestartedOnTheSamePositionsAreCounted) {
     const struct {
         const char* name;
@@ -296,26 +297,62 @@ TEST_F(LogRepeats, SearchesRestartedOnTheSamePositionsAreCounted) {
             log_search(game_position(i % c.positions), "32-28(4/16)*  34-29(4/16)*");
             clock_ms += 1;
         }
-        clock_ms += LOG_REPEAT_GAP_MS;
+        clock_ms += LOG_SEARCH_REPEAT_GAP_MS;
         log_flush_repeats();
         const std::string text = contents();
         for (int k = 0; k < c.positions; ++k) {
             char fen[64];
             snprintf(fen, sizeof fen, "[FEN \"W:W%d:B%d\"]\n\n", 26 + k / 25, 1 + k % 25);
             const size_t copies = (size_t)searches / c.positions;
-            EXPECT_EQ(occurrences(text, fen), (size_t)LOG_REPEATS_WRITTEN + 1) << c.name << ": " << fen;
+            EXPECT_EQ(occurrences(text, fen), (size_t)LOG_BLOCK_REPEATS_WRITTEN + 1) << c.name << ": " << fen;
             char count[32];
-            snprintf(count, sizeof count, "(%zu more times) %s", copies - LOG_REPEATS_WRITTEN, fen);
+            snprintf(count, sizeof count, "(%zu more times) %s", copies - LOG_BLOCK_REPEATS_WRITTEN, fen);
             EXPECT_EQ(occurrences(text, count), 1u) << c.name << ": " << fen;
         }
-        // A board written ends the line's run: it runs anew from the last
-        // search that wrote its board.
-        const int lines_counted = searches - LOG_REPEATS_WRITTEN * c.positions - (LOG_REPEATS_WRITTEN - 1);
+        const int lines_counted = searches - LOG_BLOCK_REPEATS_WRITTEN * c.positions;
         char count[64];
         snprintf(count, sizeof count, "(%d more times) 32-28(4/16)*  34-29(4/16)*\n", lines_counted);
         EXPECT_EQ(occurrences(text, count), 1u) << c.name;
         EXPECT_LT(text.size(), (size_t)(c.positions * 2000)) << c.name;
     }
+}
+
+// Take-backs that return the search to 60 positions in turn, each search
+// writing what the engine's does: the board, the FEN and a line whose
+// numbers change from search to search and whose moves take the shape of
+// the position's. They come at the program's pace, 20 ms apart with the
+// timer's flushes between, so a turn of the 60 lasts longer than
+// LOG_REPEAT_GAP_MS. All 60 positions' searches fold as one position's do.
+TEST_F(LogRepeats, SearchesCyclingOverSixtyPositionsAreCounted) {
+    const int positions = 60, rounds = 20;
+    const char* const pv_moves[] = {"32-28", "19x30", "35x24", "20-25", "37-32", "14-19", "41-37", "10x19"};
+    for (int i = 0; i < positions * rounds; ++i) {
+        const int k = i % positions;
+        std::string pv;
+        for (int m = 0; m <= k % 8; ++m) pv += std::string(" ") + pv_moves[(k + m) % 8];
+        log_board(game_position(k));
+        log_fen(game_position(k), WHITE);
+        log_printf("best %s, value %d, depth %d/%.1f/%d, nodes %d, time 0.%02d, %d kN/s, db 0, pv%s\n",
+                   pv_moves[k % 8], -40 + i % 17, 9 + i % 4, 7.5 + (i % 10) / 10.0, 14 + i % 6, 10000 + 37 * i,
+                   1 + i % 9, 900 + i % 300, pv.c_str());
+        clock_ms += 20;
+        log_flush_repeats();
+    }
+    clock_ms += LOG_SEARCH_REPEAT_GAP_MS;
+    log_flush_repeats();
+    const std::string text = contents();
+    const size_t written = (size_t)LOG_BLOCK_REPEATS_WRITTEN * positions;
+    EXPECT_EQ(occurrences(text, "\n[FEN "), written);
+    EXPECT_EQ(occurrences(text, "\nbest "), written);
+    size_t lines_counted = 0;
+    for (size_t at = text.find(" more times) best "); at != std::string::npos;
+         at = text.find(" more times) best ", at + 1))
+        lines_counted += (size_t)atoi(text.c_str() + text.rfind('(', at) + 1);
+    EXPECT_EQ(lines_counted, (size_t)positions * rounds - written);
+    char count[32];
+    snprintf(count, sizeof count, "(%d more times) [FEN ", rounds - LOG_BLOCK_REPEATS_WRITTEN);
+    EXPECT_EQ(occurrences(text, count), (size_t)positions);
+    EXPECT_LT(text.size(), 100000u);
 }
 
 // The search thread and the GUI thread write at once: every line comes out
@@ -453,4 +490,93 @@ TEST_F(LogRepeats, PiecesOfMoreThreadsThanPlacesAreAllWritten) {
     std::string expected = "piece 0\n ends\n";
     for (int t = 1; t < threads; ++t) expected += "piece " + std::to_string(t) + " ends\n";
     EXPECT_EQ(contents(), expected);
+}
+
+// The log started anew at its size limit, a small one for the test.
+class LogRotation : public LogRepeats {
+protected:
+    static constexpr u64 LIMIT = 1000;
+    void SetUp() override {
+        LogRepeats::SetUp();
+        set_log_size_limit(LIMIT);
+    }
+    void TearDown() override {
+        set_log_size_limit(0);
+        LogRepeats::TearDown();
+    }
+    static std::string notice(u64 size, const fs::path& old) {
+        return "The log reached " + std::to_string(size) + " bytes: the earlier lines are in " + old.string() + "\n";
+    }
+    static u64 size_of(const fs::path& file) {
+        std::error_code missing;
+        const u64 size = fs::file_size(file, missing);
+        return missing ? 0 : size;
+    }
+};
+
+// The file that reaches the limit is kept beside the new one, under its name
+// with "-old" before the extension; the new file says so first.
+TEST_F(LogRotation, ThePastLinesAreKeptBesideTheNewFile) {
+    const struct {
+        const char* name;
+        const char* old;
+    } cases[] = {
+        {"Velmora.log", "Velmora-old.log"},
+        {"Velmora[1].log", "Velmora[1]-old.log"},
+        {"in.folder/log", "in.folder/log-old"},
+    };
+    fs::create_directory(dir / "in.folder");
+    const std::string line = "a line of fifty bytes, no two of them alike: ";
+    for (const auto& c : cases) {
+        set_log_file((dir / c.name).string().c_str());
+        std::string before;
+        for (int i = 0; size_of(dir / c.name) < LIMIT; ++i) {
+            const std::string l = line + (char)('a' + i % 26) + (char)('a' + i / 26) + "..\n";
+            log_string(l.c_str());
+            before += l;
+            clock_ms += LOG_REPEAT_GAP_MS;
+        }
+        const u64 reached = size_of(dir / c.name);
+        EXPECT_FALSE(fs::exists(dir / c.old)) << c.name << ": not before the limit";
+        log_string("the next line\n");
+        EXPECT_EQ(read_text_file(dir / c.old), before) << c.name;
+        EXPECT_EQ(contents(), notice(reached, dir / c.old) + "the next line\n") << c.name;
+    }
+}
+
+// However much is written, by several threads at once, the folder holds the
+// log and one old copy, each within the limit and a line; every line comes
+// out whole; the old copy is the file started anew before, in place of the
+// one before it.
+TEST_F(LogRotation, DiskUseStaysBoundedAcrossManyRotations) {
+    set_log_clock(nullptr);
+    const int per_thread = 1500;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back([t, per_thread] {
+            // Letters, not digits, so that no line is a copy of another.
+            for (int i = 0; i < per_thread; ++i)
+                log_printf("thread %c line %c%c%c of a flood\n", 'a' + t, 'a' + i % 26, 'a' + i / 26 % 26,
+                           'a' + i / 676);
+        });
+    for (std::thread& w : writers) w.join();
+    const fs::path old = dir / "Velmora-old.log";
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        ++files;
+        EXPECT_LT(entry.file_size(), LIMIT + 100) << entry.path();
+    }
+    EXPECT_EQ(files, 2u);
+    for (const fs::path& file : {fs::path(log_file()), old}) {
+        std::istringstream in(read_text_file(file));
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first.rfind("The log reached ", 0), 0u) << file << ": " << first;
+        EXPECT_NE(first.find(" bytes: the earlier lines are in " + old.string()), std::string::npos) << first;
+        for (std::string l; std::getline(in, l);) {
+            char t, a, b, c, rest[16];
+            if (sscanf(l.c_str(), "thread %c line %c%c%c of a flood%15s", &t, &a, &b, &c, rest) != 4)
+                ADD_FAILURE() << file << ": not a whole line: " << l;
+        }
+    }
 }

@@ -1,8 +1,8 @@
 // A peer's take-backs against the real engine: each restarts the search,
 // which writes its board, its FEN and its move or search line to the program
 // log; the log stays small however long the peer goes on. The log's clock is
-// the test's, a millisecond a take-back, so that the verdict does not hang
-// on the machine's speed.
+// the test's, a few milliseconds a take-back, so that the verdict does not
+// hang on the machine's speed.
 #include "app/control/engine_options.h"
 #include "base/log.h"
 #include "dxp_fixture.h"
@@ -57,7 +57,7 @@ struct DxpTakeBackLog : DxpFixture {
     }
 
     std::string log_text() {
-        log_now += LOG_REPEAT_GAP_MS;
+        log_now += LOG_SEARCH_REPEAT_GAP_MS;
         log_flush_repeats();
         return read_text_file(log_file());
     }
@@ -103,6 +103,36 @@ TEST_F(DxpTakeBackLog, AMoveAndItsTakeBackByTurns) {
     const std::string log = log_text();
     EXPECT_LT(log.size(), LOG_AT_MOST) << log.substr(0, 4000);
     EXPECT_NE(log.find(" more times) "), std::string::npos) << log.substr(0, 4000);
+}
+
+// The peer plays one of 60 moves from a position of many kings, takes it
+// back, and plays the next: the engine's searches take turns between 60
+// positions, each writing its board, its FEN and its line, 20 ms apart on
+// the log's clock (the program's pace under Wine), so that a turn of the 60
+// lasts longer than a line's repeat gap. 1,000 such take-backs once wrote
+// 300 KB.
+TEST_F(DxpTakeBackLog, TakeBacksThatCycleOverSixtyMoves) {
+    constexpr int MOVES = 60, CYCLING_TAKE_BACKS = 1000;
+    constexpr size_t CYCLING_LOG_AT_MOST = 100000;
+    // White kings on 21-24, 26, 30, 36 and 44-49, men on 16 and 25; Black men
+    // on 1-5. White has 81 moves, none of them a capture.
+    const std::string many_moves = "zzzzzeeeeeeeeeeweeeeWWWWwWeeeWeeeeeWeeeeeeeWWWWWWe";
+    connect_to_peer();
+    ASSERT_TRUE(peer_send(peer, request_position('Z', 'W', many_moves, "001090")));
+    ASSERT_EQ(next_from_program()[0], 'A');
+    const Position start = current_position;
+    for (int i = 0; i < CYCLING_TAKE_BACKS; ++i) {
+        const std::string move = legal_move_text(start, WHITE, i % MOVES, false, nullptr);
+        ASSERT_FALSE(move.empty()) << i % MOVES;
+        ASSERT_TRUE(peer_send(peer, move));
+        ASSERT_TRUE(peer_send(peer, "B001W"));
+        ASSERT_TRUE(answered_with("K0")) << i;
+        log_now += 20;
+    }
+    const std::string log = log_text();
+    EXPECT_LT(log.size(), CYCLING_LOG_AT_MOST) << log.substr(0, 4000);
+    EXPECT_NE(log.find(" more times) [FEN "), std::string::npos) << log.substr(0, 4000);
+    EXPECT_NE(log.find(" more times) best "), std::string::npos) << log.substr(0, 4000);
 }
 
 }  // namespace
