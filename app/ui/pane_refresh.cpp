@@ -8,6 +8,7 @@
 #include "app/control/gui_mode.h"
 #include "app/control/match_record.h"
 #include "app/control/search_thread.h"
+#include "app/control/status_text.h"
 #include "app/game/game_state.h"
 #include "app/lang/languages.h"
 #include "app/settings/settings.h"
@@ -46,17 +47,8 @@ static void rewrite_pane(PaneKind pane, const std::string& text) {
 }
 
 static std::string status_pane_text() {
-    char word[64], state[64], mode_word[64], mode[64], line[256];
-    string_of(IDS_STATUS_EGDB, word, sizeof word);
-    egdb_state_text(state, sizeof state);
-    std::string text;
-    snprintf(line, sizeof line, "%s: %s\r\n", word, state);
-    text += line;
-    string_of(IDS_STATUS_SEARCH_MODE, mode_word, sizeof mode_word);
-    gui_mode_status_text(mode, sizeof mode);
-    snprintf(line, sizeof line, "%s: %s\r\n", mode_word, mode);
-    text += line;
-    return text;
+    char state[EGDB_STATE_TEXT_SIZE], mode[64];
+    return format_status_pane_text(egdb_state_text(state, sizeof state), gui_mode_status_text(mode, sizeof mode));
 }
 
 static std::string ponder_pane_text() {

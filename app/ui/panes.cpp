@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/control/pane_backlog.h"
+#include "app/control/status_text.h"
 #include "app/game/pdn_commands.h"
 #include "app/hooks/ui_effects.h"
 #include "app/res/resource.h"
@@ -39,9 +40,6 @@ static const PaneInfo panes[PANE_COUNT] = {
 static HWND pane_controls[PANE_COUNT];
 constexpr LPARAM PANE_TEXT_LIMIT = 16 << 20;
 constexpr DWORD PANE_STYLE = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU;
-// The Status pane's lines at its default width: the databases, and the search
-// mode, which wraps ("Search mode: Analyze" / "game allscores").
-constexpr int STATUS_PANE_LINES = 3;
 
 HWND pane_control(PaneKind pane) { return pane_controls[pane]; }
 
@@ -393,17 +391,43 @@ static void store_child_placement(HWND child, WindowPlacement& p) {
     p.height = r.bottom - r.top;
 }
 
-// The default Status height, or more where three lines of the user's font
-// need more under this system's caption, frame and edges. The control leaves
-// a pixel above its first line; as much is kept below the last.
-static int status_pane_height(int least) {
+// How many lines the Status pane at this width breaks the longest of its
+// texts in the current language into: the database word of a damaged folder
+// wraps to three lines and more, and an analysis mode to two. A hidden
+// control of the pane's, of the same width, font and format, breaks them as
+// the pane's own would.
+static int status_pane_line_count(int pane_width) {
+    HWND pane = pane_window[PANE_STATUS];
+    RECT frame = {};
+    AdjustWindowRectEx(&frame, PANE_STYLE, FALSE, WS_EX_MDICHILD);
+    HWND probe = pane ? CreateWindowExA(WS_EX_CLIENTEDGE, "RichEdit20A", "", WS_CHILD | ES_MULTILINE, 0, 0,
+                                        pane_width - (frame.right - frame.left), 1000, pane, nullptr, app_instance,
+                                        nullptr)
+                      : nullptr;
+    if (!probe) return 0;
+    SendMessageA(probe, WM_SETFONT, (WPARAM)user_font, FALSE);
+    int most = 0;
+    for (std::string text : status_pane_longest_texts()) {
+        // Without its last line end, after which the control counts an empty line.
+        text.resize(text.size() - 2);
+        richedit_set_text(probe, text.c_str());
+        most = std::max(most, (int)SendMessageA(probe, EM_GETLINECOUNT, 0, 0));
+    }
+    DestroyWindow(probe);
+    return most;
+}
+
+// The default Status height, or more where the pane's lines in the user's
+// font need more under this system's caption, frame and edges. The control
+// leaves a pixel above its first line; as much is kept below the last.
+static int status_pane_height(int least, int width) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, user_font);
     TEXTMETRICA tm = {};
     GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    RECT r = {0, 0, 0, STATUS_PANE_LINES * (int)tm.tmHeight + 2 + 2 * GetSystemMetrics(SM_CYEDGE)};
+    RECT r = {0, 0, 0, status_pane_line_count(width) * (int)tm.tmHeight + 2 + 2 * GetSystemMetrics(SM_CYEDGE)};
     AdjustWindowRectEx(&r, PANE_STYLE, FALSE, WS_EX_MDICHILD);
     return std::max(least, (int)(r.bottom - r.top));
 }
@@ -453,7 +477,7 @@ void reset_window_layout() {
     WindowPlacement& status = settings.status_placement;
     // What the Status pane needs more comes off the Game pane, so that the
     // two still fit beside the board.
-    const int status_height = status_pane_height(status.height);
+    const int status_height = status_pane_height(status.height, status.width);
     game.height -= status_height - status.height;
     status.height = status_height;
     place_window(pane_window[PANE_GAME], board.right + 8, board.top, game.width, game.height);
