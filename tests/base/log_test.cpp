@@ -305,7 +305,7 @@ TEST_F(LogRepeats, SearchesRestartedOnTheSamePositionsAreCounted) {
             snprintf(fen, sizeof fen, "[FEN \"W:W%d:B%d\"]\n\n", 26 + k / 25, 1 + k % 25);
             const size_t copies = (size_t)searches / c.positions;
             EXPECT_EQ(occurrences(text, fen), (size_t)LOG_BLOCK_REPEATS_WRITTEN + 1) << c.name << ": " << fen;
-            char count[32];
+            char count[128];
             snprintf(count, sizeof count, "(%zu more times) %s", copies - LOG_BLOCK_REPEATS_WRITTEN, fen);
             EXPECT_EQ(occurrences(text, count), 1u) << c.name << ": " << fen;
         }
