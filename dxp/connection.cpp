@@ -21,8 +21,9 @@ static std::atomic<DxpNotify> notify_function{nullptr};
 // socket handle and the thread against the GUI thread's sends and closes and
 // the connection thread's accept; the receive thread never takes it.
 static std::mutex connection_mutex;
-// Held by the connection thread while its listening socket is open, so that
-// a connect waits for listening to end.
+// Held by the connection thread while it listens, so that a connect waits
+// for listening to end (in server mode its listening socket stays open
+// between connections, taking no peer until it listens again).
 std::mutex dxp_listen_mutex;
 static OsSocket sock = OS_NO_SOCKET;
 // A plain thread record: the process may end with the thread still running,

@@ -16,6 +16,12 @@ static OsEvent listen_event;
 // Lives as long as the process; it is never joined but by tests.
 static OsThread listen_thread;
 static std::atomic<bool> stop_requested{false};
+// In server mode the listening socket outlives each connection, so that a
+// peer that connects again at once, before the program listens anew, waits
+// in its queue: closed and opened again, a listener let such a peer in
+// under Wine, on a loaded machine, without the program ever accepting it,
+// and reset it later.
+static OsSocket kept_listener = OS_NO_SOCKET;
 
 static bool still_listening() {
     return !stop_requested.load() && dxp_connection_state.load() == CONNECTION_LISTENING;
@@ -31,8 +37,9 @@ static void listen_while_wanted() {
     bool failed = false;
     {
         std::lock_guard<std::mutex> hold(dxp_listen_mutex);
-        OsSocket listener = OS_NO_SOCKET;
-        if (still_listening() && os_tcp_listen(dxp_port, &listener) != OS_SOCKET_OK)
+        OsSocket listener = kept_listener;
+        kept_listener = OS_NO_SOCKET;
+        if (still_listening() && !os_socket_is_open(&listener) && os_tcp_listen(dxp_port, &listener) != OS_SOCKET_OK)
             failed = true;
         else
             dxp_notify_event(DXP_EVENT_LISTENING);
@@ -49,7 +56,10 @@ static void listen_while_wanted() {
             else if (r == OS_SOCKET_FAILED)
                 os_socket_close(&listener);
         }
-        os_socket_close(&listener);
+        if (connected && dxp_server_mode)
+            kept_listener = listener;
+        else
+            os_socket_close(&listener);
     }
     if (failed) {
         log_printf("DamExchange: cannot listen on port %u\n", (unsigned)dxp_port);
@@ -93,6 +103,7 @@ void dxp_stop_listen_thread() {
     stop_requested.store(true);
     os_event_set(&listen_event);
     os_thread_join(&listen_thread);
+    os_socket_close(&kept_listener);
 }
 
 void dxp_wake_listen_thread() {

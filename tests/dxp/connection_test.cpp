@@ -259,6 +259,40 @@ TEST_F(Connection, ServerModeListensWhenWokenIdle) {
     EXPECT_EQ(next_event().kind, DXP_EVENT_CONNECTED);
 }
 
+// In server mode the program listens again once a connection ends, with the
+// listening socket it kept: a peer that connects while another is served
+// waits in its queue, and is taken with what it sent as soon as the first
+// is gone, instead of being refused.
+TEST_F(Connection, ServerModeKeepsAPeerThatConnectsDuringAConnection) {
+    ScriptedPeer probe, second;
+    // Woken while idle, server mode listens by itself and says so first.
+    auto next_kind = [&] {
+        DxpEvent e = next_event();
+        return e.kind == DXP_EVENT_STATE_CHANGED ? next_event().kind : e.kind;
+    };
+    dxp_port = peer_listen(probe);
+    peer_close(probe);
+    dxp_server_mode = 1;
+    ASSERT_EQ(dxp_start_listen_thread(), 0);
+    dxp_start_listening();
+    EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING);
+    ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_MS));
+    EXPECT_EQ(next_kind(), DXP_EVENT_CONNECTED);
+    ASSERT_TRUE(peer_connect(second, dxp_port, 300)) << "refused while the first peer is served";
+    ASSERT_TRUE(peer_send(second, "C second"));
+    peer_close(peer);
+    EXPECT_EQ(next_kind(), DXP_CONNECTIONLOST);
+    // What the GUI thread does with a lost connection in server mode.
+    dxp_close();
+    dxp_connection_state.store(CONNECTION_IDLE);
+    dxp_start_listening();
+    EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING);
+    EXPECT_EQ(next_kind(), DXP_EVENT_CONNECTED);
+    EXPECT_EQ(next_kind(), DXP_CHAT);
+    EXPECT_EQ(parse(), "C second");
+    peer_close(second);
+}
+
 TEST_F(Connection, ASendThatCannotFinishEndsTheConnection) {
     dxp_send_timeout_ms = 200;
     connect_to_peer();
