@@ -3,7 +3,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/log.h"
 #include "dxp/connection_internal.h"
 #include "dxp/framer.h"
 #include "os/event.h"
@@ -73,9 +72,9 @@ static bool finish_store(OsSocket* s, int r, u32 generation) {
         return true;
     }
     if (r == DXP_FRAME_PARTIAL) return true;
+    // The GUI thread says why, in the pane and the log, when it handles the
+    // end of the connection.
     note_lost(generation, r == DXP_FRAME_TOO_LONG ? DXP_LOST_TOO_LONG : DXP_LOST_BAD_HEADER);
-    log_printf("DamExchange: %s; the connection ends\n",
-               r == DXP_FRAME_TOO_LONG ? "more than 132 characters without a NUL" : "a message of no known kind");
     os_socket_shutdown(s, true);
     return false;
 }
@@ -216,9 +215,9 @@ void dxp_close() {
     dxp_framer_reset(&framer);
 }
 
-void dxp_terminate() {
-    dxp_connection_state.store(CONNECTION_IDLE);
-    dxp_close();
+bool dxp_connection_in_use() {
+    const u32 generation = live_generation.load();
+    return generation != 0 && !broken.load() && dxp_lost_reason(generation) == DXP_LOST_NONE;
 }
 
 bool dxp_connected() {
@@ -237,7 +236,6 @@ int dxp_send_message(const DxpMessage* message, char* text) {
         if (n <= 0) {
             // The receive thread wakes from the shutdown and reports the loss.
             note_lost(live_generation.load(), DXP_LOST_SEND_FAILED);
-            log_printf("DamExchange: a send failed or timed out; the connection ends\n");
             broken.store(true);
             os_socket_shutdown(&sock, true);
             os_event_set(&room_event);

@@ -60,10 +60,10 @@ int dxp_connect(const char* host);
 // Ends the connection without an event; what is left of it in the ring and
 // events already posted for it are dropped. Joins its receive thread.
 void dxp_close();
-// "Terminate connection": idle first, so that a listening attempt cannot
-// establish a connection behind the close.
-void dxp_terminate();
 bool dxp_connected();
+// Whether the live connection goes on: neither side has ended it, and no
+// send failed. Atomic reads only, for the connection thread.
+bool dxp_connection_in_use();
 
 // GUI thread: encodes into text (DXP_TEXT_SIZE bytes) and sends the message
 // with its NUL. 0 sent; 1 not: no connection, or the send failed or timed

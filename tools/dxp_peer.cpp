@@ -8,6 +8,7 @@
 //                                  that a connect to it is never answered
 //   connect [PORT [small]]         connects to the program, trying for 60 s (small:
 //                                  with a 4 KB receive buffer)
+//   refused [PORT]                 a connect to the program is refused: nothing listens
 //   send TEXT                      a message: TEXT and its NUL (\0 \\ \xHH escapes)
 //   raw TEXT                       bytes without an added NUL
 //   repeat N send|raw TEXT         the same N times
@@ -141,6 +142,13 @@ bool run(const std::vector<std::string>& w, const std::string& rest) {
         if (w.size() > 1) port = (u16)atoi(w[1].c_str());
         const int buffer = w.size() > 2 && w[2] == "small" ? 4096 : 0;
         return peer_connect(peer, port, 60000, buffer) || fail("cannot connect");
+    }
+    if (c == "refused") {
+        if (w.size() > 1) port = (u16)atoi(w[1].c_str());
+        OsSocket s;
+        if (os_tcp_connect("127.0.0.1", port, 1000, &s) != OS_SOCKET_OK) return true;
+        os_socket_close(&s);
+        return fail("a connect to port " + std::to_string(port) + " succeeded");
     }
     if (c == "send") return peer_send(peer, unescape(rest)) || fail("send failed");
     if (c == "raw") {

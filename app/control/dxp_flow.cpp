@@ -312,8 +312,7 @@ static void handle_move(const DxpMessage& m, const char* line) {
 // The initiator goes on with the next game, or ends the match after the last.
 static void next_match_game() {
     if (select_match_start_position() != 0) {
-        dxp_close();
-        dxp_connection_state.store(CONNECTION_IDLE);
+        dxp_terminate();
         set_gui_mode(NORMAL_MODE);
         game_clock_control(CLOCK_STOP);
         ui_redraw_board();
@@ -389,12 +388,14 @@ static void handle_connection_lost(u32 generation) {
         notice(IDS_DXP_BAD_HEADER, "protocol error: an empty message or one of no known kind");
     if (reason == DXP_LOST_SEND_FAILED) notice(IDS_DXP_SEND_FAILED, "a send failed or did not finish in time");
     dxp_close();
-    dxp_connection_state.store(CONNECTION_IDLE);
-    ui_dxp_menu_changed();
-    if (dxp_server_mode) {
+    // Server mode listens again straight away: passing through idle would
+    // close the listening socket it keeps, and reset a peer that has
+    // connected again meanwhile.
+    if (dxp_server_mode)
         dxp_start_listening();
-        ui_dxp_menu_changed();
-    }
+    else
+        dxp_connection_state.store(CONNECTION_IDLE);
+    ui_dxp_menu_changed();
 }
 
 // A new connection accepted by listening: a running score is kept only when

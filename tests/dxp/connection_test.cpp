@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "app/paths/paths.h"
+#include "base/log.h"
 #include "dxp/event_queue.h"
 #include "dxp/listener.h"
 #include "os/clock.h"
 #include "tests/dxp/scripted_peer.h"
+#include "tests/support/read_file.h"
+#include "tests/support/temporary_folder.h"
 
 
 namespace {
@@ -259,38 +262,130 @@ TEST_F(Connection, ServerModeListensWhenWokenIdle) {
     EXPECT_EQ(next_event().kind, DXP_EVENT_CONNECTED);
 }
 
-// In server mode the program listens again once a connection ends, with the
-// listening socket it kept: a peer that connects while another is served
-// waits in its queue, and is taken with what it sent as soon as the first
-// is gone, instead of being refused.
-TEST_F(Connection, ServerModeKeepsAPeerThatConnectsDuringAConnection) {
-    ScriptedPeer probe, second;
+// Server mode keeps its listening socket between connections, listening
+// from a port of the test's own; the test plays the GUI thread.
+struct ServerMode : Connection {
+    ScriptedPeer second;
+    TemporaryFolder log_folder{"velmora_dxp_server_log"};
+
+    void SetUp() override {
+        Connection::SetUp();
+        ScriptedPeer probe;
+        dxp_port = peer_listen(probe);
+        peer_close(probe);
+        ASSERT_NE(dxp_port, 0);
+        dxp_server_mode = 1;
+        set_log_clock([] { return 1000u; });
+        set_log_file((log_folder.path / "Velmora.log").string().c_str());
+        ASSERT_EQ(dxp_start_listen_thread(), 0);
+        dxp_start_listening();
+        ASSERT_EQ(next_kind(), DXP_EVENT_LISTENING);
+    }
+    void TearDown() override {
+        Connection::TearDown();
+        peer_close(second);
+        set_log_file(nullptr);
+        set_log_clock(nullptr);
+    }
+
     // Woken while idle, server mode listens by itself and says so first.
-    auto next_kind = [&] {
+    i32 next_kind() {
         DxpEvent e = next_event();
         return e.kind == DXP_EVENT_STATE_CHANGED ? next_event().kind : e.kind;
-    };
-    dxp_port = peer_listen(probe);
-    peer_close(probe);
-    dxp_server_mode = 1;
-    ASSERT_EQ(dxp_start_listen_thread(), 0);
-    dxp_start_listening();
-    EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING);
-    ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_MS));
-    EXPECT_EQ(next_kind(), DXP_EVENT_CONNECTED);
-    ASSERT_TRUE(peer_connect(second, dxp_port, 300)) << "refused while the first peer is served";
-    ASSERT_TRUE(peer_send(second, "C second"));
-    peer_close(peer);
-    EXPECT_EQ(next_kind(), DXP_CONNECTIONLOST);
+    }
+    void serve(ScriptedPeer& p) {
+        ASSERT_TRUE(peer_connect(p, dxp_port, WAIT_MS));
+        ASSERT_EQ(next_kind(), DXP_EVENT_CONNECTED);
+    }
     // What the GUI thread does with a lost connection in server mode.
-    dxp_close();
-    dxp_connection_state.store(CONNECTION_IDLE);
-    dxp_start_listening();
-    EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING);
-    EXPECT_EQ(next_kind(), DXP_EVENT_CONNECTED);
+    void listen_again() {
+        dxp_close();
+        dxp_start_listening();
+    }
+    std::string log_text() { return read_text_file(log_file()); }
+};
+
+// A peer whose connection ended connects again at once, before this side
+// has handled the end and listens anew: it waits in the queue of the kept
+// socket and is taken with what it sent.
+TEST_F(ServerMode, APeerThatConnectsAgainAtOnceIsServed) {
+    struct Case {
+        const char* what;
+        std::string last_bytes;  // what the first peer sends before it goes
+    } cases[] = {
+        {"the peer closes", ""},
+        {"this side ends it for a protocol error", nul("X")},
+    };
+    for (const Case& c : cases) {
+        serve(peer);
+        if (!c.last_bytes.empty()) {
+            ASSERT_TRUE(peer_send_bytes(peer, c.last_bytes.data(), c.last_bytes.size())) << c.what;
+            ASSERT_TRUE(peer_sees_close(peer, WAIT_MS)) << c.what;
+        }
+        peer_close(peer);
+        ASSERT_TRUE(peer_connect(second, dxp_port, WAIT_MS)) << c.what;
+        ASSERT_TRUE(peer_send(second, "C second"));
+        EXPECT_EQ(next_kind(), DXP_CONNECTIONLOST) << c.what;
+        listen_again();
+        EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING) << c.what;
+        EXPECT_EQ(next_kind(), DXP_EVENT_CONNECTED) << c.what;
+        EXPECT_EQ(next_kind(), DXP_CHAT) << c.what;
+        EXPECT_EQ(parse(), "C second") << c.what;
+        // The second peer becomes the first of the next case.
+        std::swap(peer, second);
+        peer_close(peer);
+        EXPECT_EQ(next_kind(), DXP_CONNECTIONLOST) << c.what;
+        listen_again();
+        EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING) << c.what;
+    }
+}
+
+// Another peer that connects while a connection is in use is told at once
+// (its connection closed, or refused), instead of waiting without a word
+// for as long as the first peer stays; the connection in use goes on, and
+// the log says it once for each, folded under a flood.
+TEST_F(ServerMode, APeerThatConnectsDuringAConnectionIsTurnedAway) {
+    constexpr int LATE_PEERS = 8;
+    serve(peer);
+    for (int i = 0; i < LATE_PEERS; ++i) {
+        ScriptedPeer late;
+        if (peer_connect(late, dxp_port, 300)) {
+            peer_send(late, "C late");
+            EXPECT_TRUE(peer_sees_close(late, WAIT_MS)) << i;
+        }
+        peer_close(late);
+    }
+    ASSERT_TRUE(peer_send(peer, "C still here"));
     EXPECT_EQ(next_kind(), DXP_CHAT);
-    EXPECT_EQ(parse(), "C second");
-    peer_close(second);
+    EXPECT_EQ(parse(), "C still here");
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_ESTABLISHED);
+    const char* said = "DamExchange: a peer connected while a connection is in use; its connection is closed\n";
+    std::string log = log_text();
+    size_t written = 0;
+    for (size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++written;
+    EXPECT_EQ(written, (size_t)LOG_REPEATS_WRITTEN) << log;
+    set_log_clock([] { return 1000u + LOG_REPEAT_GAP_MS; });
+    log_flush_repeats();
+    char counted[160];
+    snprintf(counted, sizeof counted, "(%d more times) %s", LATE_PEERS - LOG_REPEATS_WRITTEN, said);
+    EXPECT_NE(log_text().find(counted), std::string::npos) << log_text();
+}
+
+// Terminate closes the kept socket: a peer is refused at once, and listening
+// later never takes a peer that came while nobody listened.
+TEST_F(ServerMode, TerminateClosesThePortAtOnce) {
+    for (bool connected : {true, false}) {
+        if (connected) serve(peer);
+        dxp_terminate();
+        if (!connected) {
+            EXPECT_EQ(next_kind(), DXP_EVENT_LISTEN_ENDED);
+        }
+        EXPECT_FALSE(peer_connect(second, dxp_port, 300)) << (connected ? "after a connection" : "while listening");
+        peer_close(second);
+        peer_close(peer);
+        dxp_start_listening();
+        ASSERT_EQ(next_kind(), DXP_EVENT_LISTENING);
+    }
 }
 
 TEST_F(Connection, ASendThatCannotFinishEndsTheConnection) {

@@ -1,5 +1,6 @@
 // DamExchange games against a scripted peer over loopback, this side the
 // follower: requests, moves both ways, take-backs, game ends from either side.
+#include "base/log.h"
 #include "base/text.h"
 #include "dxp_fixture.h"
 
@@ -343,6 +344,59 @@ TEST_F(DxpFollower, ALastGameEndBeforeTheCloseIsStillRecorded) {
     EXPECT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
     EXPECT_TRUE(pane_has("Connection lost"));
     EXPECT_FALSE(dxp_connected());
+}
+
+// In server mode a lost connection makes the program listen again, and a
+// peer that connected again at once, while the loss was being handled, is
+// served with the request it sent; Terminate then closes the port.
+TEST_F(DxpFollower, ServerModeServesAPeerThatConnectsAgainAtOnce) {
+    ScriptedPeer probe, again;
+    dxp_port = peer_listen(probe);
+    peer_close(probe);
+    ASSERT_NE(dxp_port, 0);
+    dxp_server_mode = 1;
+    ASSERT_EQ(create_connection_thread(), 0);
+    wait_for_dxp_connection_command();
+    ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+    pump_until([&] { return dxp_connection_state.load() == CONNECTION_ESTABLISHED; });
+    ASSERT_TRUE(peer_send(peer, request('Z')));
+    ASSERT_EQ(letter(next_from_program()), 'A');
+    peer_close(peer);
+    ASSERT_TRUE(peer_connect(again, dxp_port, WAIT_LIMIT_MS));
+    ASSERT_TRUE(peer_send(again, request('Z')));
+    std::swap(peer, again);
+    EXPECT_EQ(letter(next_from_program()), 'A');
+    EXPECT_EQ(dxp_connection_state.load(), CONNECTION_ESTABLISHED);
+    terminate_connection_command();
+    EXPECT_FALSE(peer_connect(again, dxp_port, 300)) << "nothing listens after Terminate";
+    peer_close(again);
+    dxp_server_mode = 0;
+}
+
+// A protocol error is said once in the log, with the notice of the pane.
+TEST_F(DxpFollower, AProtocolErrorIsLoggedOnce) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"a letter of no kind", std::string("X") + '\0', "protocol error: an empty message or one of no known kind"},
+        {"133 characters", "C" + std::string(132, 'y') + '\0', "protocol error: more than 132 characters without a NUL"},
+    };
+    TemporaryFolder log_folder{"velmora_dxp_protocol_log"};
+    set_log_file((log_folder.path / "Velmora.log").string().c_str());
+    for (const Case& c : cases) {
+        connect_to_peer();
+        ASSERT_TRUE(peer_send_bytes(peer, c.bytes.data(), c.bytes.size())) << c.what;
+        pump_until([&] { return dxp_connection_state.load() == CONNECTION_IDLE; });
+        peer_close(peer);
+        const std::string log = read_text_file(log_file());
+        const std::string line = std::string("DamExchange: ") + c.logged + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << c.what << log;
+        EXPECT_EQ(log.find(line), log.rfind(line)) << c.what << log;
+        EXPECT_EQ(log.find("the connection ends"), std::string::npos) << c.what << log;
+    }
+    set_log_file(nullptr);
 }
 
 // The defaults would replace the game's time control and drop the engine's
