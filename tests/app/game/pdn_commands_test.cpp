@@ -247,6 +247,61 @@ TEST_F(PdnCommands, RefusedFenSaysWhy) {
     EXPECT_EQ(messages.back().text, "text 256");
 }
 
+// A game that starts from a position the board cannot hold, by its FEN tag or
+// an embedded FEN before its first move, is refused by Paste and by Load with
+// the box of a refused pasted FEN; the current game and its tags stay, and
+// Load's status bar says why instead of the number of games read.
+TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
+    const struct {
+        const char* game;
+        const char* said;
+    } cases[] = {
+        {"[Event \"bad\"] [FEN \"W:W3,31:B20\"] 1. 31-27 20-25 *",
+         "Position refused: a white man stands on square 3, its crowning row"},
+        {"[fen \"B:W31:B31\"]\n*", "Position refused: square 31 holds both a white and a black piece"},
+        {"/FEN \"W:WK1-21:B40\"/ 1. 1-7 *", "Position refused: White has 21 pieces, more than 20"},
+        {"[FEN \"W:W31:B5\"] /FEN \"B:W40:B50\"/ 1. 40-34 *",
+         "Position refused: a black man stands on square 50, its crowning row"},
+    };
+    u32 statuses = 0;
+    static std::string status;
+    ui_effects.status_text = [](const char* text) { status = text; };
+    std::strcpy(pdn_header.event, "Kept");
+    ASSERT_EQ(paste_text("1. 32-28 19-23 *"), 0);
+    std::vector<GameHistoryEntry> before = history();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        messages.clear();
+        EXPECT_EQ(paste_text(c.game), 1);
+        EXPECT_TRUE(same_history(before));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+
+        write_file(std::string("[Event \"good\"]\n1. 32-28 *\n\n") + c.game + "\n");
+        messages.clear();
+        status = "2 games read";
+        statuses = ui_status_text_count();
+        chosen_game = 1;
+        EXPECT_EQ(load_pdn_game(), 1);
+        EXPECT_TRUE(same_history(before));
+        EXPECT_STREQ(pdn_header.event, "Kept");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+        EXPECT_GT(ui_status_text_count(), statuses);
+        EXPECT_EQ(status, c.said);
+    }
+    ui_effects.status_text = nullptr;
+    // The good game of the file still loads, without a word.
+    messages.clear();
+    chosen_game = 0;
+    EXPECT_EQ(load_pdn_game(), 0);
+    EXPECT_STREQ(pdn_header.event, "good");
+    EXPECT_TRUE(messages.empty());
+}
+
 namespace {
 
 // "PREFIX"FROM,"PREFIX"FROM+1,...,"PREFIX"TO
