@@ -379,10 +379,28 @@ std::string copy_box_text(const std::string& text) {
     return out;
 }
 
+std::string copy_game_box_text(const std::string& text, int max_lines) {
+    std::string shown = copy_box_text(text);
+    if (max_lines <= 0) return shown;
+    // The end of each of the first max_lines - 1 lines; a last line without
+    // a line end counts too.
+    size_t kept = 0;
+    int lines = 0;
+    for (size_t at = 0; at < shown.size(); ++lines) {
+        size_t feed = shown.find('\n', at);
+        at = feed == std::string::npos ? shown.size() : feed + 1;
+        if (lines < max_lines - 1) kept = at;
+    }
+    if (lines <= max_lines) return shown;
+    shown.resize(kept);
+    shown += string_text(IDS_WHOLE_GAME_ON_CLIPBOARD, "The whole game is on the clipboard.");
+    return shown + COPY_BOX_LINE_SLACK;
+}
+
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(copy_box_text(text).c_str(),
+    ui_message_box(copy_game_box_text(text, ui_message_box_lines()).c_str(),
                    string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }

@@ -69,5 +69,9 @@ std::string break_box_lines(const std::string& text, size_t width);
 // blanks are room for that and show nothing.
 constexpr const char* COPY_BOX_LINE_SLACK = "\xA0\xA0\xA0";
 std::string copy_box_text(const std::string& text);
+// What the Copy Game box shows of a game's text: its box text, or, when that
+// has more than `max_lines` lines (0: no limit), the lines that fit before a
+// last line saying that the whole game is on the clipboard.
+std::string copy_game_box_text(const std::string& text, int max_lines);
 int copy_game_to_clipboard();
 int copy_position_to_clipboard();

@@ -53,6 +53,7 @@ struct PdnCommands : ::testing::Test {
         std::remove(file.c_str());
         ui_effects.message_box = nullptr;
         ui_queries.select_game = nullptr;
+        ui_queries.message_box_lines = nullptr;
     }
     void write_file(const std::string& text) {
         FILE* f = std::fopen(file.c_str(), "wb");
@@ -503,6 +504,15 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
         moves += (moves.empty() ? "" : " ") + line;
     }
     EXPECT_EQ(moves, copied[5]);
+    // On a screen of fewer lines the box shows those that fit; the clipboard
+    // still holds the whole game.
+    ui_queries.message_box_lines = [] { return 12; };
+    ASSERT_EQ(copy_game_to_clipboard(), 0);
+    ui_queries.message_box_lines = nullptr;
+    EXPECT_EQ(messages.back().text, copy_game_box_text(copy_game_text(), 12));
+    EXPECT_EQ(lines_of(messages.back().text).size(), 12u);
+    ASSERT_EQ(read_clipboard_text(text), 1);
+    EXPECT_EQ(text, copy_game_text());
 
     // The captions come from the current language.
     set_text_source(marked_text);
@@ -510,6 +520,39 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     EXPECT_EQ(messages.back().caption, "text 220");
     ASSERT_EQ(copy_position_to_clipboard(), 0);
     EXPECT_EQ(messages.back().caption, "text 219");
+    set_text_source(nullptr);
+}
+
+// However long the game, the Copy Game box shows at most the lines that fit
+// the screen: those that fit before a last line saying that the whole game is
+// on the clipboard.
+TEST_F(PdnCommands, CopyGameBoxShowsTheLinesThatFit) {
+    ASSERT_EQ(paste_text(LONG_GAME), 0);
+    const std::string text = copy_game_text();
+    const std::vector<std::string> whole = box_lines(copy_box_text(text));
+    const size_t n = whole.size();
+    ASSERT_GT(n, 20u);
+    const std::string note = "The whole game is on the clipboard.";
+    const struct {
+        int max_lines;
+        size_t shown;  // lines of the game shown; the note follows when fewer than n
+    } cases[] = {{0, n}, {(int)n + 10, n}, {(int)n, n}, {(int)n - 1, n - 2}, {8, 7}, {2, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max_lines);
+        const std::string box = copy_game_box_text(text, c.max_lines);
+        if (c.shown == n) {
+            EXPECT_EQ(box, copy_box_text(text));
+            continue;
+        }
+        const std::vector<std::string> lines = box_lines(box);
+        ASSERT_EQ(lines.size(), c.shown + 1);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1),
+                  std::vector<std::string>(whole.begin(), whole.begin() + (long)c.shown));
+        EXPECT_EQ(lines.back(), note);
+    }
+    // The note comes in the current language.
+    set_text_source(marked_text);
+    EXPECT_EQ(box_lines(copy_game_box_text(text, 8)).back(), "text 261");
     set_text_source(nullptr);
 }
 
