@@ -28,6 +28,9 @@ static std::string string_text(u32 id, const char* english) {
     return text;
 }
 
+static std::string fen_refusal_text(const FenCheck& check);
+static void tell_fen_refused(const FenCheck& check);
+
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int pdn_blank_lines_needed(const char* file_name) {
@@ -63,12 +66,13 @@ int select_game_line(const char* game_text, char* buffer, int limit) {
     return n;
 }
 
-int replay_game_into_history(PdnNode* game, bool* full) {
+int replay_game_into_history(PdnNode* game, bool* full, FenCheck* refusal) {
     if (full) *full = false;
     GameHistoryEntry entry;
-    bool refused = false;
-    PdnNode* node = game_start_position(game, entry, &refused);
-    if (refused) return -1;
+    FenCheck check;
+    PdnNode* node = game_start_position(game, entry, &check);
+    if (refusal) *refusal = check;
+    if (check.refusal != FEN_ACCEPTED) return -1;
     current_position = entry.position;
     set_side_to_move(entry.side);
     set_game_start_position(current_position, side_to_move);
@@ -104,10 +108,14 @@ static void set_tag_field(char* field, const char* value) {
 int load_game_at(const char* game_text) {
     PdnNode* game = parse_one_game(game_text);
     GameHistoryEntry entry;
-    bool refused = false;
-    game_start_position(game, entry, &refused);
-    if (refused) {
+    FenCheck refusal;
+    game_start_position(game, entry, &refusal);
+    if (refusal.refusal != FEN_ACCEPTED) {
         free_pdn_game(game);
+        // Select Game said how many games were read; that no longer reads
+        // as if this one had loaded.
+        ui_status_text(fen_refusal_text(refusal).c_str());
+        tell_fen_refused(refusal);
         return 1;
     }
     std::memset(&pdn_header, 0, sizeof pdn_header);
@@ -205,8 +213,9 @@ bool pasted_text_is_fen(const char* text) {
     return *p == 0;
 }
 
-// Says why a pasted FEN was not taken, in a box as Load says its failures.
-static void tell_fen_refused(const FenCheck& check) {
+// Why a position was not taken, pasted or a game's start, in the current
+// language.
+static std::string fen_refusal_text(const FenCheck& check) {
     std::string format;
     int value = check.square;
     switch (check.refusal) {
@@ -233,7 +242,12 @@ static void tell_fen_refused(const FenCheck& check) {
     }
     char text[300];
     std::snprintf(text, sizeof text, format.c_str(), value);
-    ui_message_box(text, nullptr, MESSAGE_WARNING);
+    return text;
+}
+
+// Says why in a box, as Load says its failures.
+static void tell_fen_refused(const FenCheck& check) {
+    ui_message_box(fen_refusal_text(check).c_str(), nullptr, MESSAGE_WARNING);
 }
 
 int paste_text(const char* text) {
@@ -255,9 +269,14 @@ int paste_text(const char* text) {
     } else {
         PdnNode** games = nullptr;
         parse_pdn_games(text, &games);
-        if (games && games[0] && replay_game_into_history(games[0]) >= 0) {
-            set_side_to_move(side_to_move);
-            rc = 0;
+        if (games && games[0]) {
+            FenCheck refusal;
+            if (replay_game_into_history(games[0], nullptr, &refusal) >= 0) {
+                set_side_to_move(side_to_move);
+                rc = 0;
+            } else {
+                tell_fen_refused(refusal);
+            }
         }
         free_pdn_games(games);
     }
@@ -360,10 +379,28 @@ std::string copy_box_text(const std::string& text) {
     return out;
 }
 
+std::string copy_game_box_text(const std::string& text, int max_lines) {
+    std::string shown = copy_box_text(text);
+    if (max_lines <= 0) return shown;
+    // The end of each of the first max_lines - 1 lines; a last line without
+    // a line end counts too.
+    size_t kept = 0;
+    int lines = 0;
+    for (size_t at = 0; at < shown.size(); ++lines) {
+        size_t feed = shown.find('\n', at);
+        at = feed == std::string::npos ? shown.size() : feed + 1;
+        if (lines < max_lines - 1) kept = at;
+    }
+    if (lines <= max_lines) return shown;
+    shown.resize(kept);
+    shown += string_text(IDS_WHOLE_GAME_ON_CLIPBOARD, "The whole game is on the clipboard.");
+    return shown + COPY_BOX_LINE_SLACK;
+}
+
 int copy_game_to_clipboard() {
     std::string text = copy_game_text();
     if (!write_clipboard_text(text.c_str())) return 1;
-    ui_message_box(copy_box_text(text).c_str(),
+    ui_message_box(copy_game_box_text(text, ui_message_box_lines()).c_str(),
                    string_text(IDS_GAME_TO_CLIPBOARD, "Game to clipboard").c_str(), 0);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/game/fen_read.h"
 #include "app/game/pdn_games.h"
 #include "app/game/pdn_read.h"
 
@@ -24,9 +25,10 @@ int select_game_line(const char* game_text, char* buffer, int limit);
 
 // Replays a game's nodes into the history from its start position; returns
 // the number of entries appended, or -1 (nothing changed) when the game's
-// start FEN is no position for the board. `full` (optional) is set when the
-// game did not fit the history. The game stays owned by the caller.
-int replay_game_into_history(PdnNode* game, bool* full = nullptr);
+// start FEN is no position for the board, and then `refusal` (optional)
+// says why. `full` (optional) is set when the game did not fit the history.
+// The game stays owned by the caller.
+int replay_game_into_history(PdnNode* game, bool* full = nullptr, FenCheck* refusal = nullptr);
 
 // Load after the file dialog: reads `pdn_file_name`, indexes it, asks for a
 // game and makes it the current game. Returns 0 loaded, 1 nothing changed.
@@ -34,11 +36,14 @@ int load_pdn_game();
 // Load's work on a text already in memory: index, choice, replay.
 int load_pdn_game_from_text(const char* text);
 // Makes the game starting at `game_text` the current game, tags included.
+// A game from a start FEN the board cannot hold is refused: the box and the
+// status bar say why. Returns 0 loaded, 1 nothing changed.
 int load_game_at(const char* game_text);
 // Save after the dialogs: appends the current game to `pdn_file_name`.
 int append_game_to_pdn_file();
-// Paste: takes a FEN or the first PDN game of the text. Returns 0 when the
-// current game changed, 1 when nothing was pasted.
+// Paste: takes a FEN or the first PDN game of the text; a position the board
+// cannot hold, pasted or a game's start, is refused with a box that says why.
+// Returns 0 when the current game changed, 1 when nothing was pasted.
 int paste_text(const char* text);
 int paste_from_clipboard();
 // True when a pasted text is to be read as a FEN: a side letter after blanks
@@ -64,5 +69,9 @@ std::string break_box_lines(const std::string& text, size_t width);
 // blanks are room for that and show nothing.
 constexpr const char* COPY_BOX_LINE_SLACK = "\xA0\xA0\xA0";
 std::string copy_box_text(const std::string& text);
+// What the Copy Game box shows of a game's text: its box text, or, when that
+// has more than `max_lines` lines (0: no limit), the lines that fit before a
+// last line saying that the whole game is on the clipboard.
+std::string copy_game_box_text(const std::string& text, int max_lines);
 int copy_game_to_clipboard();
 int copy_position_to_clipboard();

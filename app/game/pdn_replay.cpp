@@ -9,13 +9,15 @@ static u64 side_word(const Position& p, Color side) { return side == WHITE ? p.w
 
 static bool is_move_or_fen(const PdnNode* n) { return n->type == PDN_MOVE || n->type == PDN_FEN; }
 
-// A FEN read into the entry only when it is a position the board can hold.
-static int read_checked_fen(const char* text, Position& position, Color& side, bool* refused) {
+// A FEN read into the entry only when it is a position the board can hold;
+// the first refusal is kept, to be told.
+static int read_checked_fen(const char* text, Position& position, Color& side, FenCheck* refusal) {
     Position p;
     Color s;
     if (parse_fen(text, p, s) != 0) return 1;
-    if (!fen_position_acceptable(p)) {
-        if (refused) *refused = true;
+    const FenCheck check = check_fen_position(p);
+    if (check.refusal != FEN_ACCEPTED) {
+        if (refusal && refusal->refusal == FEN_ACCEPTED) *refusal = check;
         return 1;
     }
     position = p;
@@ -29,15 +31,15 @@ void set_standard_start(GameHistoryEntry& entry) {
     entry.setup = 0;
 }
 
-PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, bool* refused) {
+PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, FenCheck* refusal) {
     set_standard_start(entry);
-    if (refused) *refused = false;
+    if (refusal) *refusal = {FEN_ACCEPTED, WHITE, 0, 0};
     PdnNode* n = game;
     for (; n && n->type != PDN_MOVE; n = n->next) {
         if (n->type == PDN_FEN && n->data.text)
-            read_checked_fen(n->data.text, entry.position, entry.side, refused);
+            read_checked_fen(n->data.text, entry.position, entry.side, refusal);
         else if (n->type == PDN_HEADER && n->data.text && n->data.value && pdn_names_equal(n->data.text, "fen"))
-            read_checked_fen(n->data.value, entry.position, entry.side, refused);
+            read_checked_fen(n->data.value, entry.position, entry.side, refusal);
     }
     entry.setup = is_standard_start_position(entry.position, entry.side) ? 0 : 1;
     if (n) n->data.side = (u8)entry.side;

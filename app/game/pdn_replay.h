@@ -2,15 +2,17 @@
 // positions), each move matched against the legal moves, capture paths
 // included, and the reverse: the node that names a move.
 #pragma once
+#include "app/game/fen_read.h"
 #include "app/game/game_history.h"
 #include "app/game/pdn_read.h"
 
 // The standard start position, White to move, not a set-up.
 void set_standard_start(GameHistoryEntry& entry);
 // Fills the entry with the game's start position and returns its first move
-// node (null when none). `refused` (optional) is set when a start FEN was
-// readable but not a position for the board; such a FEN is not used.
-PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, bool* refused = nullptr);
+// node (null when none). `refusal` (optional) gets why the first start FEN
+// that was readable but not a position for the board was refused, or
+// FEN_ACCEPTED; such a FEN is not used.
+PdnNode* game_start_position(PdnNode* game, GameHistoryEntry& entry, FenCheck* refusal = nullptr);
 // Plays a move or FEN node on the entry; returns the next move or FEN node,
 // null at the end of the game or when the node could not be played. `played`
 // (optional) tells the two apart.

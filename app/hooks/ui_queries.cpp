@@ -15,3 +15,5 @@ void ui_store_window_geometry() {
 }
 
 u32 ui_now_ms() { return ui_queries.now_ms ? ui_queries.now_ms() : os_tick_ms(); }
+
+int ui_message_box_lines() { return ui_queries.message_box_lines ? ui_queries.message_box_lines() : 0; }

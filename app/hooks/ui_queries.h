@@ -16,6 +16,9 @@ struct UiQueries {
     void (*store_window_geometry)();
     // The milliseconds the game clock reads.
     u32 (*now_ms)();
+    // The lines of text a message box can show with its caption and button
+    // on the screen; 0 for any number.
+    int (*message_box_lines)();
 };
 
 extern UiQueries ui_queries;
@@ -24,3 +27,4 @@ int ui_pdn_open_dialog();
 int ui_select_game(const char* text, const PdnOffsets& offsets);
 void ui_store_window_geometry();
 u32 ui_now_ms();
+int ui_message_box_lines();

@@ -38,6 +38,34 @@ static void message_box(const char* text, const char* caption, int icon) {
     MessageBoxA(main_window, text, caption, MB_OK | icon_of(icon));
 }
 
+// The lines of the message font that a message box can show on the work area
+// of the frame's monitor. Besides its text, caption and frame, a box takes
+// about 24 pixels of margins and a button band two lines high; twice that band
+// and one line more are allowed, as systems lay boxes out differently.
+static int message_box_lines() {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
+    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm = {};
+    const BOOL measured = GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!measured || tm.tmHeight <= 0 ||
+        !GetMonitorInfoA(MonitorFromWindow(main_window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return 0;
+    const int line = tm.tmHeight;
+    const int frame = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
+    const int room = (int)(monitor.rcWork.bottom - monitor.rcWork.top) - frame - 24 - 4 * line;
+    const int lines = room / line - 1;
+    return lines > 1 ? lines : 1;
+}
+
 static void play_sound(const char* file_name) { PlaySoundA(file_name, nullptr, SND_ASYNC | SND_FILENAME); }
 
 static void redraw_board() { draw_board(current_position); }
@@ -97,6 +125,7 @@ void install_window_hooks() {
     dxp_set_notify(post_dxp_event);
     ui_queries.pdn_open_dialog = pdn_open_dialog;
     ui_queries.store_window_geometry = store_window_geometry;
+    ui_queries.message_box_lines = message_box_lines;
     ui_queries.select_game = [](const char* text, const PdnOffsets& offsets) {
         return show_select_game_dialog(main_window, text, offsets);
     };

@@ -53,6 +53,7 @@ struct PdnCommands : ::testing::Test {
         std::remove(file.c_str());
         ui_effects.message_box = nullptr;
         ui_queries.select_game = nullptr;
+        ui_queries.message_box_lines = nullptr;
     }
     void write_file(const std::string& text) {
         FILE* f = std::fopen(file.c_str(), "wb");
@@ -245,6 +246,61 @@ TEST_F(PdnCommands, RefusedFenSaysWhy) {
     set_text_source(nullptr);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, "text 256");
+}
+
+// A game that starts from a position the board cannot hold, by its FEN tag or
+// an embedded FEN before its first move, is refused by Paste and by Load with
+// the box of a refused pasted FEN; the current game and its tags stay, and
+// Load's status bar says why instead of the number of games read.
+TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
+    const struct {
+        const char* game;
+        const char* said;
+    } cases[] = {
+        {"[Event \"bad\"] [FEN \"W:W3,31:B20\"] 1. 31-27 20-25 *",
+         "Position refused: a white man stands on square 3, its crowning row"},
+        {"[fen \"B:W31:B31\"]\n*", "Position refused: square 31 holds both a white and a black piece"},
+        {"/FEN \"W:WK1-21:B40\"/ 1. 1-7 *", "Position refused: White has 21 pieces, more than 20"},
+        {"[FEN \"W:W31:B5\"] /FEN \"B:W40:B50\"/ 1. 40-34 *",
+         "Position refused: a black man stands on square 50, its crowning row"},
+    };
+    u32 statuses = 0;
+    static std::string status;
+    ui_effects.status_text = [](const char* text) { status = text; };
+    std::strcpy(pdn_header.event, "Kept");
+    ASSERT_EQ(paste_text("1. 32-28 19-23 *"), 0);
+    std::vector<GameHistoryEntry> before = history();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        messages.clear();
+        EXPECT_EQ(paste_text(c.game), 1);
+        EXPECT_TRUE(same_history(before));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+
+        write_file(std::string("[Event \"good\"]\n1. 32-28 *\n\n") + c.game + "\n");
+        messages.clear();
+        status = "2 games read";
+        statuses = ui_status_text_count();
+        chosen_game = 1;
+        EXPECT_EQ(load_pdn_game(), 1);
+        EXPECT_TRUE(same_history(before));
+        EXPECT_STREQ(pdn_header.event, "Kept");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
+        EXPECT_GT(ui_status_text_count(), statuses);
+        EXPECT_EQ(status, c.said);
+    }
+    ui_effects.status_text = nullptr;
+    // The good game of the file still loads, without a word.
+    messages.clear();
+    chosen_game = 0;
+    EXPECT_EQ(load_pdn_game(), 0);
+    EXPECT_STREQ(pdn_header.event, "good");
+    EXPECT_TRUE(messages.empty());
 }
 
 namespace {
@@ -448,6 +504,15 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
         moves += (moves.empty() ? "" : " ") + line;
     }
     EXPECT_EQ(moves, copied[5]);
+    // On a screen of fewer lines the box shows those that fit; the clipboard
+    // still holds the whole game.
+    ui_queries.message_box_lines = [] { return 12; };
+    ASSERT_EQ(copy_game_to_clipboard(), 0);
+    ui_queries.message_box_lines = nullptr;
+    EXPECT_EQ(messages.back().text, copy_game_box_text(copy_game_text(), 12));
+    EXPECT_EQ(lines_of(messages.back().text).size(), 12u);
+    ASSERT_EQ(read_clipboard_text(text), 1);
+    EXPECT_EQ(text, copy_game_text());
 
     // The captions come from the current language.
     set_text_source(marked_text);
@@ -455,6 +520,39 @@ TEST_F(PdnCommands, CopiedPositionAndGamePasteBackTheSame) {
     EXPECT_EQ(messages.back().caption, "text 220");
     ASSERT_EQ(copy_position_to_clipboard(), 0);
     EXPECT_EQ(messages.back().caption, "text 219");
+    set_text_source(nullptr);
+}
+
+// However long the game, the Copy Game box shows at most the lines that fit
+// the screen: those that fit before a last line saying that the whole game is
+// on the clipboard.
+TEST_F(PdnCommands, CopyGameBoxShowsTheLinesThatFit) {
+    ASSERT_EQ(paste_text(LONG_GAME), 0);
+    const std::string text = copy_game_text();
+    const std::vector<std::string> whole = box_lines(copy_box_text(text));
+    const size_t n = whole.size();
+    ASSERT_GT(n, 20u);
+    const std::string note = "The whole game is on the clipboard.";
+    const struct {
+        int max_lines;
+        size_t shown;  // lines of the game shown; the note follows when fewer than n
+    } cases[] = {{0, n}, {(int)n + 10, n}, {(int)n, n}, {(int)n - 1, n - 2}, {8, 7}, {2, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max_lines);
+        const std::string box = copy_game_box_text(text, c.max_lines);
+        if (c.shown == n) {
+            EXPECT_EQ(box, copy_box_text(text));
+            continue;
+        }
+        const std::vector<std::string> lines = box_lines(box);
+        ASSERT_EQ(lines.size(), c.shown + 1);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1),
+                  std::vector<std::string>(whole.begin(), whole.begin() + (long)c.shown));
+        EXPECT_EQ(lines.back(), note);
+    }
+    // The note comes in the current language.
+    set_text_source(marked_text);
+    EXPECT_EQ(box_lines(copy_game_box_text(text, 8)).back(), "text 261");
     set_text_source(nullptr);
 }
 

@@ -31,6 +31,8 @@
 //                                      font, is no wider than CHILD's client area: a message box)
 //   expect_lines_shown CHILD N [MS]    (a rich edit control's first N lines, N >= 2, as it wraps
 //                                      them, lie whole within its client area)
+//   expect_on_screen CHILD [MS]        (CHILD, or the current window itself for "", lies whole
+//                                      on the work area of its monitor)
 //   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
 //   set_text CHILD TEXT                press BUTTON           (text without '&', or id)
 //                                      (a TEXT starting with %DATA% is expanded as a PATH)
@@ -832,6 +834,28 @@ bool cmd_expect_lines_shown(const std::vector<std::string>& w) {
                 "), its client area at " + std::to_string(r.bottom));
 }
 
+// The window, or its child, lies whole on the work area of its monitor: a
+// box taller than the screen is placed partly above or below it.
+bool cmd_expect_on_screen(const std::vector<std::string>& w) {
+    HWND window;
+    if (!child_or_fail(w[1], &window)) return false;
+    RECT r = {};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (wait_for(timeout_arg(w, 2), [&] {
+            GetWindowRect(window, &r);
+            if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+            const RECT& work = monitor.rcWork;
+            return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+        }))
+        return true;
+    const RECT& work = monitor.rcWork;
+    return fail((w[1].empty() ? std::string("the window") : w[1]) + " lies at (" + std::to_string(r.left) + ", " +
+                std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " + std::to_string(r.bottom) +
+                "), the work area at (" + std::to_string(work.left) + ", " + std::to_string(work.top) + ")-(" +
+                std::to_string(work.right) + ", " + std::to_string(work.bottom) + ")");
+}
+
 std::string dialog_message(HWND dialog) {
     std::string text;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -1235,6 +1259,7 @@ const Command commands[] = {
     {"expect_client_size", 4, cmd_expect_client_size},
     {"expect_lines_fit", 2, cmd_expect_lines_fit},
     {"expect_lines_shown", 3, cmd_expect_lines_shown},
+    {"expect_on_screen", 2, cmd_expect_on_screen},
     {"expect_msgbox", 3, [](const std::vector<std::string>& w) { return cmd_dialog(w, true); }},
     {"dialog", 2, [](const std::vector<std::string>& w) { return cmd_dialog(w, false); }},
     {"press", 2, cmd_press},
