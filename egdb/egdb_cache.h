@@ -252,6 +252,9 @@ void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix);
 // An index file of another format than the folder's, left out: counted with
 // the damaged files.
 void egdb_note_foreign(EgdbCore* core, const char* name);
+// Says that the index file at the path is of the format `type`, not of the
+// folder's, and what becomes of it.
+void egdb_say_foreign_index(const EgdbCore* core, const char* path, int type, const char* outcome);
 // Whether the open found the row of this index file name (with its suffix) damaged.
 bool egdb_file_refused(const EgdbCore* core, const char* name);
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* file);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "egdb/egdb_cache.h"
-#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_index.h"
 
@@ -531,12 +530,9 @@ static bool index_refused_by_crc(EgdbCore* core, EgdbFile* f, const char* index_
     char name[40];
     snprintf(name, sizeof name, "%s%s", f->name, core->format->index_suffix);
     if (const EgdbForeignFile* ff = foreign_index(core, name)) {
-        const EgdbFormatRow* theirs = egdb_format_of_type(ff->type);
-        const EgdbFormatRow* ours = egdb_format_of_type((int)core->type);
-        egdb_message(core,
-                     "Index file %s is of a %s database, but the other index files of the folder are %s: the slices "
-                     "of %s answer unknown\n",
-                     index_path, theirs ? theirs->description : "other", ours ? ours->description : "other", f->name);
+        char outcome[64];
+        snprintf(outcome, sizeof outcome, "the slices of %s answer unknown", f->name);
+        egdb_say_foreign_index(core, index_path, ff->type, outcome);
         egdb_note_damaged(core, f, core->format->index_suffix);
         mark_unread_slices_unknown(core, f);
         return true;

@@ -35,13 +35,9 @@ static void note_foreign_files_left_out(EgdbCore* core, const EgdbIdentity& id) 
     for (int i = 0; i < id.foreign_count; ++i) {
         const EgdbForeignFile& ff = id.foreign[i];
         if (egdb_file_refused(core, ff.name)) continue;
-        const EgdbFormatRow* theirs = egdb_format_of_type(ff.type);
-        const EgdbFormatRow* ours = egdb_format_of_type(id.type);
-        egdb_message(core,
-                     "Index file %s%s is of a %s database, but the other index files of the folder are %s: it is "
-                     "not used\n",
-                     core->directory, ff.name, theirs ? theirs->description : "other",
-                     ours ? ours->description : "other");
+        char path[EGDB_PATH_SIZE];
+        egdb_join_path(path, core->directory, ff.name);
+        egdb_say_foreign_index(core, path, ff.type, "it is not used");
         egdb_note_foreign(core, ff.name);
     }
 }
