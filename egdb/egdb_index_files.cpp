@@ -70,8 +70,13 @@ void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix) {
 }
 
 void egdb_note_foreign(EgdbCore* core, const char* name) {
-    ++core->foreign_files;
+    ++core->unread_index_files;
     if (!core->first_damaged[0]) snprintf(core->first_damaged, sizeof core->first_damaged, "%s", name);
+}
+
+void egdb_note_unidentified(EgdbCore* core, const char* name) {
+    ++core->unread_index_files;
+    snprintf(core->first_damaged, sizeof core->first_damaged, "%s", name);
 }
 
 void egdb_say_foreign_index(const EgdbCore* core, const char* path, int type, const char* outcome) {
@@ -91,7 +96,7 @@ bool egdb_file_refused(const EgdbCore* core, const char* name) {
 }
 
 int egdb_damaged_files(const EgdbCore* core) {
-    int n = core->foreign_files;
+    int n = core->unread_index_files;
     for (int i = 0; i < core->file_count; ++i) n += core->files[i].damaged != 0;
     return n;
 }
