@@ -586,6 +586,53 @@ TEST(FolderOfFewerPieces, TheIndexFileThatIdentifiesNothingIsNamed) {
     d->egdb_close(d);
 }
 
+// A block file copied in from another format's folder, whose last record's
+// bytes stop being data of its index before the file ends, is said to be
+// longer than its data, with where they end, not to be short: a file that
+// is short is one cut before its data end (DamagedFolder). Opened knowing no
+// CRC of the files, as a released folder is, so the parse itself meets it.
+TEST(BlockFileEnd, AFileOfAnotherFormatIsLongerThanItsData) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    struct Case {
+        EgdbType type;
+        const char* folder;
+        const char* from;
+    } cases[] = {
+        {EGDB_WLD_HUFF, "huff_database", "wld_database"},   // 1110 bytes where the folder's own has 858
+        {EGDB_WLD_HUFF, "huff_database", "vmap_database"},  // 831 bytes
+        {EGDB_WLD_VMAP, "vmap_database", "huff_database"},  // 858 bytes where the folder's own has 831
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "/db2.cpr in " + c.folder);
+        const std::string whole = small_folder(c.folder), other = small_folder(c.from);
+        if (whole.empty() || other.empty()) GTEST_SKIP() << "this build makes no small databases";
+        TempFolder dir;
+        copy_files(whole, dir);
+        std::filesystem::copy_file(other + "/db2.cpr", dir.file("db2.cpr"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const u64 size = std::filesystem::file_size(dir.file("db2.cpr"));
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_format_of_type(c.type)->open(4, -1, 10, dir.path.c_str(), collect_message, EgdbKnownCrcs{});
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        const std::string said = "Block file " + dir.path + "db2.cpr is longer than its data (" +
+                                 std::to_string(size) + " bytes, its data end at byte ";
+        const size_t at = egdb_test_messages().find(said);
+        ASSERT_NE(at, std::string::npos) << egdb_test_messages();
+        const u64 end = std::stoull(egdb_test_messages().substr(at + said.size()));
+        EXPECT_GT(end, 0u);
+        EXPECT_LT(end, size);
+        EXPECT_TRUE(messages_have("): the positions whose data lie beyond its end answer unknown\n"))
+            << egdb_test_messages();
+        EXPECT_FALSE(messages_have(" is short (")) << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.damaged_files, 1);
+        EXPECT_STREQ(h.first_damaged, "db2.cpr");
+        d->egdb_close(d);
+    }
+}
+
 // A record damaged in an index file whose CRC the open does not know (of a
 // released folder the program knows a few index files' CRCs): the parse
 // stops at it, and the record read before it, whose end the next record
