@@ -211,8 +211,9 @@ struct EgdbCore {
     i32 named_pieces;
     // The first file the open found damaged, with its suffix (empty when none).
     char first_damaged[EGDB_DAMAGED_NAME_SIZE];
-    // Index files of another format that the open did not read.
-    i32 foreign_files;
+    // Index files the folder holds that the open did not read: of another
+    // format, or of more pieces than it is used with, identifying nothing.
+    i32 unread_index_files;
     // The hashed cache: one entry per buffer, chains by bucket, unused entries.
     i32 bucket_count;
     EgdbHashEntry* hash_entries;
@@ -252,6 +253,13 @@ void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix);
 // An index file of another format than the folder's, left out: counted with
 // the damaged files.
 void egdb_note_foreign(EgdbCore* core, const char* name);
+// The index file of more pieces than the folder is used with that identifies
+// nothing: counted with the damaged files and named first, since it is why
+// the folder has fewer pieces.
+void egdb_note_unidentified(EgdbCore* core, const char* name);
+// Says that the index file at the path is of the format `type`, not of the
+// folder's, and what becomes of it.
+void egdb_say_foreign_index(const EgdbCore* core, const char* path, int type, const char* outcome);
 // Whether the open found the row of this index file name (with its suffix) damaged.
 bool egdb_file_refused(const EgdbCore* core, const char* name);
 int egdb_parse_index_file(EgdbCore* core, EgdbFile* file);

@@ -57,6 +57,22 @@ static bool same_index_suffix(int a, int b) {
     return ra && rb && !strcmp(ra->index_suffix, rb->index_suffix);
 }
 
+// The file that cost the folder its pieces, into the identity. The search
+// has read every file the rows name, so none is read again.
+static void note_unidentified(std::vector<NamedFile>& files, const char* directory, const char* separator,
+                              const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own, EgdbIdentity* id) {
+    for (u32 pieces = 9; pieces > (u32)id->pieces; --pieces)
+        for (const EgdbIdentifyRows* t : {&fixed, &own})
+            for (int i = 0; i < t->count; ++i) {
+                const EgdbIdentifyEntry& row = t->rows[i];
+                if (row.pieces != pieces || (int)row.type != id->type) continue;
+                const NamedFile* f = named_file(files, directory, separator, row.index_file);
+                if (!f->readable || f->counted) continue;
+                snprintf(id->unidentified, sizeof id->unidentified, "%s", row.index_file);
+                return;
+            }
+}
+
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
                        EgdbIdentity* found) {
     const char* separator = egdb_folder_separator(directory);
@@ -109,6 +125,7 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
             ff.pieces = (int)m.row->pieces;
         }
     }
+    note_unidentified(files, directory, separator, fixed, own, &id);
     *found = id;
     return 0;
 }

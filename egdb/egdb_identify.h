@@ -48,6 +48,11 @@ struct EgdbIdentity {
     bool own;  // found by one of our rows
     int foreign_count = 0;
     EgdbForeignFile foreign[EGDB_FOREIGN_FILES] = {};
+    // The largest index file that a row of the folder's format names with
+    // more pieces than the folder is identified with, when the folder holds
+    // it and no row has its CRC (damaged, or of a format without rows): the
+    // file that cost the folder its pieces. Empty when none.
+    char unidentified[24] = {};
 };
 
 // Tries the rows of both tables from 9 pieces down to 2, each file once.
@@ -57,7 +62,9 @@ struct EgdbIdentity {
 // contradicts it. On a tie the largest index file decides. The piece count
 // is the largest of the folder's format, or of a foreign file that the open
 // of that format reads (and refuses); the files of another format of the
-// same kind are listed as foreign. 0 with the identity, 1 when none matches.
+// same kind are listed as foreign, and the largest file of a row of the
+// folder's format beyond that piece count whose CRC no row has is named.
+// 0 with the identity, 1 when none matches.
 int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, const EgdbIdentifyRows& own,
                        EgdbIdentity* found);
 // Both tables, as the open and the engine use them.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "egdb/egdb_formats.h"
+
 bool egdb_regular_file(const char* path) {
     OsFile h;
     if (os_file_open_read(path, &h) != OS_FILE_OK) return false;
@@ -68,8 +70,20 @@ void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix) {
 }
 
 void egdb_note_foreign(EgdbCore* core, const char* name) {
-    ++core->foreign_files;
+    ++core->unread_index_files;
     if (!core->first_damaged[0]) snprintf(core->first_damaged, sizeof core->first_damaged, "%s", name);
+}
+
+void egdb_note_unidentified(EgdbCore* core, const char* name) {
+    ++core->unread_index_files;
+    snprintf(core->first_damaged, sizeof core->first_damaged, "%s", name);
+}
+
+void egdb_say_foreign_index(const EgdbCore* core, const char* path, int type, const char* outcome) {
+    const EgdbFormatRow* theirs = egdb_format_of_type(type);
+    const EgdbFormatRow* ours = egdb_format_of_type((int)core->type);
+    egdb_message(core, "Index file %s is of a %s database, but the other index files of the folder are %s: %s\n", path,
+                 theirs ? theirs->description : "other", ours ? ours->description : "other", outcome);
 }
 
 bool egdb_file_refused(const EgdbCore* core, const char* name) {
@@ -82,7 +96,7 @@ bool egdb_file_refused(const EgdbCore* core, const char* name) {
 }
 
 int egdb_damaged_files(const EgdbCore* core) {
-    int n = core->foreign_files;
+    int n = core->unread_index_files;
     for (int i = 0; i < core->file_count; ++i) n += core->files[i].damaged != 0;
     return n;
 }

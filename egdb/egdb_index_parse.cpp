@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "egdb/egdb_cache.h"
-#include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 #include "egdb/egdb_index.h"
 
@@ -129,21 +128,50 @@ static u64 byte_positions(const EgdbCore* core, const EgdbSubslice* s, int k, co
     return covered;
 }
 
-// Whether the block file ends before the data of the last record that begins
-// inside it: a record that runs past the file's last block, or bytes of its
-// last block that cover fewer positions than are left of it.
-static bool tail_missing(const EgdbCore* core, const EgdbFile* f, const OsFile* h, const EgdbSubslice* tail) {
-    if (tail->value != EGDB_STORED) return true;  // refused: its blocks run past the file's end
+// How the block file ends against the last record that begins inside it:
+// its data cover all of the record's positions, or the file ends before
+// they do (short), or its bytes stop being data of the record before the
+// file ends (longer than its data: of another format or folder).
+enum TailEnd { TAIL_WHOLE, TAIL_SHORT, TAIL_LONGER };
+
+// A file cut inside a code leaves that code's bytes unread at its end; no
+// format's code is longer than this.
+constexpr int EGDB_LONGEST_CODE_BYTES = 8;
+
+// The first bytes (of n) of block k of a subslice that cover as many
+// positions as all n: where the data of the block end. Its data begin at its
+// start byte in its first block, which may lie past the n bytes.
+static int data_end(const EgdbCore* core, const EgdbSubslice* s, int k, const u8* block, int n) {
+    const u64 all = byte_positions(core, s, k, block, n);
+    const int first = k == 0 ? s->start_byte : 0;
+    if (first >= n) return n;
+    int low = first, high = n;  // the positions covered grow with the bytes
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (byte_positions(core, s, k, block, mid) < all) low = mid + 1;
+        else high = mid;
+    }
+    return low;
+}
+
+// `end` receives the file's bytes that hold data, when longer.
+static TailEnd tail_end(const EgdbCore* core, const EgdbFile* f, const OsFile* h, const EgdbSubslice* tail,
+                        u64* end) {
+    if (tail->value != EGDB_STORED) return TAIL_SHORT;  // refused: its blocks run past the file's end
     const int bs = core->format->block_size;
     const int k = tail->block_count - 1;
     const u64 at = ((u64)tail->first_block + (u64)k) * (u64)bs;
     std::vector<u8> block((size_t)bs, 0);
     int64_t n = at < f->file_bytes ? os_file_read_at(h, at, block.data(), (size_t)bs) : 0;
-    if (n < 0) return false;  // unreadable now: the lookups will tell
+    if (n < 0) return TAIL_WHOLE;  // unreadable now: the lookups will tell
     const u64 positions = subslice_positions(core, tail);
     const u64 before = tail->indices[k];
     const u64 left = positions > before ? positions - before : 0;
-    return byte_positions(core, tail, k, block.data(), (int)n) < left;
+    if (byte_positions(core, tail, k, block.data(), (int)n) >= left) return TAIL_WHOLE;
+    const int data = data_end(core, tail, k, block.data(), (int)n);
+    if (n - data < EGDB_LONGEST_CODE_BYTES) return TAIL_SHORT;
+    *end = at + (u64)data;
+    return TAIL_LONGER;
 }
 
 // The next character that is not white space (nor the end-of-text byte some
@@ -403,16 +431,23 @@ static void settle_record_before_damage(const IndexParse* p, const OsFile* h) {
 }
 
 // The last record that begins inside the block file is where a cut file
-// ends: a file short of its data leaves the positions past its end unknown.
+// ends: a file short of its data leaves the positions past its end unknown,
+// and so does one whose bytes stop being its data before it ends.
 static void check_block_file_end(const IndexParse* p, const OsFile* h, const char* block_path) {
     EgdbFile* f = p->file;
     const EgdbSubslice* tail = p->last;
     while (tail && tail->first_block >= f->block_count) tail = tail->prev;
-    if (tail ? tail_missing(p->core, f, h, tail) : f->block_count == 0) {
-        egdb_message(p->core, "Block file %s is short (%llu bytes): the positions whose data lie beyond its end "
-                     "answer unknown\n", block_path, (unsigned long long)f->file_bytes);
-        egdb_note_damaged(p->core, f, p->core->format->block_suffix);
-    }
+    u64 end = 0;
+    const TailEnd e = tail ? tail_end(p->core, f, h, tail, &end) : f->block_count == 0 ? TAIL_SHORT : TAIL_WHOLE;
+    if (e == TAIL_WHOLE) return;
+    const char* outcome = "the positions whose data lie beyond its end answer unknown";
+    if (e == TAIL_SHORT)
+        egdb_message(p->core, "Block file %s is short (%llu bytes): %s\n", block_path,
+                     (unsigned long long)f->file_bytes, outcome);
+    else
+        egdb_message(p->core, "Block file %s is longer than its data (%llu bytes, its data end at byte %llu): %s\n",
+                     block_path, (unsigned long long)f->file_bytes, (unsigned long long)end, outcome);
+    egdb_note_damaged(p->core, f, p->core->format->block_suffix);
 }
 
 // The slice entries (both sides to move) of the materials a row's file holds.
@@ -531,12 +566,9 @@ static bool index_refused_by_crc(EgdbCore* core, EgdbFile* f, const char* index_
     char name[40];
     snprintf(name, sizeof name, "%s%s", f->name, core->format->index_suffix);
     if (const EgdbForeignFile* ff = foreign_index(core, name)) {
-        const EgdbFormatRow* theirs = egdb_format_of_type(ff->type);
-        const EgdbFormatRow* ours = egdb_format_of_type((int)core->type);
-        egdb_message(core,
-                     "Index file %s is of a %s database, but the other index files of the folder are %s: the slices "
-                     "of %s answer unknown\n",
-                     index_path, theirs ? theirs->description : "other", ours ? ours->description : "other", f->name);
+        char outcome[64];
+        snprintf(outcome, sizeof outcome, "the slices of %s answer unknown", f->name);
+        egdb_say_foreign_index(core, index_path, ff->type, outcome);
         egdb_note_damaged(core, f, core->format->index_suffix);
         mark_unread_slices_unknown(core, f);
         return true;

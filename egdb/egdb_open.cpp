@@ -17,16 +17,24 @@ static void parse_item(const char* options, const char* key, int* value) {
 
 // A folder identified by a smaller index than its largest (one damaged, or
 // of no identification row) is used with fewer pieces than it holds: say so,
-// since nothing else would.
-static void note_named_pieces(EgdbCore* core, int identified) {
-    core->identified_pieces = identified;
+// since nothing else would, and name the file of more pieces that identifies
+// nothing when the folder holds one.
+static void note_named_pieces(EgdbCore* core, const EgdbIdentity& id) {
+    core->identified_pieces = id.pieces;
     const int named = egdb_folder_named_pieces(core);
-    if (named <= identified) return;
+    if (named <= id.pieces) return;
     core->named_pieces = named;
+    char which[EGDB_PATH_SIZE + 32] = "";
+    if (id.unidentified[0]) {
+        char path[EGDB_PATH_SIZE];
+        egdb_join_path(path, core->directory, id.unidentified);
+        snprintf(which, sizeof which, ": %s identifies no database", path);
+        egdb_note_unidentified(core, id.unidentified);
+    }
     egdb_message(core,
                  "The folder %s holds index files of %d pieces, but it is used with %d pieces: no index file of more "
-                 "pieces identifies it (one is damaged or unknown)\n",
-                 core->directory, named, identified);
+                 "pieces identifies it (one is damaged or unknown)%s\n",
+                 core->directory, named, id.pieces, which);
 }
 
 // Foreign index files that the open did not read (another suffix, or more
@@ -35,13 +43,9 @@ static void note_foreign_files_left_out(EgdbCore* core, const EgdbIdentity& id) 
     for (int i = 0; i < id.foreign_count; ++i) {
         const EgdbForeignFile& ff = id.foreign[i];
         if (egdb_file_refused(core, ff.name)) continue;
-        const EgdbFormatRow* theirs = egdb_format_of_type(ff.type);
-        const EgdbFormatRow* ours = egdb_format_of_type(id.type);
-        egdb_message(core,
-                     "Index file %s%s is of a %s database, but the other index files of the folder are %s: it is "
-                     "not used\n",
-                     core->directory, ff.name, theirs ? theirs->description : "other",
-                     ours ? ours->description : "other");
+        char path[EGDB_PATH_SIZE];
+        egdb_join_path(path, core->directory, ff.name);
+        egdb_say_foreign_index(core, path, ff.type, "it is not used");
         egdb_note_foreign(core, ff.name);
     }
 }
@@ -92,7 +96,7 @@ EgdbDriver* egdb_open_identified(const EgdbIdentity& id, const char* options, in
     if (!d) return nullptr;
     EgdbCore* core = egdb_core_of(d);
     core->known_crcs.identity = nullptr;  // the identity is the caller's
-    note_named_pieces(core, id.pieces);
+    note_named_pieces(core, id);
     note_foreign_files_left_out(core, id);
     return d;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -514,6 +515,121 @@ TEST(MixedFolder, AFileOfAnotherFormatAnswersNoWrongValueAndIsNamed) {
         EXPECT_GT(r.probes, 50000u);
         d->egdb_close(d);
         intact->egdb_close(intact);
+    }
+}
+
+// The index file that would identify a folder with all its pieces, changed
+// (a number of its first record) or copied in from a format without
+// identification rows: it identifies nothing, the folder is used with the
+// pieces of the next smaller one, and the log and the Status pane name it.
+// A folder whose larger index files include none that identifies names none.
+TEST(FolderOfFewerPieces, TheIndexFileThatIdentifiesNothingIsNamed) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    struct Case {
+        const char* folder;
+        const char* file;
+        const char* from;  // the folder whose file is copied in; null: a digit of its second line changed
+    } cases[] = {
+        {"wld_database", "db4.idx", nullptr},
+        {"wld_database", "db4.idx", "huff_database"},
+        {"vmap_database", "db4.idx", "huff_database"},
+        {"cpr1_database", "db4.idx1", nullptr},
+        {"mtc_database", "db4.idx_mtc", nullptr},
+    };
+    const auto said = [](const TempFolder& dir, int named, int pieces) {
+        return "The folder " + dir.path + " holds index files of " + std::to_string(named) +
+               " pieces, but it is used with " + std::to_string(pieces) +
+               " pieces: no index file of more pieces identifies it (one is damaged or unknown)";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.file + (c.from ? std::string(" from ") + c.from : ""));
+        const std::string whole = small_folder(c.folder);
+        if (whole.empty()) GTEST_SKIP() << "this build makes no small databases";
+        TempFolder dir;
+        copy_files(whole, dir);
+        if (c.from) {
+            std::filesystem::copy_file(small_folder(c.from) + "/" + c.file, dir.file(c.file),
+                                       std::filesystem::copy_options::overwrite_existing);
+        } else {
+            std::string text = read_file(dir.file(c.file));
+            const size_t at = text.find('\n') + 1;
+            ASSERT_TRUE(isdigit((unsigned char)text[at])) << text.substr(0, 40);
+            text[at] = text[at] == '9' ? '1' : (char)(text[at] + 1);
+            write_text(dir.file(c.file), text);
+        }
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_TRUE(messages_have(said(dir, 4, 3) + ": " + dir.path + c.file + " identifies no database\n"))
+            << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.pieces, 3);
+        EXPECT_EQ(h.named_pieces, 4);
+        EXPECT_EQ(h.damaged_files, 1);
+        EXPECT_STREQ(h.first_damaged, c.file);
+        d->egdb_close(d);
+    }
+
+    // An index of more pieces that no row names, beside the whole folder.
+    const std::string whole = small_folder("wld_database");
+    TempFolder dir;
+    copy_files(whole, dir);
+    write_text(dir.file("db5-4010.idx"), "");
+    egdb_test_messages().clear();
+    EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+    ASSERT_NE(d, nullptr) << egdb_test_messages();
+    EXPECT_TRUE(messages_have(said(dir, 5, 4) + "\n")) << egdb_test_messages();
+    EXPECT_EQ(egdb_health(d).damaged_files, 0);
+    EXPECT_STREQ(egdb_health(d).first_damaged, "");
+    d->egdb_close(d);
+}
+
+// A block file copied in from another format's folder, whose last record's
+// bytes stop being data of its index before the file ends, is said to be
+// longer than its data, with where they end, not to be short: a file that
+// is short is one cut before its data end (DamagedFolder). Opened knowing no
+// CRC of the files, as a released folder is, so the parse itself meets it.
+TEST(BlockFileEnd, AFileOfAnotherFormatIsLongerThanItsData) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    struct Case {
+        EgdbType type;
+        const char* folder;
+        const char* from;
+    } cases[] = {
+        {EGDB_WLD_HUFF, "huff_database", "wld_database"},   // 1110 bytes where the folder's own has 858
+        {EGDB_WLD_HUFF, "huff_database", "vmap_database"},  // 831 bytes
+        {EGDB_WLD_VMAP, "vmap_database", "huff_database"},  // 858 bytes where the folder's own has 831
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "/db2.cpr in " + c.folder);
+        const std::string whole = small_folder(c.folder), other = small_folder(c.from);
+        if (whole.empty() || other.empty()) GTEST_SKIP() << "this build makes no small databases";
+        TempFolder dir;
+        copy_files(whole, dir);
+        std::filesystem::copy_file(other + "/db2.cpr", dir.file("db2.cpr"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const u64 size = std::filesystem::file_size(dir.file("db2.cpr"));
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_format_of_type(c.type)->open(4, -1, 10, dir.path.c_str(), collect_message, EgdbKnownCrcs{});
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        const std::string said = "Block file " + dir.path + "db2.cpr is longer than its data (" +
+                                 std::to_string(size) + " bytes, its data end at byte ";
+        const size_t at = egdb_test_messages().find(said);
+        ASSERT_NE(at, std::string::npos) << egdb_test_messages();
+        const u64 end = std::stoull(egdb_test_messages().substr(at + said.size()));
+        EXPECT_GT(end, 0u);
+        EXPECT_LT(end, size);
+        EXPECT_TRUE(messages_have("): the positions whose data lie beyond its end answer unknown\n"))
+            << egdb_test_messages();
+        EXPECT_FALSE(messages_have(" is short (")) << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.damaged_files, 1);
+        EXPECT_STREQ(h.first_damaged, "db2.cpr");
+        d->egdb_close(d);
     }
 }
 
