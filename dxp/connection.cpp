@@ -173,7 +173,9 @@ static u32 install_connection(OsSocket peer, i32 announce) {
 
 int dxp_connect(const char* host) {
     if (!room_event_ready() || !host || !host[0]) return 1;
-    if (dxp_connection_state.load() == CONNECTION_LISTENING) return 1;
+    // Listening, or a connection under way (whose listening socket server
+    // mode holds while it lasts): nothing to wait for.
+    if (dxp_connection_state.load() != CONNECTION_IDLE) return 1;
     std::lock_guard<std::mutex> listening(dxp_listen_mutex);
     std::lock_guard<std::mutex> lock(connection_mutex);
     if (os_socket_is_open(&sock)) return 1;

@@ -355,6 +355,7 @@ TEST_F(ServerMode, APeerThatConnectsDuringAConnectionIsTurnedAway) {
         }
         peer_close(late);
     }
+    EXPECT_EQ(dxp_connect("127.0.0.1"), 1) << "refused, not left waiting for the connection in use to end";
     ASSERT_TRUE(peer_send(peer, "C still here"));
     EXPECT_EQ(next_kind(), DXP_CHAT);
     EXPECT_EQ(parse(), "C still here");
