@@ -20,9 +20,9 @@ static std::atomic<DxpNotify> notify_function{nullptr};
 // socket handle and the thread against the GUI thread's sends and closes and
 // the connection thread's accept; the receive thread never takes it.
 static std::mutex connection_mutex;
-// Held by the connection thread while it listens, so that a connect waits
-// for listening to end (in server mode its listening socket stays open
-// between connections, taking no peer until it listens again).
+// Held by the connection thread while it listens and, in server mode, while
+// a connection it accepted is in use (its listening socket stays open then,
+// turning other peers away), so that a connect waits for listening to end.
 std::mutex dxp_listen_mutex;
 static OsSocket sock = OS_NO_SOCKET;
 // A plain thread record: the process may end with the thread still running,
