@@ -430,24 +430,33 @@ static void settle_record_before_damage(const IndexParse* p, const OsFile* h) {
     last->refused = 1;
 }
 
-// The last record that begins inside the block file is where a cut file
-// ends: a file short of its data leaves the positions past its end unknown,
-// and so does one whose bytes stop being its data before it ends.
-static void check_block_file_end(const IndexParse* p, const OsFile* h, const char* block_path) {
+// The last record that begins inside the block file is where the file
+// should end. One that ends before its data (cut) or goes on past them
+// (written for another index: of another format or folder) does not belong
+// with its index: its bytes before the end may decode, but to values of
+// another database, so none of its records is kept and every slice of the
+// file answers unknown, as when it holds another number of blocks. True
+// when the file was refused.
+static bool check_block_file_end(const IndexParse* p, const OsFile* h, const char* block_path) {
     EgdbFile* f = p->file;
     const EgdbSubslice* tail = p->last;
     while (tail && tail->first_block >= f->block_count) tail = tail->prev;
     u64 end = 0;
     const TailEnd e = tail ? tail_end(p->core, f, h, tail, &end) : f->block_count == 0 ? TAIL_SHORT : TAIL_WHOLE;
-    if (e == TAIL_WHOLE) return;
-    const char* outcome = "the positions whose data lie beyond its end answer unknown";
+    if (e == TAIL_WHOLE) return false;
     if (e == TAIL_SHORT)
-        egdb_message(p->core, "Block file %s is short (%llu bytes): %s\n", block_path,
-                     (unsigned long long)f->file_bytes, outcome);
+        egdb_message(p->core,
+                     "Block file %s is short (%llu bytes): it was cut short, or comes from another database; the "
+                     "slices of %s answer unknown\n",
+                     block_path, (unsigned long long)f->file_bytes, f->name);
     else
-        egdb_message(p->core, "Block file %s is longer than its data (%llu bytes, its data end at byte %llu): %s\n",
-                     block_path, (unsigned long long)f->file_bytes, (unsigned long long)end, outcome);
+        egdb_message(p->core,
+                     "Block file %s is longer than its data (%llu bytes, its data end at byte %llu): it was changed, "
+                     "or comes from another database; the slices of %s answer unknown\n",
+                     block_path, (unsigned long long)f->file_bytes, (unsigned long long)end, f->name);
     egdb_note_damaged(p->core, f, p->core->format->block_suffix);
+    egdb_drop_file(p->core, f);
+    return true;
 }
 
 // The slice entries (both sides to move) of the materials a row's file holds.
@@ -632,7 +641,7 @@ int egdb_parse_index_file(EgdbCore* core, EgdbFile* f) {
                              (long long)index_blocks);
                 refuse_mismatched_blocks(&p, block_path, index_blocks);
             } else {
-                check_block_file_end(&p, &h, block_path);
+                dropped = check_block_file_end(&p, &h, block_path);
             }
         }
     }

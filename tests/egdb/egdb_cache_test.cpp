@@ -134,12 +134,12 @@ TEST_P(DamagedFolder, ARecordOutsideTheBlockFileIsRefused) {
     }
 }
 
-// The bytes a cut block file lacks are never decoded: the positions they
-// held answer unknown, the others their values, and the open says the file
-// is short and names it, not its index. Cuts inside the last block, right
-// after a record's first byte, and before the block file's first record; a
-// cut that takes whole blocks leaves the block file shorter than its index
-// describes, and then none of its positions is trusted.
+// A cut block file is never decoded: it does not end where its index says,
+// as a file of another database would not, so none of its positions is
+// trusted, and the open says the file is short (or, when the cut takes whole
+// blocks, shorter than its index describes) and names it, not its index.
+// Cuts inside the last block, right after a record's first byte, and before
+// the block file's first record.
 TEST_P(DamagedFolder, ACutBlockFileAnswersUnknownNeverWrong) {
     const Format& f = format();
     const std::vector<u8> values = slice_values(f);
@@ -161,13 +161,8 @@ TEST_P(DamagedFolder, ACutBlockFileAnswersUnknownNeverWrong) {
             << egdb_test_messages();
         EXPECT_FALSE(messages_have("outside block bounds")) << egdb_test_messages();
         EXPECT_EQ(egdb_health(driver).first_damaged, "db2" + std::string(f.cpr));
-        u64 lost = 0;
-        for (u64 i = 0; i < values.size(); ++i) {
-            const int got = lookup_slice(driver, {1, 0, 1, 0, BLACK, values}, i);
-            if (got == unknown() && values[i] != unknown()) ++lost;
-            else ASSERT_EQ(got, values[i]) << i;
-        }
-        EXPECT_GT(lost, 0u);
+        for (u64 i = 0; i < values.size(); ++i)
+            ASSERT_EQ(lookup_slice(driver, {1, 0, 1, 0, BLACK, values}, i), unknown()) << i;
         EXPECT_EQ(egdb_health(driver).damaged_files, 1);
         driver->egdb_close(driver);
         driver = nullptr;

@@ -47,7 +47,7 @@ TEST_F(Cpr1Test, IndexRecordsAndTheLinesThatRefuseAFile) {
         const char* index;
         const char* message;  // null: opens
     } cases[] = {
-        {"BASE2,0,2,0,0,b:0/0,3,228\n1000,4,27\n2000,0,228\n", nullptr},
+        {"BASE2,0,2,0,0,b:0/0,3,228\n1000,4,27\n2000,3,228\n", nullptr},
         {"BASE2,0,2,0,0,b:0/0,50,228\n", "Bad line in "},     // no catalog 50
         {"BASE2,0,2,0,0,b:0/4096,0,228\n", "Bad line in "},   // beyond a block
         {"BASE2,0,2,0,0,b:0/0,0,256\n", "Bad line in "},      // a value map is a byte
@@ -60,7 +60,11 @@ TEST_F(Cpr1Test, IndexRecordsAndTheLinesThatRefuseAFile) {
     for (const Case& c : cases) {
         TempFolder d;
         dir.path.swap(d.path);  // a fresh folder per case, removed with d
-        folder_with_db4(c.index, std::vector<u8>(3 * 4096, 0));
+        // The last block's tokens cover the rest of the slice, so that the
+        // file ends where its index says.
+        std::vector<u8> blocks(2 * 4096, 0);
+        blocks.insert(blocks.end(), 4096, 252);
+        folder_with_db4(c.index, blocks);
         egdb_test_messages().clear();
         EgdbDriver* got = open();
         EXPECT_EQ(got != nullptr, c.message == nullptr) << c.index << egdb_test_messages();
@@ -80,6 +84,14 @@ TEST_F(Cpr1Test, IndexRecordsAndTheLinesThatRefuseAFile) {
     }
 }
 
+// Two blocks and 1,000 bytes: the last ones hold the longest token of
+// catalog 1, so that the last subslice's data run to the file's end.
+std::vector<u8> last_block_of_long_runs() {
+    std::vector<u8> blocks(2 * 4096, 0);
+    blocks.insert(blocks.end(), 1000, 253);
+    return blocks;
+}
+
 // Where a subslice ends follows from where the next one starts: at byte 0 of
 // a block it ended in sub-block 63 of the block before, at 128 in sub-block
 // 1, at 130 in sub-block 2; one that starts at 70 and is followed at 100 lies
@@ -93,7 +105,7 @@ TEST_F(Cpr1Test, WhereEachSubsliceEnds) {
                     "BASE1,1,1,1,0,w:1/270,1,228\n"
                     "BASE1,1,2,0,0,b:1/300,1,228\n"
                     "100,1,228\n",
-                    std::vector<u8>(2 * 4096 + 1000, 0));
+                    last_block_of_long_runs());
     ASSERT_NE(open(), nullptr) << egdb_test_messages();
     EXPECT_EQ(subslice(0, 2, 0, 2, BLACK).last_subblock, 63);
     EXPECT_EQ(subslice(0, 2, 0, 2, WHITE).last_subblock, 1);
@@ -163,13 +175,13 @@ TEST_F(Cpr1Test, ValueMapsAndDamagedData) {
     blocks.insert(blocks.end(), 40, 255);   // 1,1,1,0 black to move from byte 64
     blocks.insert(blocks.end(), 10, 255);   // white to move, in catalog 2
     blocks.insert(blocks.end(), 20, 0);     // 0,2,1,0 black to move
-    blocks.push_back(0);                    // white to move
+    blocks.push_back(253);                  // white to move: one token of catalog 1 for the whole slice
     // Map 225 makes class 0 a win, map 27 class 2, map 229 (digits 1, 1, 2, 3) nothing.
     folder_with_db4("BASE2,0,1,0,0,b:0/0,0,225\n"
                     "BASE1,1,1,0,0,b:0/64,0,27\n"
                     "BASE1,1,1,0,0,w:0/104,2,228\n"
                     "BASE0,2,1,0,0,b:0/114,0,229\n"
-                    "BASE0,2,1,0,0,w:0/134,0,228\n",
+                    "BASE0,2,1,0,0,w:0/134,1,228\n",
                     blocks);
     ASSERT_NE(open(), nullptr) << egdb_test_messages();
     EXPECT_EQ(lookup(2, 0, 1, 0, 5951, BLACK), EGDB_WIN);

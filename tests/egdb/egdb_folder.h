@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -69,7 +70,9 @@ inline void forge_crc(std::vector<u8>& data, u32 target) {
 }
 
 // One index/block file pair. `unit` is the index unit: 1024 bytes for the
-// run-length format, 4096 for MTC (a block is four units).
+// run-length format, 4096 for MTC (a block is four units). The file's last
+// stored subslice is completed when the pair is written: the open refuses a
+// block file that ends before its last subslice's positions do.
 struct FilePair {
     int unit;
     const u32* lengths;  // positions per byte
@@ -94,22 +97,40 @@ struct FilePair {
         index += std::to_string(start / unit) + "/" + std::to_string(start % unit) + "\n";
         if (haspartials) index += "# haspartials\n";
         if (comment) index += std::string("#") + comment + "\n";
-        const u32* len = haspartials ? six_valued : lengths;
-        u64 running = 0;
-        for (size_t k = 0; k < bytes.size(); ++k) {
-            u64 at = start + k;
-            if (at % unit == 0 && k > 0) index += std::to_string(running) + "\n";
-            running += len[bytes[k]];
-        }
-        blocks.insert(blocks.end(), bytes.begin(), bytes.end());
+        last = Last{haspartials ? six_valued : lengths, start, 0, subslice_positions(bm, bk, wm, wk, number)};
+        for (u8 b : bytes) append(b);
     }
     void write(const TempFolder& dir, const std::string& name, const char* index_suffix,
-               const char* block_suffix) const {
+               const char* block_suffix) {
+        complete_last();
         write_text(dir.file(name + index_suffix), index);
         write_bytes(dir.file(name + block_suffix), blocks);
     }
 
 private:
+    struct Last {
+        const u32* len;  // null: none stored yet
+        u64 start, running, positions;
+    } last{};
+
+    static u64 subslice_positions(int bm, int bk, int wm, int wk, int number) {
+        const u64 size = slice_size(bm, bk, wm, wk), first = (u64)number * EGDB_SUBSLICE_SIZE;
+        return size > first ? std::min(size - first, EGDB_SUBSLICE_SIZE) : 0;
+    }
+    void append(u8 b) {
+        if (blocks.size() % unit == 0 && blocks.size() > last.start) index += std::to_string(last.running) + "\n";
+        last.running += last.len[b];
+        blocks.push_back(b);
+    }
+    // The rest of the last stored subslice in runs of the longest byte.
+    void complete_last() {
+        if (!last.len) return;
+        int longest = 0;
+        for (int b = 1; b < 256; ++b)
+            if (last.len[b] > last.len[longest]) longest = b;
+        while (last.running < last.positions) append((u8)longest);
+        last.len = nullptr;
+    }
     void base_line(int bm, int bk, int wm, int wk, int number, int color) {
         char line[64];
         snprintf(line, sizeof line, "BASE%d,%d,%d,%d,%d,%c:", bm, bk, wm, wk, number, color == 0 ? 'b' : 'w');

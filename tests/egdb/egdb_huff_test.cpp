@@ -165,11 +165,15 @@ TEST_F(HuffTest, OneSubBlockSubslicesAndTheEndCode) {
     Bits c;  // from byte 128, sub-block 2: a run of 30 of value 2
     c.run(30);
     blocks.insert(blocks.end(), c.bytes.begin(), c.bytes.end());
+    blocks.resize(200, 0);
+    Bits d;  // from byte 200, a run of all the 1,985 positions: the file ends where its data do
+    d.put(HUFF_ESCAPE16, 12).put(1985, 16);
+    blocks.insert(blocks.end(), d.bytes.begin(), d.bytes.end());
     blocks.resize(4096, 0);
-    // The third subslice is of another material: the driver takes a record's
+    // The last subslices are of other materials: the driver takes a record's
     // file from where the record stands.
-    write_text(dir.file("db5-3011.idx"),
-               "BASE3,0,1,1,0,b:0,70:1,3\nBASE3,0,1,1,0,w:0,100:3,1\nBASE2,1,1,1,0,b:0,128:2,3\n");
+    write_text(dir.file("db5-3011.idx"), "BASE3,0,1,1,0,b:0,70:1,3\nBASE3,0,1,1,0,w:0,100:3,1\nBASE2,1,1,1,0,b:0,128:2,3\n"
+                                         "BASE1,0,1,0,0,b:0,200:1,3\n");
     write_bytes(dir.file("db5-3011.cpr"), blocks);
     ASSERT_NE(open(5, -100), nullptr) << egdb_test_messages();
     EXPECT_FALSE(messages_have("autoload db5-3011")) << egdb_test_messages();

@@ -589,8 +589,10 @@ TEST(FolderOfFewerPieces, TheIndexFileThatIdentifiesNothingIsNamed) {
 // A block file copied in from another format's folder, whose last record's
 // bytes stop being data of its index before the file ends, is said to be
 // longer than its data, with where they end, not to be short: a file that
-// is short is one cut before its data end (DamagedFolder). Opened knowing no
-// CRC of the files, as a released folder is, so the parse itself meets it.
+// is short is one cut before its data end (DamagedFolder). Either way none
+// of its records is kept: its bytes would answer values of another database.
+// Opened knowing no CRC of the files, as a released folder is, so the parse
+// itself meets it.
 TEST(BlockFileEnd, AFileOfAnotherFormatIsLongerThanItsData) {
     init_popcount();
     init_binomial_table();
@@ -623,12 +625,20 @@ TEST(BlockFileEnd, AFileOfAnotherFormatIsLongerThanItsData) {
         const u64 end = std::stoull(egdb_test_messages().substr(at + said.size()));
         EXPECT_GT(end, 0u);
         EXPECT_LT(end, size);
-        EXPECT_TRUE(messages_have("): the positions whose data lie beyond its end answer unknown\n"))
+        EXPECT_TRUE(messages_have("): it was changed, or comes from another database; the slices of db2 answer "
+                                  "unknown\n"))
             << egdb_test_messages();
         EXPECT_FALSE(messages_have(" is short (")) << egdb_test_messages();
         const EgdbHealth h = egdb_health(d);
         EXPECT_EQ(h.damaged_files, 1);
         EXPECT_STREQ(h.first_damaged, "db2.cpr");
+        const int materials[][4] = {{1, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}};
+        for (const auto& m : materials)
+            for (const int color : {BLACK, WHITE})
+                for (u64 i = 0; i < slice_size(m[0], m[1], m[2], m[3]); ++i) {
+                    Position p = slice_position(m[0], m[1], m[2], m[3], i);
+                    ASSERT_EQ(d->egdb_lookup(d, &p, color, 0), EGDB_UNKNOWN) << m[0] << m[1] << m[2] << m[3] << i;
+                }
         d->egdb_close(d);
     }
 }

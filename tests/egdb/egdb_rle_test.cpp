@@ -202,26 +202,28 @@ TEST_F(RleCacheTest, ACacheSmallerThanTheFilesEvictsAndCounts) {
     EXPECT_EQ(st->db_returns, 20002u);
 }
 
-// A file read through the cache whose last block is cut in the middle: the
-// positions whose bytes are gone answer unknown, every other its value, and
-// the open says the file is short.
+// A file read through the cache whose last block is cut in the middle does
+// not end where its index says: none of its bytes is trusted, since a file
+// of another database ends elsewhere too, so every position of the file
+// answers unknown, and the open names it; the other file answers.
 TEST_F(RleCacheTest, ACutLastBlockAnswersUnknownNeverWrong) {
     TempFolder cut;
     for (const auto& e : std::filesystem::directory_iterator(folder->path))
         std::filesystem::copy(e.path(), cut.path + e.path().filename().string());
     const std::string cpr = cut.file("db6-3030.cpr");
     const u64 size = std::filesystem::file_size(cpr), last_block = (size - 1) / 4096 * 4096;
-    std::filesystem::resize_file(cpr, last_block + (size - last_block) / 2);
+    const u64 kept = last_block + (size - last_block) / 2;
+    std::filesystem::resize_file(cpr, kept);
     ASSERT_NE(open(cut, 6, 0), nullptr) << egdb_test_messages();
-    EXPECT_TRUE(messages_have("Block file " + cpr + " is short")) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("Block file " + cpr + " is short (" + std::to_string(kept) +
+                              " bytes): it was cut short, or comes from another database; the slices of db6-3030 "
+                              "answer unknown\n"))
+        << egdb_test_messages();
+    EXPECT_STREQ(egdb_health(driver).first_damaged, "db6-3030.cpr");
     const u64 positions = big->size() * 4;
-    u64 lost = 0;
-    for (u64 i = positions - 100000; i < positions; ++i) {
-        const int got = lookup(3, 0, 3, 0, i, BLACK);
-        if (got == EGDB_UNKNOWN) ++lost;
-        else ASSERT_EQ(got, big_value(i)) << i;
-    }
-    EXPECT_EQ(lost, (size - (last_block + (size - last_block) / 2)) * 4);
+    for (u64 i = 0; i < positions; i += 997) ASSERT_EQ(lookup(3, 0, 3, 0, i, BLACK), EGDB_UNKNOWN) << i;
+    for (u64 i = positions - 10000; i < positions; ++i) ASSERT_EQ(lookup(3, 0, 3, 0, i, BLACK), EGDB_UNKNOWN) << i;
+    for (u64 i = 0; i < a->size(); i += 7) ASSERT_EQ(lookup(3, 0, 1, 1, i, BLACK), (*a)[i]) << i;
     EXPECT_FALSE(messages_have("outside block bounds")) << egdb_test_messages();
 }
 

@@ -71,7 +71,9 @@ TEST_F(VmapTest, TheVmapCommentOfARecord) {
     };
     for (const Case& c : cases) {
         write_text(dir.file("db2.idx"), std::string("BASE1,0,1,0,0,b:0/0\n") + c.comment);
-        write_bytes(dir.file("db2.cpr"), std::vector<u8>(100, 0));
+        // Byte 0 covers at least one position in every table: enough for
+        // the slice's 1,985, so that the file ends where its data do.
+        write_bytes(dir.file("db2.cpr"), std::vector<u8>(2048, 0));
         egdb_test_messages().clear();
         ASSERT_EQ(open(4) == nullptr, c.refused) << c.comment << egdb_test_messages();
         if (c.refused) {

@@ -179,9 +179,9 @@ TEST_P(WrittenFormat, ACacheSmallerThanTheFileEvictsAndCounts) {
 
 constexpr size_t BIG_CUT_POSITIONS = 14000000;
 
-// A file read through the cache whose last block is cut in the middle: the
-// positions whose bytes are gone answer unknown, every other its value, and
-// the open says the file is short.
+// A file read through the cache whose last block is cut in the middle does
+// not end where its index says: every position of it answers unknown, none
+// a value its bytes no longer hold, and the open names it.
 TEST_P(WrittenFormat, ACutLastBlockOfACachedFileAnswersUnknownNeverWrong) {
     // A file of millions of positions, of more than 3 MiB in every format, so
     // that the smallest budget for whole files (2 MiB) leaves it to the cache.
@@ -195,17 +195,15 @@ TEST_P(WrittenFormat, ACutLastBlockOfACachedFileAnswersUnknownNeverWrong) {
     std::filesystem::resize_file(cpr, last_block + (size - last_block) / 2);
     driver = format().open(6, -1, -100, cut.path.c_str(), collect_message, EgdbKnownCrcs{});
     ASSERT_NE(driver, nullptr) << egdb_test_messages();
-    EXPECT_TRUE(messages_have("Block file " + cpr + " is short")) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("Block file " + cpr + " is short (")) << egdb_test_messages();
+    EXPECT_TRUE(messages_have("it was cut short, or comes from another database; the slices of " +
+                              std::string(format().big) + " answer unknown\n"))
+        << egdb_test_messages();
     EXPECT_FALSE(messages_have(std::string("autoload ") + format().big)) << size << " bytes";
+    EXPECT_EQ(egdb_health(driver).first_damaged, format().big + std::string(format().cpr));
     const u64 positions = big.values.size();
-    u64 lost = 0;
-    for (u64 i = positions - 100000; i < positions; ++i) {
-        const int got = lookup_slice(driver, big, i);
-        if (got == EGDB_UNKNOWN) ++lost;
-        else ASSERT_EQ(got, big.values[i]) << i;
-    }
-    EXPECT_GT(lost, 0u);
-    EXPECT_LT(lost, 100000u);
+    for (u64 i = 0; i < positions; i += 331) ASSERT_EQ(lookup_slice(driver, big, i), EGDB_UNKNOWN) << i;
+    for (u64 i = positions - 10000; i < positions; ++i) ASSERT_EQ(lookup_slice(driver, big, i), EGDB_UNKNOWN) << i;
     EXPECT_FALSE(messages_have("outside block bounds")) << egdb_test_messages();
 }
 
@@ -233,6 +231,64 @@ TEST_P(WrittenFormat, EightThreadsLookUpAtOnce) {
         return wrong;
     };
     EXPECT_EQ(wrong_on_eight_threads(3000, check), 0);
+}
+
+// The block file of another format's folder, of the same database, put in
+// place of a folder's own and cut or padded with zero bytes to its size:
+// the open finds that it does not end where the folder's index says its
+// data end (a run-length folder finds the prefix-coded file, padded, short;
+// a prefix-coded folder finds the run-length file, cut, longer than its
+// data), so it keeps none of its records. Whether the folder's own file is
+// read through the cache or held whole, every position of the material
+// answers unknown, none a value decoded from another format's bytes, and
+// the open names the file.
+TEST(ForeignBlockFile, CutOrPaddedToTheFolderOwnSizeAnswersNothingWrong) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    // Of more than 3 MiB in both formats: the smallest cache leaves it to the cache.
+    const WrittenSlice slice{1, 2, 0, 2, BLACK, stretchy_values(slice_size(1, 2, 0, 2), 5)};
+    const EgdbType types[] = {EGDB_WLD_RUNLEN, EGDB_WLD_HUFF};
+    TempFolder folders[2];
+    for (int k = 0; k < 2; ++k) {
+        const EgdbFormatRow& r = *egdb_format_of_type(types[k]);
+        empty_small_files(folders[k], r.whole_pieces, r.index_suffix, r.block_suffix);
+        write_slices(folders[k], "db5-1202", r.index_suffix, r.block_suffix, r.write, {slice});
+    }
+    for (int k = 0; k < 2; ++k) {
+        const EgdbFormatRow& r = *egdb_format_of_type(types[k]);
+        const std::string own = folders[k].file("db5-1202.cpr"), foreign = folders[1 - k].file("db5-1202.cpr");
+        const u64 size = std::filesystem::file_size(own);
+        TempFolder dir;
+        for (const auto& e : std::filesystem::directory_iterator(folders[k].path))
+            std::filesystem::copy(e.path(), dir.path + e.path().filename().string());
+        std::filesystem::copy_file(foreign, dir.file("db5-1202.cpr"), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(dir.file("db5-1202.cpr"), size);
+        for (const int cache_mb : {-100, 1000}) {
+            SCOPED_TRACE(std::string(r.name) + " folder, the other's file of " +
+                         std::to_string(std::filesystem::file_size(foreign)) + " bytes made " + std::to_string(size) +
+                         ", cache " + std::to_string(cache_mb) + " MB");
+            egdb_test_messages().clear();
+            EgdbDriver* d = r.open(5, -1, cache_mb, folders[k].path.c_str(), collect_message, EgdbKnownCrcs{});
+            ASSERT_NE(d, nullptr) << egdb_test_messages();
+            EXPECT_EQ(messages_have("autoload db5-1202\n"), cache_mb > 0) << egdb_test_messages();
+            EXPECT_EQ(lookup_slice(d, slice, slice.values.size() - 1), slice.values.back());
+            d->egdb_close(d);
+            egdb_test_messages().clear();
+            d = r.open(5, -1, cache_mb, dir.path.c_str(), collect_message, EgdbKnownCrcs{});
+            ASSERT_NE(d, nullptr) << egdb_test_messages();
+            EXPECT_TRUE(messages_have("Block file " + dir.file("db5-1202.cpr") +
+                                      (k == 0 ? " is short (" : " is longer than its data (")))
+                << egdb_test_messages();
+            EXPECT_TRUE(messages_have("or comes from another database; the slices of db5-1202 answer unknown\n"))
+                << egdb_test_messages();
+            EXPECT_STREQ(egdb_health(d).first_damaged, "db5-1202.cpr");
+            u64 answered = 0;
+            for (u64 i = 0; i < slice.values.size(); i += 61) answered += lookup_slice(d, slice, i) != EGDB_UNKNOWN;
+            EXPECT_EQ(answered, 0u);
+            d->egdb_close(d);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WrittenFormat, ::testing::Values(0, 1, 2),

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,20 +17,27 @@
 using WriteSubsliceFn = int (*)(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color,
                                 WldValueFn value, const void* ctx, u64 count);
 
-// Values of the first positions of a slice (subslice 0).
+// Values of the first positions of a slice (subslice 0); the rest of the
+// subslice is written as draws, so that each file ends where its index says
+// its data end, as the open requires.
 struct WrittenSlice {
     int bm, bk, wm, wk, color;
     std::vector<u8> values;
 };
 
-inline int slice_value_at(const void* ctx, u64 i) { return (*static_cast<const std::vector<u8>*>(ctx))[i]; }
+inline int slice_value_at(const void* ctx, u64 i) {
+    const std::vector<u8>& v = *static_cast<const std::vector<u8>*>(ctx);
+    return i < v.size() ? v[i] : (int)EGDB_DRAW;
+}
 
 inline void write_slices(const TempFolder& dir, const std::string& name, const char* idx_suffix,
                          const char* cpr_suffix, WriteSubsliceFn write, const std::vector<WrittenSlice>& slices) {
     DbWriter w;
     ASSERT_EQ(db_writer_open(&w, dir.file(name + idx_suffix).c_str(), dir.file(name + cpr_suffix).c_str()), 0);
-    for (const WrittenSlice& s : slices)
-        ASSERT_EQ(write(&w, s.bm, s.bk, s.wm, s.wk, 0, s.color, slice_value_at, &s.values, s.values.size()), 0);
+    for (const WrittenSlice& s : slices) {
+        const u64 positions = std::min(slice_size(s.bm, s.bk, s.wm, s.wk), EGDB_SUBSLICE_SIZE);
+        ASSERT_EQ(write(&w, s.bm, s.bk, s.wm, s.wk, 0, s.color, slice_value_at, &s.values, positions), 0);
+    }
     ASSERT_EQ(db_writer_close(&w), 0);
 }
 

@@ -185,9 +185,10 @@ TEST_F(EgdbDrivers, OurRowsIdentifyEveryFormatOfOurFolders) {
     }
 }
 
-// A block file cut short answers, for every position of the slices it
-// holds, the solver's value or unknown, never another value, and the open
-// says the file is short and names it: every format, each file, cuts in the middle of the
+// A block file cut short answers unknown for every position of the slices it
+// holds, never a value, since a file of another database would not end
+// there either, and the open says the file is short and names it: every
+// format, each file, cuts in the middle of the
 // last block and of the file, and for the 2-piece files also one byte short
 // and at the last block's first byte. The WLD files are held whole, the MTC
 // files read through the cache.
@@ -244,15 +245,11 @@ TEST_F(EgdbDrivers, ACutBlockFileAnswersUnknownNeverWrong) {
                         const int dtc = raw_lookup_dtc(&store, &s.p, s.color);
                         want = dtc == RAW_DTC_DRAW ? MTC_UNKNOWN : mtc_value_of_distance(dtc);
                     }
-                    const int got = d->egdb_lookup(d, &s.p, s.color, 0);
-                    if (got == want) return;
-                    ASSERT_EQ(got, mtc ? MTC_UNKNOWN : EGDB_UNKNOWN) << "want " << want << ": " << s;
-                    ++lost;
+                    const int unknown = mtc ? MTC_UNKNOWN : EGDB_UNKNOWN;
+                    ASSERT_EQ(d->egdb_lookup(d, &s.p, s.color, 0), unknown) << "want " << want << ": " << s;
+                    if (want != unknown) ++lost;
                 });
-                // The last MTC byte may stand for positions without a distance.
-                if (!(mtc && cut == size - 1)) {
-                    EXPECT_GT(lost, 0u);
-                }
+                EXPECT_GT(lost, 0u);
                 d->egdb_close(d);
                 ++cases;
             }
