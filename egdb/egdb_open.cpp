@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "egdb/egdb_cache.h"
+#include "egdb/egdb_core_steps.h"
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
@@ -15,26 +16,44 @@ static void parse_item(const char* options, const char* key, int* value) {
     *value = (int)strtol(p + 1, nullptr, 10);  // strtol skips the white space itself
 }
 
-// A folder identified by a smaller index than its largest (one damaged, or
-// of no identification row) is used with fewer pieces than it holds: say so,
-// since nothing else would, and name the file of more pieces that identifies
-// nothing when the folder holds one.
+// The index file that an identification row of the folder's format names,
+// of more pieces than the folder is used with and no more than its files
+// name, that is not there: deleted, it cost the folder its pieces.
+static const char* missing_identifying_file(const EgdbCore* core, int used, int named) {
+    for (int pieces = named; pieces > used; --pieces)
+        for (const EgdbIdentifyRows* t : {&egdb_fixed_identify_rows, &egdb_own_identify_rows})
+            for (int i = 0; i < t->count; ++i) {
+                const EgdbIdentifyEntry& row = t->rows[i];
+                if ((int)row.pieces != pieces || row.type != core->type) continue;
+                char path[EGDB_PATH_SIZE];
+                if (egdb_join_path(path, core->directory, row.index_file) && !egdb_regular_file(path))
+                    return row.index_file;
+            }
+    return nullptr;
+}
+
+// A folder identified by a smaller index than its largest (one damaged, of
+// no identification row, or missing) is used with fewer pieces than it
+// holds: say so, since nothing else would, and name the file of more pieces
+// that identifies nothing, or the one that is missing.
 static void note_named_pieces(EgdbCore* core, const EgdbIdentity& id) {
     core->identified_pieces = id.pieces;
     const int named = egdb_folder_named_pieces(core);
     if (named <= id.pieces) return;
     core->named_pieces = named;
-    char which[EGDB_PATH_SIZE + 32] = "";
-    if (id.unidentified[0]) {
+    const char* missing = id.unidentified[0] ? nullptr : missing_identifying_file(core, id.pieces, named);
+    const char* file = id.unidentified[0] ? id.unidentified : missing;
+    char which[EGDB_PATH_SIZE + 48] = "";
+    if (file) {
         char path[EGDB_PATH_SIZE];
-        egdb_join_path(path, core->directory, id.unidentified);
-        snprintf(which, sizeof which, ": %s identifies no database", path);
-        egdb_note_unidentified(core, id.unidentified);
+        egdb_join_path(path, core->directory, file);
+        snprintf(which, sizeof which, ": %s %s", path, missing ? "is missing" : "identifies no database");
+        egdb_note_unidentified(core, file);
     }
     egdb_message(core,
                  "The folder %s holds index files of %d pieces, but it is used with %d pieces: no index file of more "
-                 "pieces identifies it (one is damaged or unknown)%s\n",
-                 core->directory, named, id.pieces, which);
+                 "pieces identifies it (%s)%s\n",
+                 core->directory, named, id.pieces, missing ? "one is missing" : "one is damaged or unknown", which);
 }
 
 // Foreign index files that the open did not read (another suffix, or more

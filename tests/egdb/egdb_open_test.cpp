@@ -522,7 +522,9 @@ TEST(MixedFolder, AFileOfAnotherFormatAnswersNoWrongValueAndIsNamed) {
 // (a number of its first record) or copied in from a format without
 // identification rows: it identifies nothing, the folder is used with the
 // pieces of the next smaller one, and the log and the Status pane name it.
-// A folder whose larger index files include none that identifies names none.
+// So is one deleted: a folder that holds other index files of its pieces
+// but not the one that would identify it with them (here, a stray larger
+// index beside a whole folder) names that file as missing.
 TEST(FolderOfFewerPieces, TheIndexFileThatIdentifiesNothingIsNamed) {
     init_popcount();
     init_binomial_table();
@@ -572,18 +574,37 @@ TEST(FolderOfFewerPieces, TheIndexFileThatIdentifiesNothingIsNamed) {
         d->egdb_close(d);
     }
 
-    // An index of more pieces that no row names, beside the whole folder.
-    const std::string whole = small_folder("wld_database");
-    TempFolder dir;
-    copy_files(whole, dir);
-    write_text(dir.file("db5-4010.idx"), "");
-    egdb_test_messages().clear();
-    EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
-    ASSERT_NE(d, nullptr) << egdb_test_messages();
-    EXPECT_TRUE(messages_have(said(dir, 5, 4) + "\n")) << egdb_test_messages();
-    EXPECT_EQ(egdb_health(d).damaged_files, 0);
-    EXPECT_STREQ(egdb_health(d).first_damaged, "");
-    d->egdb_close(d);
+    // An index of more pieces that no row names, beside the whole folder,
+    // whose identifying file of those pieces is missing.
+    const struct {
+        const char* folder;
+        const char* stray;
+        int pieces;
+        const char* missing;
+    } deleted[] = {
+        {"wld_database", "db5-4010.idx", 5, "db5-3020.idx"},
+        {"vmap_database", "db5-4010.idx", 5, "db5-3020.idx"},
+        {"cpr1_database", "db6-4020.idx1", 6, "db6-3030.idx1"},
+        {"mtc_database", "db5-0302.idx_mtc", 5, "db5-0311.idx_mtc"},
+    };
+    for (const auto& c : deleted) {
+        SCOPED_TRACE(std::string(c.folder) + " with " + c.stray);
+        TempFolder dir;
+        copy_files(small_folder(c.folder), dir);
+        write_text(dir.file(c.stray), "");
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_TRUE(messages_have("The folder " + dir.path + " holds index files of " + std::to_string(c.pieces) +
+                                  " pieces, but it is used with 4 pieces: no index file of more pieces identifies it "
+                                  "(one is missing): " + dir.path + c.missing + " is missing\n"))
+            << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.named_pieces, c.pieces);
+        EXPECT_EQ(h.damaged_files, 1);
+        EXPECT_STREQ(h.first_damaged, c.missing);
+        d->egdb_close(d);
+    }
 }
 
 // A block file copied in from another format's folder, whose last record's
