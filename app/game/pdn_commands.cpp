@@ -245,9 +245,10 @@ static std::string fen_refusal_text(const FenCheck& check) {
     return text;
 }
 
-// Says why in a box, as Load says its failures.
+// Says why in a box, with the warning icon of Load's failures; its caption
+// is in the user's language, as the reason is.
 static void tell_fen_refused(const FenCheck& check) {
-    ui_message_box(fen_refusal_text(check).c_str(), nullptr, MESSAGE_WARNING);
+    ui_message_box(fen_refusal_text(check).c_str(), string_text(IDS_ERROR_CAPTION, "Error").c_str(), MESSAGE_WARNING);
 }
 
 int paste_text(const char* text) {

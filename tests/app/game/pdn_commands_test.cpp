@@ -138,6 +138,7 @@ TEST_F(PdnCommands, LoadRefusesFilesTooBigOrMissing) {
     EXPECT_EQ(load_pdn_game(), 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "File is too big!");
+    EXPECT_EQ(messages[0].caption, "(error caption)");  // the system's own, in its language
     EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
     std::remove(file.c_str());
     EXPECT_EQ(load_pdn_game(), 1);
@@ -233,19 +234,20 @@ TEST_F(PdnCommands, RefusedFenSaysWhy) {
         EXPECT_EQ(side_to_move, BLACK);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.said);
-        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].caption, "Error");
         EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
     }
     // Kings on those rows are no fault, and are pasted without a word.
     messages.clear();
     EXPECT_EQ(paste_text("W:WK28,K3:BK50"), 0);
     EXPECT_TRUE(messages.empty());
-    // The reason comes in the current language.
+    // The reason and the caption come in the current language.
     set_text_source(marked_text);
     EXPECT_EQ(paste_text("W:WK28,K35:B50"), 1);
     set_text_source(nullptr);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, "text 256");
+    EXPECT_EQ(messages.back().caption, "text 262");
 }
 
 // A game that starts from a position the board cannot hold, by its FEN tag or
@@ -277,7 +279,7 @@ TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
         EXPECT_TRUE(same_history(before));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.said);
-        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].caption, "Error");
         EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
 
         write_file(std::string("[Event \"good\"]\n1. 32-28 *\n\n") + c.game + "\n");
@@ -290,6 +292,7 @@ TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
         EXPECT_STREQ(pdn_header.event, "Kept");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].caption, "Error");
         EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
         EXPECT_GT(ui_status_text_count(), statuses);
         EXPECT_EQ(status, c.said);
