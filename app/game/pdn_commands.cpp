@@ -281,6 +281,9 @@ int paste_text(const char* text) {
         }
         free_pdn_games(games);
     }
+    // The status bar may still say why a Load was refused, which the pasted
+    // game makes stale.
+    if (rc == 0) ui_status_text("");
     update_game_window();
     ui_redraw_board();
     return rc;

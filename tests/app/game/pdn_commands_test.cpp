@@ -306,6 +306,35 @@ TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
     EXPECT_TRUE(messages.empty());
 }
 
+// After a refused Load the status bar says why; a Paste that then succeeds,
+// of a FEN or of a game, leaves no such word standing; a clipboard without
+// anything to paste changes nothing.
+TEST_F(PdnCommands, PasteThatSucceedsClearsTheStatusBar) {
+    const struct {
+        const char* text;
+        int rc;
+        bool cleared;
+    } cases[] = {
+        {"B:W31:B5", 0, true},
+        {"[Event \"a\"] 1. 32-28 19-23 *", 0, true},
+        {"[FEN \"W:W31:B5\"] 1. 31-27 *", 0, true},
+        {"", 1, false},
+    };
+    static std::string status;
+    ui_effects.status_text = [](const char* text) { status = text; };
+    const std::string refused = "Position refused: a white man stands on square 3, its crowning row";
+    write_file("[Event \"bad\"]\n[FEN \"W:W3,31:B20\"]\n1. 31-27 20-25 *\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        status.clear();
+        EXPECT_EQ(load_pdn_game(), 1);
+        ASSERT_EQ(status, refused);
+        EXPECT_EQ(paste_text(c.text), c.rc);
+        EXPECT_EQ(status, c.cleared ? "" : refused);
+    }
+    ui_effects.status_text = nullptr;
+}
+
 namespace {
 
 // "PREFIX"FROM,"PREFIX"FROM+1,...,"PREFIX"TO
