@@ -134,6 +134,7 @@
 #define IDS_FEN_TOO_MANY_BLACK 259  // Position refused: Black has %d pieces, more than 20
 #define IDS_FEN_OFF_THE_BOARD 260  // Position refused: a piece stands off the board
 #define IDS_WHOLE_GAME_ON_CLIPBOARD 261  // The whole game is on the clipboard.
+#define IDS_ERROR_CAPTION 262  // Error
 #define IDS_DXP_REQUEST_REFUSED 280  // game request refused: the position or the time control ca...
 #define IDS_DXP_ACCEPT_IGNORED 281  // an accept without a request outstanding is ignored
 #define IDS_DXP_MATCH_STOPS 282  // game request refused (code %d): the match stops

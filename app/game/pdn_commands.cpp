@@ -245,9 +245,10 @@ static std::string fen_refusal_text(const FenCheck& check) {
     return text;
 }
 
-// Says why in a box, as Load says its failures.
+// Says why in a box, with the warning icon of Load's failures; its caption
+// is in the user's language, as the reason is.
 static void tell_fen_refused(const FenCheck& check) {
-    ui_message_box(fen_refusal_text(check).c_str(), nullptr, MESSAGE_WARNING);
+    ui_message_box(fen_refusal_text(check).c_str(), string_text(IDS_ERROR_CAPTION, "Error").c_str(), MESSAGE_WARNING);
 }
 
 int paste_text(const char* text) {
@@ -280,6 +281,9 @@ int paste_text(const char* text) {
         }
         free_pdn_games(games);
     }
+    // The status bar may still say why a Load was refused, which the pasted
+    // game makes stale.
+    if (rc == 0) ui_status_text("");
     update_game_window();
     ui_redraw_board();
     return rc;

@@ -103,6 +103,16 @@ static const LanguageEntry* current_language() {
     return &language_table[i];
 }
 
+static thread_local u32 thread_string_language;
+
+void set_thread_string_language(u32 menu_id) { thread_string_language = menu_id; }
+
+static const LanguageEntry* string_language() {
+    if (!thread_string_language) return current_language();
+    int i = find_language_index(thread_string_language);
+    return i >= 0 && language_table[i].loaded ? &language_table[i] : nullptr;
+}
+
 static bool one_of(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
 
 // One token per argument a printf conversion takes ('*' widths included):
@@ -162,7 +172,7 @@ static std::string printf_signature(std::string_view s) {
 
 void load_translated_string(u32 id, char* buffer, size_t size) {
     if (size == 0) return;
-    const LanguageEntry* lang = current_language();
+    const LanguageEntry* lang = string_language();
     if (lang) {
         char key[16];
         snprintf(key, sizeof key, "ID%u", id);

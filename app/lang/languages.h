@@ -57,6 +57,11 @@ constexpr int TRANSLATED_FIELD_LIMIT = 32;
 // English text (formatting it would read the wrong arguments) or have a
 // width or precision above TRANSLATED_FIELD_LIMIT.
 void load_translated_string(u32 id, char* buffer, size_t size);
+// While not 0, load_translated_string on the calling thread looks up in this
+// language (a menu id; English when its file was not read) instead of the
+// current one: a text's room in every language is measured without changing
+// the user's choice, and without another thread's texts changing language.
+void set_thread_string_language(u32 menu_id);
 
 // The entries of a dialog's section "[DLG_<id>]" in the current language, one
 // by one, up to the first empty line or line without '='; keys that are

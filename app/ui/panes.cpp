@@ -392,10 +392,11 @@ static void store_child_placement(HWND child, WindowPlacement& p) {
 }
 
 // How many lines the Status pane at this width breaks the longest of its
-// texts in the current language into: the database word of a damaged folder
-// wraps to three lines and more, and an analysis mode to two. A hidden
-// control of the pane's, of the same width, font and format, breaks them as
-// the pane's own would.
+// texts in any of the languages into, whichever is chosen: the layout is
+// not measured again when the language changes. The database word of a
+// damaged folder wraps to several lines, and an analysis mode to two and
+// more. A hidden control of the pane's, of the same width, font and format,
+// breaks them as the pane's own would.
 static int status_pane_line_count(int pane_width) {
     HWND pane = pane_window[PANE_STATUS];
     RECT frame = {};

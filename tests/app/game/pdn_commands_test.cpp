@@ -138,6 +138,7 @@ TEST_F(PdnCommands, LoadRefusesFilesTooBigOrMissing) {
     EXPECT_EQ(load_pdn_game(), 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "File is too big!");
+    EXPECT_EQ(messages[0].caption, "(error caption)");  // the system's own, in its language
     EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
     std::remove(file.c_str());
     EXPECT_EQ(load_pdn_game(), 1);
@@ -233,19 +234,20 @@ TEST_F(PdnCommands, RefusedFenSaysWhy) {
         EXPECT_EQ(side_to_move, BLACK);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.said);
-        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].caption, "Error");
         EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
     }
     // Kings on those rows are no fault, and are pasted without a word.
     messages.clear();
     EXPECT_EQ(paste_text("W:WK28,K3:BK50"), 0);
     EXPECT_TRUE(messages.empty());
-    // The reason comes in the current language.
+    // The reason and the caption come in the current language.
     set_text_source(marked_text);
     EXPECT_EQ(paste_text("W:WK28,K35:B50"), 1);
     set_text_source(nullptr);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, "text 256");
+    EXPECT_EQ(messages.back().caption, "text 262");
 }
 
 // A game that starts from a position the board cannot hold, by its FEN tag or
@@ -277,7 +279,7 @@ TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
         EXPECT_TRUE(same_history(before));
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.said);
-        EXPECT_EQ(messages[0].caption, "(error caption)");
+        EXPECT_EQ(messages[0].caption, "Error");
         EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
 
         write_file(std::string("[Event \"good\"]\n1. 32-28 *\n\n") + c.game + "\n");
@@ -290,6 +292,7 @@ TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
         EXPECT_STREQ(pdn_header.event, "Kept");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.said);
+        EXPECT_EQ(messages[0].caption, "Error");
         EXPECT_EQ(messages[0].icon, MESSAGE_WARNING);
         EXPECT_GT(ui_status_text_count(), statuses);
         EXPECT_EQ(status, c.said);
@@ -301,6 +304,35 @@ TEST_F(PdnCommands, GameFromARefusedFenSaysWhy) {
     EXPECT_EQ(load_pdn_game(), 0);
     EXPECT_STREQ(pdn_header.event, "good");
     EXPECT_TRUE(messages.empty());
+}
+
+// After a refused Load the status bar says why; a Paste that then succeeds,
+// of a FEN or of a game, leaves no such word standing; a clipboard without
+// anything to paste changes nothing.
+TEST_F(PdnCommands, PasteThatSucceedsClearsTheStatusBar) {
+    const struct {
+        const char* text;
+        int rc;
+        bool cleared;
+    } cases[] = {
+        {"B:W31:B5", 0, true},
+        {"[Event \"a\"] 1. 32-28 19-23 *", 0, true},
+        {"[FEN \"W:W31:B5\"] 1. 31-27 *", 0, true},
+        {"", 1, false},
+    };
+    static std::string status;
+    ui_effects.status_text = [](const char* text) { status = text; };
+    const std::string refused = "Position refused: a white man stands on square 3, its crowning row";
+    write_file("[Event \"bad\"]\n[FEN \"W:W3,31:B20\"]\n1. 31-27 20-25 *\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        status.clear();
+        EXPECT_EQ(load_pdn_game(), 1);
+        ASSERT_EQ(status, refused);
+        EXPECT_EQ(paste_text(c.text), c.rc);
+        EXPECT_EQ(status, c.cleared ? "" : refused);
+    }
+    ui_effects.status_text = nullptr;
 }
 
 namespace {

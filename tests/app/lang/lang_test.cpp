@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/lang/languages.h"
 #include "app/lang/lng_file.h"
@@ -217,6 +218,26 @@ TEST_F(Languages, StringLookupWithoutTheLanguagesFileUsesEnglish) {
     EXPECT_EQ(lookup(221), "New game");
     settings2.language_id = 12345;
     EXPECT_EQ(lookup(241), "Game");
+}
+
+// Texts measured in another language than the chosen one come from that
+// language's file on the measuring thread only; the chosen one stays.
+TEST_F(Languages, ThreadStringLanguageIsForTheCallingThreadOnly) {
+    write_language("French", "STRINGTABLE\nID221=Nouvelle partie\n");
+    ASSERT_EQ(load_language_file(2), 0);
+    use_dutch("STRINGTABLE\nID221=Nieuwe partij\n");
+    set_thread_string_language(FRENCH);
+    EXPECT_EQ(lookup(221), "Nouvelle partie");
+    std::string other;
+    std::thread([&] { other = lookup(221); }).join();
+    EXPECT_EQ(other, "Nieuwe partij");
+    EXPECT_EQ(settings2.language_id, DUTCH);
+    set_thread_string_language(RUSSIAN);  // never read: its texts are the built-in ones
+    EXPECT_EQ(lookup(221), "New game");
+    set_thread_string_language(ENGLISH);
+    EXPECT_EQ(lookup(221), "New game");
+    set_thread_string_language(0);
+    EXPECT_EQ(lookup(221), "Nieuwe partij");
 }
 
 static std::string dialog_dump(u32 id) {

@@ -30,7 +30,9 @@
 //   expect_lines_fit CHILD [MS]        (every line of CHILD's text, in the system's message
 //                                      font, is no wider than CHILD's client area: a message box)
 //   expect_lines_shown CHILD N [MS]    (a rich edit control's first N lines, N >= 2, as it wraps
-//                                      them, lie whole within its client area)
+//                                      them, lie whole within its client area; N "all": every
+//                                      line of its text, two or more, the empty line after a last
+//                                      line end aside, and says how many)
 //   expect_on_screen CHILD [MS]        (CHILD, or the current window itself for "", lies whole
 //                                      on the work area of its monitor)
 //   expect_msgbox CAPTION TEXT [MS]    dialog CAPTION [MS]
@@ -77,6 +79,7 @@
 #include <iphlpapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -810,7 +813,8 @@ bool cmd_expect_lines_fit(const std::vector<std::string>& w) {
 bool cmd_expect_lines_shown(const std::vector<std::string>& w) {
     HWND child;
     if (!child_or_fail(w[1], &child)) return false;
-    const int want = number(w[2]);
+    const bool all = w[2] == "all";
+    int want = all ? 2 : number(w[2]);
     if (want < 2) return fail("expect_lines_shown counts 2 lines or more");
     auto send = [&](UINT message, WPARAM wparam) {
         DWORD_PTR result = 0;
@@ -822,16 +826,22 @@ bool cmd_expect_lines_shown(const std::vector<std::string>& w) {
     RECT r = {};
     if (wait_for(timeout_arg(w, 3), [&] {
             lines = (int)send(EM_GETLINECOUNT, 0);
+            if (all) want = std::max(2, lines - (send(EM_LINELENGTH, send(EM_LINEINDEX, lines - 1)) == 0 ? 1 : 0));
             if (lines < want) return false;
             bottom = lines > want ? line_top(want) : line_top(want - 1) + line_top(1) - line_top(0);
             GetClientRect(child, &r);
             return line_top(0) >= 0 && bottom <= r.bottom;
-        }))
+        })) {
+        if (all)
+            say("  " + std::to_string(want) + " lines of " + std::to_string(line_top(1) - line_top(0)) +
+                " pixels shown, ending at " + std::to_string(bottom) + " in a client area of " +
+                std::to_string(r.bottom));
         return true;
+    }
     if (lines < want) return fail(w[1] + " has " + std::to_string(lines) + " lines");
-    return fail("line " + w[2] + " of " + w[1] + " ends at " + std::to_string(bottom) + " (lines of " +
-                std::to_string(line_top(1) - line_top(0)) + " pixels from " + std::to_string(line_top(0)) +
-                "), its client area at " + std::to_string(r.bottom));
+    return fail("line " + std::to_string(want) + " of " + w[1] + " ends at " + std::to_string(bottom) +
+                " (lines of " + std::to_string(line_top(1) - line_top(0)) + " pixels from " +
+                std::to_string(line_top(0)) + "), its client area at " + std::to_string(r.bottom));
 }
 
 // The window, or its child, lies whole on the work area of its monitor: a
