@@ -226,8 +226,14 @@ static void handle_gamereq(const DxpMessage& m, const char* line) {
     stop_with_discard();
     game_clock_control(CLOCK_RESET);
     take_opponent_name(m.gamereq.name);
-    if (match_stats.games_played == 0) {
+    // A request after a match this side led (ended, terminated or refused)
+    // starts the follower's count afresh: taken for a game of that match,
+    // its end would end the match once more, closing the connection under
+    // the peer, or ask the peer for a game. The match's score stays in the
+    // statistics file until this game's end.
+    if (match_stats.games_played == 0 || !match_stats.follower) {
         match_stats.follower = 1;
+        match_stats.games_played = 0;
         match_stats.wins = match_stats.draws = match_stats.losses = match_stats.unknowns = 0;
     }
     send_gameacc(DXP_ACCEPTED);
