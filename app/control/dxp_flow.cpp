@@ -565,7 +565,8 @@ int connect_to_dxp_host() {
     load_text(IDS_DXP_ATTEMPTING_CONNECTION, "Attempting connection to", word, sizeof word);
     snprintf(line, sizeof line, "%s %s", word, settings.dxp_host);
     pane_line(line);
-    if (dxp_connect(settings.dxp_host) == 0) {
+    const int r = dxp_connect(settings.dxp_host);
+    if (r == 0) {
         dxp_connection_state.store(CONNECTION_ESTABLISHED);
         pane_string(IDS_DXP_CONNECTED, "Connected");
         // Whatever the status bar said of an earlier connection holds no more.
@@ -574,6 +575,9 @@ int connect_to_dxp_host() {
         return 0;
     }
     pane_string(IDS_DXP_CONNECTION_ATTEMPT_FAILED, "Connection attempt failed");
+    // Listening or a connection in use (in server mode a game may be under
+    // way): the game and its mode are left as they are.
+    if (r == DXP_CONNECT_REFUSED) return r;
     set_gui_mode(NORMAL_MODE);
     char text[128], caption[64];
     load_text(IDS_DXP_CANNOT_CONNECT, "Cannot connect to remote host", text, sizeof text);

@@ -202,7 +202,7 @@ TEST_F(Connection, ClosingDropsWhatIsLeftOfTheConnection) {
 
 TEST_F(Connection, OneConnectionAtATime) {
     connect_to_peer();
-    EXPECT_EQ(dxp_connect("127.0.0.1"), 1) << "refused while connected";
+    EXPECT_EQ(dxp_connect("127.0.0.1"), DXP_CONNECT_REFUSED) << "refused while connected";
     dxp_close();
     EXPECT_EQ(dxp_connect("no.such.host.invalid"), 1);
     EXPECT_FALSE(dxp_connected());
@@ -355,7 +355,8 @@ TEST_F(ServerMode, APeerThatConnectsDuringAConnectionIsTurnedAway) {
         }
         peer_close(late);
     }
-    EXPECT_EQ(dxp_connect("127.0.0.1"), 1) << "refused, not left waiting for the connection in use to end";
+    EXPECT_EQ(dxp_connect("127.0.0.1"), DXP_CONNECT_REFUSED)
+        << "refused, not left waiting for the connection in use to end";
     ASSERT_TRUE(peer_send(peer, "C still here"));
     EXPECT_EQ(next_kind(), DXP_CHAT);
     EXPECT_EQ(parse(), "C still here");
