@@ -54,6 +54,7 @@ struct LogState {
 };
 
 static LogState state;
+static std::atomic<LogSink> sink{nullptr};
 
 static u32 now_ms() { return state.clock ? state.clock() : os_tick_ms(); }
 
@@ -236,6 +237,7 @@ static void hold_piece(u32 thread, const char* text, size_t length, u32 now) {
 
 static void log_write(const char* text, size_t length) {
     if (length == 0) return;
+    if (LogSink f = sink.load()) f(text, length);
     std::lock_guard<std::mutex> hold(state.lock);
     if (!state.file_name[0]) return;
     const u32 now = now_ms();
@@ -365,3 +367,5 @@ void set_log_size_limit(uint64_t bytes) {
     std::lock_guard<std::mutex> hold(state.lock);
     state.size_limit = bytes;
 }
+
+void set_log_sink(LogSink f) { sink.store(f); }

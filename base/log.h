@@ -102,3 +102,8 @@ void log_flush_repeats();
 void set_log_clock(uint32_t (*now_ms)());
 // Tests only: the size at which the log is started anew (0: LOG_FILE_LIMIT).
 void set_log_size_limit(uint64_t bytes);
+// Tests only: a function that sees every write as it comes, on the writing
+// thread, outside the log's lock and whether or not a file is named (null:
+// none), so that a test can act at the moment a line is written.
+typedef void (*LogSink)(const char* text, size_t length);
+void set_log_sink(LogSink sink);

@@ -175,10 +175,10 @@ int dxp_connect(const char* host) {
     if (!room_event_ready() || !host || !host[0]) return 1;
     // Listening, or a connection under way (whose listening socket server
     // mode holds while it lasts): nothing to wait for.
-    if (dxp_connection_state.load() != CONNECTION_IDLE) return 1;
+    if (dxp_connection_state.load() != CONNECTION_IDLE) return DXP_CONNECT_REFUSED;
     std::lock_guard<std::mutex> listening(dxp_listen_mutex);
     std::lock_guard<std::mutex> lock(connection_mutex);
-    if (os_socket_is_open(&sock)) return 1;
+    if (os_socket_is_open(&sock)) return DXP_CONNECT_REFUSED;
     OsSocket peer;
     if (os_tcp_connect(host, dxp_port, dxp_connect_timeout_ms, &peer) != OS_SOCKET_OK) return 1;
     install_connection(peer, 0);

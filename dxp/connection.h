@@ -54,8 +54,10 @@ typedef void (*DxpNotify)(i32 kind, u32 generation);
 void dxp_set_notify(DxpNotify notify);
 
 // GUI thread. 0 connected (the receive thread runs), 1 not (nothing is left
-// open). Refused while a connection exists; waits for a listening attempt
+// open), DXP_CONNECT_REFUSED at once, without a try, unless the state is
+// CONNECTION_IDLE and no connection exists; waits for a listening attempt
 // under way to give up, so the two never overlap.
+constexpr int DXP_CONNECT_REFUSED = 2;
 int dxp_connect(const char* host);
 // Ends the connection without an event; what is left of it in the ring and
 // events already posted for it are dropped. Joins its receive thread.

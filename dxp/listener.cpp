@@ -41,9 +41,12 @@ static bool still_connected() {
     return !stop_requested.load() && !terminated.load() && dxp_connection_state.load() == CONNECTION_ESTABLISHED;
 }
 
+// Looked at again before each accept: the connection in use may end while
+// peers are turned away (its peer gone, to connect again at once), and the
+// peers still queued then wait for the listening that follows.
 static void turn_away_waiting_peers() {
     OsSocket peer;
-    while (os_tcp_accept(&kept_listener, 0, &peer) == OS_SOCKET_OK) {
+    while (still_connected() && dxp_connection_in_use() && os_tcp_accept(&kept_listener, 0, &peer) == OS_SOCKET_OK) {
         log_printf("DamExchange: a peer connected while a connection is in use; its connection is closed\n");
         os_socket_close(&peer);
     }

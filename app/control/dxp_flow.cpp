@@ -226,8 +226,14 @@ static void handle_gamereq(const DxpMessage& m, const char* line) {
     stop_with_discard();
     game_clock_control(CLOCK_RESET);
     take_opponent_name(m.gamereq.name);
-    if (match_stats.games_played == 0) {
+    // A request after a match this side led (ended, terminated or refused)
+    // starts the follower's count afresh: taken for a game of that match,
+    // its end would end the match once more, closing the connection under
+    // the peer, or ask the peer for a game. The match's score stays in the
+    // statistics file until this game's end.
+    if (match_stats.games_played == 0 || !match_stats.follower) {
         match_stats.follower = 1;
+        match_stats.games_played = 0;
         match_stats.wins = match_stats.draws = match_stats.losses = match_stats.unknowns = 0;
     }
     send_gameacc(DXP_ACCEPTED);
@@ -559,7 +565,8 @@ int connect_to_dxp_host() {
     load_text(IDS_DXP_ATTEMPTING_CONNECTION, "Attempting connection to", word, sizeof word);
     snprintf(line, sizeof line, "%s %s", word, settings.dxp_host);
     pane_line(line);
-    if (dxp_connect(settings.dxp_host) == 0) {
+    const int r = dxp_connect(settings.dxp_host);
+    if (r == 0) {
         dxp_connection_state.store(CONNECTION_ESTABLISHED);
         pane_string(IDS_DXP_CONNECTED, "Connected");
         // Whatever the status bar said of an earlier connection holds no more.
@@ -568,6 +575,9 @@ int connect_to_dxp_host() {
         return 0;
     }
     pane_string(IDS_DXP_CONNECTION_ATTEMPT_FAILED, "Connection attempt failed");
+    // Listening or a connection in use (in server mode a game may be under
+    // way): the game and its mode are left as they are.
+    if (r == DXP_CONNECT_REFUSED) return r;
     set_gui_mode(NORMAL_MODE);
     char text[128], caption[64];
     load_text(IDS_DXP_CANNOT_CONNECT, "Cannot connect to remote host", text, sizeof text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,7 +204,7 @@ TEST_F(Connection, ClosingDropsWhatIsLeftOfTheConnection) {
 
 TEST_F(Connection, OneConnectionAtATime) {
     connect_to_peer();
-    EXPECT_EQ(dxp_connect("127.0.0.1"), 1) << "refused while connected";
+    EXPECT_EQ(dxp_connect("127.0.0.1"), DXP_CONNECT_REFUSED) << "refused while connected";
     dxp_close();
     EXPECT_EQ(dxp_connect("no.such.host.invalid"), 1);
     EXPECT_FALSE(dxp_connected());
@@ -282,6 +284,7 @@ struct ServerMode : Connection {
         ASSERT_EQ(next_kind(), DXP_EVENT_LISTENING);
     }
     void TearDown() override {
+        set_log_sink(nullptr);
         Connection::TearDown();
         peer_close(second);
         set_log_file(nullptr);
@@ -355,7 +358,8 @@ TEST_F(ServerMode, APeerThatConnectsDuringAConnectionIsTurnedAway) {
         }
         peer_close(late);
     }
-    EXPECT_EQ(dxp_connect("127.0.0.1"), 1) << "refused, not left waiting for the connection in use to end";
+    EXPECT_EQ(dxp_connect("127.0.0.1"), DXP_CONNECT_REFUSED)
+        << "refused, not left waiting for the connection in use to end";
     ASSERT_TRUE(peer_send(peer, "C still here"));
     EXPECT_EQ(next_kind(), DXP_CHAT);
     EXPECT_EQ(parse(), "C still here");
@@ -370,6 +374,64 @@ TEST_F(ServerMode, APeerThatConnectsDuringAConnectionIsTurnedAway) {
     char counted[160];
     snprintf(counted, sizeof counted, "(%d more times) %s", LATE_PEERS - LOG_REPEATS_WRITTEN, said);
     EXPECT_NE(log_text().find(counted), std::string::npos) << log_text();
+}
+
+namespace {
+
+// What the log sink below does at the first peer turned away: it waits
+// until every late peer is queued, then ends the connection in use as its
+// peer goes, and lets the turning away go on once that end is seen.
+struct EndAtFirstTurnAway {
+    ScriptedPeer* in_use = nullptr;
+    std::atomic<bool> all_queued{false};
+    std::atomic<int> turned_away{0};
+    std::atomic<bool> done{false};
+};
+EndAtFirstTurnAway end_at_turn_away;
+
+bool wait_for(const std::function<bool()>& done) {
+    for (u32 start = os_tick_ms(); !done(); os_sleep_ms(1))
+        if (os_tick_ms() - start >= WAIT_MS) return false;
+    return true;
+}
+
+void end_connection_at_first_turn_away(const char* text, size_t length) {
+    EndAtFirstTurnAway& e = end_at_turn_away;
+    if (std::string(text, length).find("a peer connected while a connection is in use") == std::string::npos) return;
+    if (e.turned_away.fetch_add(1) != 0) return;
+    wait_for([&] { return e.all_queued.load(); });
+    peer_close(*e.in_use);
+    wait_for([] { return !dxp_connection_in_use(); });
+    e.done.store(true);
+}
+
+}  // namespace
+
+// The connection in use may end while the peers that came meanwhile are
+// turned away one by one (its peer gone, to connect again at once): those
+// still queued then wait for the listening that follows, which serves one.
+TEST_F(ServerMode, PeersStillQueuedWhenTheConnectionEndsAreServedNext) {
+    constexpr int LATE_PEERS = 4;
+    serve(peer);
+    end_at_turn_away.in_use = &peer;
+    end_at_turn_away.turned_away.store(0);
+    end_at_turn_away.all_queued.store(false);
+    end_at_turn_away.done.store(false);
+    set_log_sink(end_connection_at_first_turn_away);
+    ScriptedPeer late[LATE_PEERS];
+    for (int i = 0; i < LATE_PEERS; ++i) {
+        ASSERT_TRUE(peer_connect(late[i], dxp_port, WAIT_MS)) << i;
+        ASSERT_TRUE(peer_send(late[i], "C late " + std::to_string(i))) << i;
+    }
+    end_at_turn_away.all_queued.store(true);
+    EXPECT_EQ(next_kind(), DXP_CONNECTIONLOST);
+    ASSERT_TRUE(wait_for([] { return end_at_turn_away.done.load(); }));
+    listen_again();
+    EXPECT_EQ(next_kind(), DXP_EVENT_LISTENING);
+    ASSERT_EQ(next_kind(), DXP_EVENT_CONNECTED) << "a peer still queued is served";
+    EXPECT_EQ(next_kind(), DXP_CHAT);
+    EXPECT_EQ(parse().substr(0, 7), "C late ");
+    for (ScriptedPeer& p : late) peer_close(p);
 }
 
 // Terminate closes the kept socket: a peer is refused at once, and listening

@@ -373,6 +373,57 @@ TEST_F(DxpFollower, ServerModeServesAPeerThatConnectsAgainAtOnce) {
     dxp_server_mode = 0;
 }
 
+// A connect asked for while a game is played (a posted "Start match
+// autoconnect") is refused at once and said in the pane: the game and its
+// mode stay, and the peer's next move is answered. Only a connect tried
+// from idle that fails says so with the box and returns to Normal mode.
+TEST_F(DxpFollower, AConnectRefusedDuringAGameLeavesTheGameAsItWas) {
+    struct Case {
+        const char* what;
+        bool server_mode;
+    } cases[] = {{"server mode, the peer connected", true}, {"this side connected", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane.clear();
+        record.messages.clear();
+        if (c.server_mode) {
+            ScriptedPeer probe;
+            dxp_port = peer_listen(probe);
+            peer_close(probe);
+            dxp_server_mode = 1;
+            ASSERT_EQ(create_connection_thread(), 0);
+            wait_for_dxp_connection_command();
+            ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+            ASSERT_TRUE(pump_until([&] { return pane_has("Connection established"); }));
+        } else {
+            connect_to_peer();
+        }
+        ASSERT_TRUE(peer_send(peer, request('Z')));
+        ASSERT_EQ(letter(next_from_program()), 'A');
+        EXPECT_NE(connect_to_dxp_host(), 0);
+        EXPECT_EQ(gui_mode, DXP_MODE);
+        EXPECT_TRUE(record.messages.empty()) << record.messages.front();
+        EXPECT_TRUE(pane_has("Connection attempt failed"));
+        ASSERT_TRUE(peer_send(peer, peer_move()));
+        EXPECT_EQ(letter(next_from_program()), 'M') << "the game goes on";
+        EXPECT_FALSE(pane_has("a move with no game in progress is ignored"));
+        terminate_connection_command();
+        peer_close(peer);
+        dxp_server_mode = 0;
+    }
+    // From idle, to a port where nothing listens any more.
+    ScriptedPeer gone;
+    dxp_port = peer_listen(gone);
+    peer_close(gone);
+    record.messages.clear();
+    set_gui_mode(TWO_PLAYERS_MODE);
+    EXPECT_NE(connect_to_dxp_host(), 0);
+    EXPECT_EQ(gui_mode, NORMAL_MODE);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0], "Unsuccessful|Cannot connect to remote host");
+    EXPECT_EQ(pane.back(), "> Connection attempt failed");
+}
+
 // A protocol error is said once in the log, with the notice of the pane.
 TEST_F(DxpFollower, AProtocolErrorIsLoggedOnce) {
     struct Case {

@@ -165,6 +165,99 @@ TEST_F(DxpMatch, AResumedMatchGoesOnWithTheNextGamesPairAndColour) {
     EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Other:  3 wins, 1 losses, 3 draws, 0 unknowns\n");
 }
 
+const char* const ONE_POSITION = "[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n*\n";
+
+// In server mode, after a match this side led has ended (its last game or
+// the user's Terminate), a peer that connects and asks for games is
+// followed: every game is played to its end and recorded as the follower's
+// from game 1, this side asks for no game of its own and keeps the
+// connection, and it listens again when the peer leaves. A follower that
+// the user terminates goes on counting on the next connection.
+TEST_F(DxpMatch, AfterAMatchItLedServerModeFollowsThePeersGames) {
+    struct Case {
+        const char* how;
+        bool terminate;
+    } cases[] = {{"the match's last game", false}, {"the user's Terminate", true}};
+    dxp_server_mode = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        write_positions(ONE_POSITION);
+        connect_to_peer();
+        std::string kept;
+        ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS), &kept), 0);
+        ASSERT_EQ(next_from_program()[0], 'R');
+        play_drawn_game();
+        ASSERT_EQ(next_from_program()[0], 'R');
+        if (c.terminate) {
+            terminate_connection_command();
+        } else {
+            play_drawn_game();
+            ASSERT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
+        }
+        ASSERT_NE(read_text_file(games_file()).find("[Event \"Game 1, opening start position 1\"]"),
+                  std::string::npos);
+        ASSERT_EQ(dxp_connection_state.load(), CONNECTION_IDLE);
+        peer_close(peer);
+
+        ASSERT_EQ(create_connection_thread(), 0);
+        wait_for_dxp_connection_command();
+        // A request, the accept and the peer's draw: one game.
+        auto follow_drawn_game = [&](int game) {
+            ASSERT_TRUE(peer_send(peer, request('Z')));
+            ASSERT_EQ(next_from_program()[0], 'A') << "game " << game;
+            ASSERT_TRUE(peer_send(peer, "E20"));
+            ASSERT_EQ(next_from_program(), "E00") << "game " << game;
+        };
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+        for (int game = 1; game <= 2; ++game) ASSERT_NO_FATAL_FAILURE(follow_drawn_game(game));
+        std::string games = read_text_file(games_file());
+        EXPECT_NE(games.find("[Event \"Game 1\"]"), std::string::npos) << games;
+        EXPECT_NE(games.find("[Event \"Game 2\"]"), std::string::npos) << games;
+        EXPECT_EQ(games.find("opening"), std::string::npos) << "the follower's first game starts the file";
+        EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 2 draws, 0 unknowns\n");
+
+        // The peer leaves; server mode takes it again.
+        peer_close(peer);
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(3));
+        terminate_connection_command();
+        peer_close(peer);
+        wait_for_dxp_connection_command();
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(4));
+        games = read_text_file(games_file());
+        EXPECT_NE(games.find("[Event \"Game 4\"]"), std::string::npos) << games;
+        EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 4 draws, 0 unknowns\n");
+        terminate_connection_command();
+        peer_close(peer);
+    }
+    dxp_server_mode = 0;
+}
+
+// The statistics file, not the counters, tells the match dialog what to
+// resume: a match the user terminated goes on with its next game.
+TEST_F(DxpMatch, AMatchTheUserTerminatedIsResumedWithItsNextGame) {
+    write_positions(ONE_POSITION);
+    connect_to_peer();
+    std::string kept;
+    ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS), &kept), 0);
+    ASSERT_EQ(next_from_program()[0], 'R');
+    play_drawn_game();
+    ASSERT_EQ(next_from_program()[0], 'R');
+    terminate_connection_command();
+    peer_close(peer);
+    EXPECT_TRUE(match_resume_possible());
+    connect_to_peer();
+    ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 0);
+    std::string line = next_from_program();
+    ASSERT_EQ(line[0], 'R') << line;
+    EXPECT_EQ(read_request(line).follower, 'W') << "game 2, the engine Black";
+    play_drawn_game();
+    EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
+    EXPECT_NE(read_text_file(games_file()).find("[Event \"Game 2, opening start position 1\"]"), std::string::npos);
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Other:  0 wins, 0 losses, 2 draws, 0 unknowns\n");
+}
+
 // Moves and the repeat count are whole numbers as the edit gives them (none
 // reads 0); a number a request cannot carry, or minutes that are no number,
 // keep the old value and are named.
