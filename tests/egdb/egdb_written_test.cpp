@@ -261,8 +261,9 @@ TEST(ForeignBlockFile, CutOrPaddedToTheFolderOwnSizeAnswersNothingWrong) {
         const u64 size = std::filesystem::file_size(own);
         TempFolder dir;
         for (const auto& e : std::filesystem::directory_iterator(folders[k].path))
-            std::filesystem::copy(e.path(), dir.path + e.path().filename().string());
-        std::filesystem::copy_file(foreign, dir.file("db5-1202.cpr"), std::filesystem::copy_options::overwrite_existing);
+            if (e.path().filename() != "db5-1202.cpr")
+                std::filesystem::copy(e.path(), dir.path + e.path().filename().string());
+        std::filesystem::copy_file(foreign, dir.file("db5-1202.cpr"));
         std::filesystem::resize_file(dir.file("db5-1202.cpr"), size);
         for (const int cache_mb : {-100, 1000}) {
             SCOPED_TRACE(std::string(r.name) + " folder, the other's file of " +
