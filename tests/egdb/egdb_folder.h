@@ -69,6 +69,12 @@ inline void forge_crc(std::vector<u8>& data, u32 target) {
     }
 }
 
+// The positions of subslice `number` of a slice.
+inline u64 subslice_positions(int bm, int bk, int wm, int wk, int number) {
+    const u64 size = slice_size(bm, bk, wm, wk), first = (u64)number * EGDB_SUBSLICE_SIZE;
+    return size > first ? std::min(size - first, EGDB_SUBSLICE_SIZE) : 0;
+}
+
 // One index/block file pair. `unit` is the index unit: 1024 bytes for the
 // run-length format, 4096 for MTC (a block is four units). The file's last
 // stored subslice is completed when the pair is written: the open refuses a
@@ -113,10 +119,6 @@ private:
         u64 start, running, positions;
     } last{};
 
-    static u64 subslice_positions(int bm, int bk, int wm, int wk, int number) {
-        const u64 size = slice_size(bm, bk, wm, wk), first = (u64)number * EGDB_SUBSLICE_SIZE;
-        return size > first ? std::min(size - first, EGDB_SUBSLICE_SIZE) : 0;
-    }
     void append(u8 b) {
         if (blocks.size() % unit == 0 && blocks.size() > last.start) index += std::to_string(last.running) + "\n";
         last.running += last.len[b];

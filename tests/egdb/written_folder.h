@@ -5,7 +5,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,7 +34,7 @@ inline void write_slices(const TempFolder& dir, const std::string& name, const c
     DbWriter w;
     ASSERT_EQ(db_writer_open(&w, dir.file(name + idx_suffix).c_str(), dir.file(name + cpr_suffix).c_str()), 0);
     for (const WrittenSlice& s : slices) {
-        const u64 positions = std::min(slice_size(s.bm, s.bk, s.wm, s.wk), EGDB_SUBSLICE_SIZE);
+        const u64 positions = subslice_positions(s.bm, s.bk, s.wm, s.wk, 0);
         ASSERT_EQ(write(&w, s.bm, s.bk, s.wm, s.wk, 0, s.color, slice_value_at, &s.values, positions), 0);
     }
     ASSERT_EQ(db_writer_close(&w), 0);

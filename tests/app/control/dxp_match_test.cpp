@@ -61,6 +61,18 @@ struct DxpMatch : DxpFixture {
         } while (!line.empty() && line[0] == 'M');
         EXPECT_EQ(line, "E00");
     }
+
+    // A match of one position that this side leads, its first game drawn:
+    // the request for the second game has come.
+    void lead_a_match_past_its_first_game() {
+        write_positions("[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n*\n");
+        connect_to_peer();
+        std::string kept;
+        ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS), &kept), 0);
+        ASSERT_EQ(next_from_program()[0], 'R');
+        play_drawn_game();
+        ASSERT_EQ(next_from_program()[0], 'R');
+    }
 };
 
 const char* const TWO_POSITIONS =
@@ -165,8 +177,6 @@ TEST_F(DxpMatch, AResumedMatchGoesOnWithTheNextGamesPairAndColour) {
     EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Other:  3 wins, 1 losses, 3 draws, 0 unknowns\n");
 }
 
-const char* const ONE_POSITION = "[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n*\n";
-
 // In server mode, after a match this side led has ended (its last game or
 // the user's Terminate), a peer that connects and asks for games is
 // followed: every game is played to its end and recorded as the follower's
@@ -181,13 +191,7 @@ TEST_F(DxpMatch, AfterAMatchItLedServerModeFollowsThePeersGames) {
     dxp_server_mode = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        write_positions(ONE_POSITION);
-        connect_to_peer();
-        std::string kept;
-        ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS), &kept), 0);
-        ASSERT_EQ(next_from_program()[0], 'R');
-        play_drawn_game();
-        ASSERT_EQ(next_from_program()[0], 'R');
+        ASSERT_NO_FATAL_FAILURE(lead_a_match_past_its_first_game());
         if (c.terminate) {
             terminate_connection_command();
         } else {
@@ -237,17 +241,12 @@ TEST_F(DxpMatch, AfterAMatchItLedServerModeFollowsThePeersGames) {
 // The statistics file, not the counters, tells the match dialog what to
 // resume: a match the user terminated goes on with its next game.
 TEST_F(DxpMatch, AMatchTheUserTerminatedIsResumedWithItsNextGame) {
-    write_positions(ONE_POSITION);
-    connect_to_peer();
-    std::string kept;
-    ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS), &kept), 0);
-    ASSERT_EQ(next_from_program()[0], 'R');
-    play_drawn_game();
-    ASSERT_EQ(next_from_program()[0], 'R');
+    ASSERT_NO_FATAL_FAILURE(lead_a_match_past_its_first_game());
     terminate_connection_command();
     peer_close(peer);
     EXPECT_TRUE(match_resume_possible());
     connect_to_peer();
+    std::string kept;
     ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 0);
     std::string line = next_from_program();
     ASSERT_EQ(line[0], 'R') << line;
