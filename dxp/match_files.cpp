@@ -15,6 +15,61 @@ void match_games_file_name(char* out, size_t size) { data_file_name(out, size, "
 
 void match_stats_file_name(char* out, size_t size) { data_file_name(out, size, "dxpstats", ".txt"); }
 
+void current_match_files(MatchRecordFiles* out) {
+    match_games_file_name(out->games, sizeof out->games);
+    match_stats_file_name(out->stats, sizeof out->stats);
+}
+
+void kept_led_match_files(MatchRecordFiles* out) {
+    data_file_name(out->games, sizeof out->games, "dxpgames-led", ".pdn");
+    data_file_name(out->stats, sizeof out->stats, "dxpstats-led", ".txt");
+}
+
+void backup_match_files(MatchRecordFiles* out) {
+    current_match_files(out);
+    strncat(out->games, ".bak", sizeof out->games - strlen(out->games) - 1);
+    strncat(out->stats, ".bak", sizeof out->stats - strlen(out->stats) - 1);
+}
+
+// Whether the last Event tag of a games file names an opening: 1 it does,
+// 0 it does not, -1 the file has no Event tag or cannot be read.
+static int last_event_names_opening(const char* file) {
+    FILE* f = os_file_open_stream(file, "rb");
+    if (!f) return -1;
+    static const char TAG[] = "[Event \"";
+    static const char OPENING[] = ", opening ";
+    int found = -1;
+    char line[1024];
+    while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, TAG, sizeof TAG - 1) != 0) continue;
+        found = strstr(line + sizeof TAG - 1, OPENING) ? 1 : 0;
+    }
+    fclose(f);
+    return found;
+}
+
+MatchRecordScore read_match_record(const MatchRecordFiles& files) {
+    MatchRecordScore s{MATCH_RECORD_NONE, 0, 0, 0, 0, 0};
+    s.games = read_match_stats(files.stats, &s.wins, &s.losses, &s.draws, &s.unknowns);
+    if (s.games == 0) return s;
+    s.kind = last_event_names_opening(files.games) == 0 ? MATCH_RECORD_FOLLOWED : MATCH_RECORD_LED;
+    return s;
+}
+
+static int move_file(const char* from, const char* to) {
+    if (file_exists(from)) return os_file_replace(from, to) == 0 ? 0 : 1;
+    // A stale file of the other name would join the record that moved there.
+    if (file_exists(to) && remove(to) != 0) return 1;
+    return 0;
+}
+
+int move_match_record(const MatchRecordFiles& from, const MatchRecordFiles& to) {
+    if (!file_exists(from.games) && !file_exists(from.stats)) return 0;
+    const int games = move_file(from.games, to.games);
+    const int stats = move_file(from.stats, to.stats);
+    return games | stats;
+}
+
 void match_game_event(char* out, size_t size, bool follower, u32 game_number, const char* ballot_name) {
     if (follower)
         snprintf(out, size, "Game %u", game_number);

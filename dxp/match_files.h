@@ -1,10 +1,13 @@
 // The two match files in the data folder: "dxpgames" (PDN, every finished
 // DamExchange game; a new match starts it afresh and keeps the old one as
 // one backup) and "dxpstats" (one score line, rewritten after each game by
-// a temporary file that replaces it, read back to resume a match).
+// a temporary file that replaces it, read back to resume a match). Both
+// hold the record of one match; a match this side led that a peer's games
+// push out of them is kept aside as "dxpgames-led" and "dxpstats-led".
 #pragma once
 #include <cstddef>
 
+#include "app/paths/paths.h"
 #include "base/board.h"
 
 // The score of the current match, this side's results.
@@ -20,6 +23,37 @@ struct MatchStats {
 // Data folder, base name, instance suffix and extension.
 void match_games_file_name(char* out, size_t size);  // "dxpgames", ".pdn"
 void match_stats_file_name(char* out, size_t size);  // "dxpstats", ".txt"
+
+// The two files of one match's record.
+struct MatchRecordFiles {
+    char games[PATH_NAME_SIZE];
+    char stats[PATH_NAME_SIZE];
+};
+// The record being written; the record of a match this side led, kept where
+// Resume finds it while a peer's games take the current files; the backup of
+// the record a new one replaced (both names with ".bak" added).
+void current_match_files(MatchRecordFiles* out);
+void kept_led_match_files(MatchRecordFiles* out);
+void backup_match_files(MatchRecordFiles* out);
+
+// Whose games a record holds. Its games file tells: a match this side led
+// names each game's opening in the Event tag, a followed game does not. A
+// record whose games file cannot tell (missing, or no Event tag) counts as
+// led, as every record once did, so that Resume still finds it.
+enum MatchRecordKind : i32 {
+    MATCH_RECORD_NONE = 0,  // its statistics record no game
+    MATCH_RECORD_LED = 1,
+    MATCH_RECORD_FOLLOWED = 2,
+};
+struct MatchRecordScore {
+    i32 kind;  // MatchRecordKind
+    u32 games, wins, losses, draws, unknowns;
+};
+MatchRecordScore read_match_record(const MatchRecordFiles& files);
+// Moves both files of a record to the other names, replacing what they held
+// (a file the record lacks leaves none behind). Nothing happens when the
+// record has neither file. 0 moved, 1 when a file could not be moved.
+int move_match_record(const MatchRecordFiles& from, const MatchRecordFiles& to);
 
 // The Event tag of a match game: "Game %d" on the follower's side,
 // "Game %d, opening %s" with the start position's name on the initiator's.

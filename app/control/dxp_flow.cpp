@@ -213,8 +213,22 @@ static void start_game_position(const DxpGameSetup& s) {
     ui_redraw_board();
 }
 
+// A peer's request while this side leads a match: refused, so that the
+// match's record takes in no other game; the peer may still accept the
+// request that is outstanding. Said once a match, whatever a peer repeats.
+static void refuse_request_during_led_match() {
+    send_gameacc(DXP_REFUSED_OTHER);
+    if (match_run.intruder_said) return;
+    match_run.intruder_said = true;
+    notice(IDS_DXP_REQUEST_DURING_MATCH, "game request refused: this side leads a match, which goes on");
+}
+
 static void handle_gamereq(const DxpMessage& m, const char* line) {
     show_received(line);
+    if (leading_a_match()) {
+        refuse_request_during_led_match();
+        return;
+    }
     count_unanswered_gameend();
     DxpGameSetup setup;
     i16 code = dxp_game_setup(m, &setup);
@@ -226,16 +240,10 @@ static void handle_gamereq(const DxpMessage& m, const char* line) {
     stop_with_discard();
     game_clock_control(CLOCK_RESET);
     take_opponent_name(m.gamereq.name);
-    // A request after a match this side led (ended, terminated or refused)
-    // starts the follower's count afresh: taken for a game of that match,
-    // its end would end the match once more, closing the connection under
-    // the peer, or ask the peer for a game. The match's score stays in the
-    // statistics file until this game's end.
-    if (match_stats.games_played == 0 || !match_stats.follower) {
-        match_stats.follower = 1;
-        match_stats.games_played = 0;
-        match_stats.wins = match_stats.draws = match_stats.losses = match_stats.unknowns = 0;
-    }
+    // The games of another peer, or those after a match this side led, are
+    // a record of their own from game 1; the record they replace is set
+    // aside when their first game is written.
+    if (!goes_on_counting(opponent_name)) begin_followed_count(opponent_name);
     send_gameacc(DXP_ACCEPTED);
     apply_time_control(setup);
     start_game_position(setup);
@@ -260,6 +268,7 @@ static void handle_gameacc(const DxpMessage& m, const char* line) {
     if (m.gameacc.accept_code != DXP_ACCEPTED) {
         // No request would ever be answered: the match stops here.
         notice(IDS_DXP_MATCH_STOPS, "game request refused (code %d): the match stops", (int)m.gameacc.accept_code);
+        end_led_match();
         dxp_game_phase = DXP_NO_GAME;
         set_gui_mode(NORMAL_MODE);
         ui_dxp_menu_changed();
@@ -318,6 +327,7 @@ static void handle_move(const DxpMessage& m, const char* line) {
 // The initiator goes on with the next game, or ends the match after the last.
 static void next_match_game() {
     if (select_match_start_position() != 0) {
+        end_led_match();
         dxp_terminate();
         set_gui_mode(NORMAL_MODE);
         game_clock_control(CLOCK_STOP);
@@ -353,7 +363,7 @@ static void handle_gameend(const DxpMessage& m, const char* line) {
     ui_title_changed();
     ++match_stats.games_played;
     dxp_game_phase = DXP_GAME_FINISHED;
-    if (!match_stats.follower) next_match_game();
+    if (leading_a_match()) next_match_game();
 }
 
 static void handle_backreq(const DxpMessage& m, const char* line) {
@@ -384,6 +394,7 @@ static void handle_connection_lost(u32 generation) {
     const u32 reason = dxp_lost_reason(generation);
     set_gui_mode(NORMAL_MODE);
     match_stats.follower = 1;
+    end_led_match();
     count_unanswered_gameend();
     dxp_game_phase = DXP_NO_GAME;
     ui_status_text("DXP_CONNECTIONLOST");
@@ -560,7 +571,22 @@ int create_connection_thread() {
     return r;
 }
 
+// A connect that listening or a connection in use refuses at once: no
+// attempt is made, so none is announced, and the game, whose pane the line
+// joins, goes on as it was.
+static int refuse_connect() {
+    if (dxp_connection_state.load() == CONNECTION_LISTENING)
+        notice(IDS_DXP_CONNECT_WHILE_LISTENING,
+               "No connection to %s is attempted: this side is listening for a connection; terminate it first",
+               settings.dxp_host);
+    else
+        notice(IDS_DXP_CONNECT_WHILE_CONNECTED,
+               "No connection to %s is attempted: a connection is in use; terminate it first", settings.dxp_host);
+    return DXP_CONNECT_REFUSED;
+}
+
 int connect_to_dxp_host() {
+    if (dxp_connection_state.load() != CONNECTION_IDLE || dxp_connected()) return refuse_connect();
     char word[128], line[256];
     load_text(IDS_DXP_ATTEMPTING_CONNECTION, "Attempting connection to", word, sizeof word);
     snprintf(line, sizeof line, "%s %s", word, settings.dxp_host);
@@ -574,10 +600,9 @@ int connect_to_dxp_host() {
         ui_dxp_menu_changed();
         return 0;
     }
+    // Listening began, or a peer came, while the attempt was announced.
+    if (r == DXP_CONNECT_REFUSED) return refuse_connect();
     pane_string(IDS_DXP_CONNECTION_ATTEMPT_FAILED, "Connection attempt failed");
-    // Listening or a connection in use (in server mode a game may be under
-    // way): the game and its mode are left as they are.
-    if (r == DXP_CONNECT_REFUSED) return r;
     set_gui_mode(NORMAL_MODE);
     char text[128], caption[64];
     load_text(IDS_DXP_CANNOT_CONNECT, "Cannot connect to remote host", text, sizeof text);
@@ -594,6 +619,7 @@ void wait_for_dxp_connection_command() {
 
 void terminate_connection_command() {
     dxp_terminate();
+    end_led_match();
     count_unanswered_gameend();
     // No connection is left for the status bar to speak of.
     ui_status_text("");

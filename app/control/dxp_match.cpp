@@ -3,6 +3,7 @@
 #include "app/control/dxp_flow.h"
 #include "app/control/game_clock.h"
 #include "app/control/gui_mode.h"
+#include "app/control/match_record.h"
 #include "app/hooks/ui_effects.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
@@ -12,6 +13,7 @@
 
 void start_next_match_game() {
     if (select_match_start_position() != 0) {
+        end_led_match();
         set_gui_mode(NORMAL_MODE);
         char text[128];
         load_text(IDS_MATCH_NO_GAME, "The match has no game to play.", text, sizeof text);
@@ -41,7 +43,7 @@ void start_match() {
     settings2.increment_mode = settings2.match_incremental_time;
     settings.operator_seconds = 0;
     set_time_per_move(IDM_GAME_CLOCK);
-    match_stats = MatchStats{};
+    begin_led_match();
     game_clock_control(CLOCK_RESET);
     start_next_match_game();
 }

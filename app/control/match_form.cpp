@@ -8,6 +8,8 @@
 #include "app/control/game_clock.h"
 #include "app/control/game_time_form.h"
 #include "app/control/gui_mode.h"
+#include "app/control/match_record.h"
+#include "app/hooks/ui_effects.h"
 #include "app/paths/paths.h"
 #include "app/res/resource.h"
 #include "app/settings/settings.h"
@@ -28,10 +30,39 @@ void match_time_texts(MatchTimeTexts* t) {
     }
 }
 
+static bool part_of_a_match(u32 games) { return games > 0 && games < match_games(); }
+
 bool match_resume_possible() {
+    if (settings.ballot_type == PDN_FILE_BALLOTS) return true;
+    // Also when the current files hold only a peer's games: OK then says
+    // why there is nothing of this side's own to resume.
     u32 w, l, d, u;
-    u32 n = read_dxpstats_file(&w, &l, &d, &u);
-    return (n > 0 && n < match_games()) || settings.ballot_type == PDN_FILE_BALLOTS;
+    return part_of_a_match(read_dxpstats_file(&w, &l, &d, &u)) || part_of_a_match(find_led_match_record().score.games);
+}
+
+// Resume goes on with the last match this side led, never with the count of
+// a peer's games: 0 with its score in `resumed` (left empty when nothing of
+// a match is recorded), 1 when only a peer's games are (said in a box).
+static int led_match_to_resume(MatchStats* resumed) {
+    const LedMatchRecord r = find_led_match_record();
+    if (r.score.kind == MATCH_RECORD_NONE) {
+        if (!r.current_followed) return 0;
+        char text[256];
+        load_text(IDS_MATCH_RECORD_NOT_FOUND,
+                  "No match can be resumed: the match files hold the games of a match this program followed, and "
+                  "the record of the match it led is not found. Untick Resume a previous match to start a new match.",
+                  text, sizeof text);
+        ui_message_box(text, nullptr, MESSAGE_WARNING);
+        return 1;
+    }
+    if (!part_of_a_match(r.score.games)) return 0;
+    if (r.kept) restore_led_match_record();
+    resumed->games_played = r.score.games;
+    resumed->wins = r.score.wins;
+    resumed->losses = r.score.losses;
+    resumed->draws = r.score.draws;
+    resumed->unknowns = r.score.unknowns;
+    return 0;
 }
 
 // A field's name in the user's language, added to the list of those that
@@ -84,6 +115,10 @@ int start_match_from_form(const MatchFormInput& in, std::string* kept) {
             name_kept(IDS_MATCH_FIELD_MOVES, "moves", kept);
     }
     settings2.match_incremental_time = incremental ? 1 : 0;
+    const int repeat = dialog_text_int(in.repeat);
+    settings2.match_repeat_count = repeat < 2 ? 1 : (u32)repeat;
+    MatchStats resumed{};
+    if (in.resume && led_match_to_resume(&resumed) != 0) return 1;
     set_gui_mode(DXP_MODE);
     settings2.increment_mode = settings2.match_incremental_time;
     settings.control_minutes = minutes;
@@ -91,21 +126,9 @@ int start_match_from_form(const MatchFormInput& in, std::string* kept) {
     settings2.initial_seconds = initial;
     settings2.increment_seconds = increment;
     settings.operator_seconds = 0;
-    const int repeat = dialog_text_int(in.repeat);
-    settings2.match_repeat_count = repeat < 2 ? 1 : (u32)repeat;
     set_time_per_move(IDM_GAME_CLOCK);
-    match_stats = MatchStats{};
-    if (in.resume) {
-        u32 w, l, d, u;
-        u32 n = read_dxpstats_file(&w, &l, &d, &u);
-        if (n > 0 && n < match_games()) {
-            match_stats.wins = w;
-            match_stats.losses = l;
-            match_stats.draws = d;
-            match_stats.unknowns = u;
-            match_stats.games_played = n;
-        }
-    }
+    begin_led_match();
+    match_stats = resumed;
     game_clock_control(CLOCK_RESET);
     start_next_match_game();
     return 0;

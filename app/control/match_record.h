@@ -1,6 +1,8 @@
 // The record of a DamExchange match that the game flow and the match both
 // keep: the score, the peer's name and the name of the game's start
-// position, and the two match files of the data folder they are written to.
+// position, whose games the score counts, and the two match files of the
+// data folder they are written to. One record holds one match: the games of
+// one opponent in one role.
 #pragma once
 #include "dxp/ballots.h"
 #include "dxp/match_files.h"
@@ -14,10 +16,54 @@ extern char opponent_name[DXP_NAME_CHARS + 1];
 // The name of the current game's start position, when this side chose it.
 extern char ballot_name[BALLOT_NAME_SIZE];
 
-// The current game appended to "dxpgames" (the first game of a match starts
-// the file afresh), and the score rewritten to "dxpstats".
+// Whose games match_stats counts.
+enum MatchRole : u32 {
+    MATCH_ROLE_NONE = 0,  // nothing counted since the program started
+    MATCH_LED = 1,        // this side's match: it sends the requests
+    MATCH_FOLLOWED = 2,   // one peer's requests, accepted here
+};
+
+struct MatchRun {
+    u32 role;  // MatchRole
+    // This side's match goes on over the current connection: a game in
+    // play, its request outstanding, or between games. Ended by its last
+    // game, the user's Terminate, the lost connection or the peer's refusal.
+    bool led_match_goes_on;
+    bool intruder_said;  // a peer's request during it was refused and said
+    // The peer whose games a followed count counts.
+    char followed_peer[DXP_NAME_CHARS + 1];
+};
+extern MatchRun match_run;
+
+// A match this side leads has not ended: a peer's request is refused.
+bool leading_a_match();
+// A request of `peer` goes on with the count of its games so far: only a
+// followed count of that same peer with a game counted.
+bool goes_on_counting(const char* peer);
+// This side's match starts (its score cleared, or resumed by the caller
+// after this), or a peer's count starts from game 1.
+void begin_led_match();
+void begin_followed_count(const char* peer);
+void end_led_match();
+
+// The current game appended to "dxpgames" (the first game of a record
+// starts the file afresh, the record it replaces set aside first), and the
+// score rewritten to "dxpstats".
 void write_dxp_game(const char* black, const char* white, const char* result);
 void write_match_stats();
 // The games this instance's statistics file records and its counts; 0 when
 // it records none or cannot be read.
 u32 read_dxpstats_file(u32* wins, u32* losses, u32* draws, u32* unknowns);
+
+// The record of the last match this side led that recorded a game, which
+// Resume goes on with: the current files when they hold it, else the kept
+// record. kind MATCH_RECORD_NONE when there is none.
+struct LedMatchRecord {
+    MatchRecordScore score;
+    bool kept;             // it is the kept record, not the current one
+    bool current_followed;  // the current files hold a peer's games
+};
+LedMatchRecord find_led_match_record();
+// Resume of the kept record: it becomes the current one again, and the
+// peer's games that the current files held become the backup.
+void restore_led_match_record();

@@ -99,3 +99,54 @@ TEST_F(MatchFiles, EventTagsNameTheGameAndOnTheInitiatorsSideTheOpening) {
     match_game_event(tag, sizeof tag, false, 7, "32-28 19-23");
     EXPECT_STREQ(tag, "Game 7, opening 32-28 19-23");
 }
+
+// Whose games a record holds is read from its games file; a record that
+// cannot tell counts as a led match's, so that Resume still finds it.
+TEST_F(MatchFiles, TheGamesFileTellsWhoseRecordItIs) {
+    const std::string score = "Velmora 1.60b vs Other:  1 wins, 0 losses, 1 draws, 0 unknowns\n";
+    struct Case {
+        const char* what;
+        const char* stats;  // null: no file
+        const char* games;  // null: no file
+        i32 kind;
+    } cases[] = {
+        {"no statistics", nullptr, "[Event \"Game 1\"]\n", MATCH_RECORD_NONE},
+        {"a led match", score.c_str(),
+         "[Event \"Game 1, opening 32-28 19-23\"]\n1-1\n\n[Event \"Game 2, opening 32-28 19-23\"]\n2-0\n",
+         MATCH_RECORD_LED},
+        {"a followed count", score.c_str(), "[Event \"Game 1\"]\n1-1\n\n[Event \"Game 2\"]\n0-2\n",
+         MATCH_RECORD_FOLLOWED},
+        {"no games file", score.c_str(), nullptr, MATCH_RECORD_LED},
+        {"no Event tag", score.c_str(), "1. 32-28 *\n", MATCH_RECORD_LED},
+    };
+    MatchRecordFiles files;
+    current_match_files(&files);
+    for (const Case& c : cases) {
+        std::remove(files.stats);
+        std::remove(files.games);
+        if (c.stats) write_file(files.stats, c.stats);
+        if (c.games) write_file(files.games, c.games);
+        MatchRecordScore s = read_match_record(files);
+        EXPECT_EQ(s.kind, c.kind) << c.what;
+        EXPECT_EQ(s.games, c.stats ? 2u : 0u) << c.what;
+    }
+}
+
+// A record moves whole: a file it lacks leaves none of the other name
+// behind, and a record of no file moves nothing.
+TEST_F(MatchFiles, ARecordMovesWithBothItsFiles) {
+    MatchRecordFiles current, kept;
+    current_match_files(&current);
+    kept_led_match_files(&kept);
+    EXPECT_EQ(std::string(kept.games), folder + "dxpgames-led.pdn");
+    EXPECT_EQ(std::string(kept.stats), folder + "dxpstats-led.txt");
+    write_file(kept.games, "old games");
+    write_file(kept.stats, "old score");
+    ASSERT_EQ(move_match_record(current, kept), 0);
+    EXPECT_EQ(read_file(kept.games), "old games") << "nothing to move";
+    write_file(current.stats, "new score");
+    ASSERT_EQ(move_match_record(current, kept), 0);
+    EXPECT_EQ(read_file(kept.stats), "new score");
+    EXPECT_FALSE(file_exists(kept.games)) << "the old games joined no other record";
+    EXPECT_FALSE(file_exists(current.stats));
+}

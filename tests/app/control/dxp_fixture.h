@@ -121,10 +121,14 @@ struct DxpFixture : ControlFixture {
 };
 
 // The request of a game from the standard start, this side playing `colour`.
-inline std::string request(char follower_colour, const char* control = "005090") {
-    std::string name = "Peer";
+inline std::string request_from(const char* peer, char follower_colour, const char* control = "005090") {
+    std::string name = peer;
     name.resize(32, ' ');
     return std::string("R01") + name + follower_colour + control + "A";
+}
+
+inline std::string request(char follower_colour, const char* control = "005090") {
+    return request_from("Peer", follower_colour, control);
 }
 
 inline std::string request_position(char follower_colour, char side, const std::string& squares,

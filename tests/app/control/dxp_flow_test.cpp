@@ -400,10 +400,14 @@ TEST_F(DxpFollower, AConnectRefusedDuringAGameLeavesTheGameAsItWas) {
         }
         ASSERT_TRUE(peer_send(peer, request('Z')));
         ASSERT_EQ(letter(next_from_program()), 'A');
+        const size_t before = pane.size();
         EXPECT_NE(connect_to_dxp_host(), 0);
         EXPECT_EQ(gui_mode, DXP_MODE);
         EXPECT_TRUE(record.messages.empty()) << record.messages.front();
-        EXPECT_TRUE(pane_has("Connection attempt failed"));
+        // No attempt was made, so none is announced in the game's pane.
+        EXPECT_EQ(std::vector<std::string>(pane.begin() + before, pane.end()),
+                  std::vector<std::string>{
+                      "> No connection to 127.0.0.1 is attempted: a connection is in use; terminate it first"});
         ASSERT_TRUE(peer_send(peer, peer_move()));
         EXPECT_EQ(letter(next_from_program()), 'M') << "the game goes on";
         EXPECT_FALSE(pane_has("a move with no game in progress is ignored"));
@@ -411,6 +415,17 @@ TEST_F(DxpFollower, AConnectRefusedDuringAGameLeavesTheGameAsItWas) {
         peer_close(peer);
         dxp_server_mode = 0;
     }
+    // While listening.
+    pane.clear();
+    ASSERT_EQ(create_connection_thread(), 0);
+    wait_for_dxp_connection_command();
+    const size_t before = pane.size();
+    EXPECT_NE(connect_to_dxp_host(), 0);
+    EXPECT_TRUE(record.messages.empty()) << record.messages.front();
+    EXPECT_EQ(std::vector<std::string>(pane.begin() + before, pane.end()),
+              std::vector<std::string>{"> No connection to 127.0.0.1 is attempted: this side is listening for a "
+                                       "connection; terminate it first"});
+    terminate_connection_command();
     // From idle, to a port where nothing listens any more.
     ScriptedPeer gone;
     dxp_port = peer_listen(gone);

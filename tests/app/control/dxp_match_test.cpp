@@ -2,6 +2,7 @@
 // positions and colours, the end of the match, a refusal, resuming, and the
 // match dialog's checks.
 #include "app/control/match_form.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "dxp/ballots.h"
 #include "dxp/match_schedule.h"
@@ -62,10 +63,10 @@ struct DxpMatch : DxpFixture {
         EXPECT_EQ(line, "E00");
     }
 
-    // A match of one position that this side leads, its first game drawn:
-    // the request for the second game has come.
-    void lead_a_match_past_its_first_game() {
-        write_positions("[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n*\n");
+    // A match that this side leads (of one position unless given), its
+    // first game drawn: the request for the second game has come.
+    void lead_a_match_past_its_first_game(const char* positions = "[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n*\n") {
+        write_positions(positions);
         connect_to_peer();
         std::string kept;
         ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS), &kept), 0);
@@ -74,6 +75,14 @@ struct DxpMatch : DxpFixture {
         ASSERT_EQ(next_from_program()[0], 'R');
     }
 };
+
+// The peer's side of a game it asked for and draws at once.
+void follow_drawn_game(DxpFixture& f, const char* peer_name, int game) {
+    ASSERT_TRUE(peer_send(f.peer, request_from(peer_name, 'Z')));
+    ASSERT_EQ(f.next_from_program()[0], 'A') << "game " << game;
+    ASSERT_TRUE(peer_send(f.peer, "E20"));
+    ASSERT_EQ(f.next_from_program(), "E00") << "game " << game;
+}
 
 const char* const TWO_POSITIONS =
     "[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n1. 32-28 *\n\n"
@@ -205,15 +214,8 @@ TEST_F(DxpMatch, AfterAMatchItLedServerModeFollowsThePeersGames) {
 
         ASSERT_EQ(create_connection_thread(), 0);
         wait_for_dxp_connection_command();
-        // A request, the accept and the peer's draw: one game.
-        auto follow_drawn_game = [&](int game) {
-            ASSERT_TRUE(peer_send(peer, request('Z')));
-            ASSERT_EQ(next_from_program()[0], 'A') << "game " << game;
-            ASSERT_TRUE(peer_send(peer, "E20"));
-            ASSERT_EQ(next_from_program(), "E00") << "game " << game;
-        };
         ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
-        for (int game = 1; game <= 2; ++game) ASSERT_NO_FATAL_FAILURE(follow_drawn_game(game));
+        for (int game = 1; game <= 2; ++game) ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", game));
         std::string games = read_text_file(games_file());
         EXPECT_NE(games.find("[Event \"Game 1\"]"), std::string::npos) << games;
         EXPECT_NE(games.find("[Event \"Game 2\"]"), std::string::npos) << games;
@@ -223,12 +225,12 @@ TEST_F(DxpMatch, AfterAMatchItLedServerModeFollowsThePeersGames) {
         // The peer leaves; server mode takes it again.
         peer_close(peer);
         ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
-        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(3));
+        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", 3));
         terminate_connection_command();
         peer_close(peer);
         wait_for_dxp_connection_command();
         ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
-        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(4));
+        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", 4));
         games = read_text_file(games_file());
         EXPECT_NE(games.find("[Event \"Game 4\"]"), std::string::npos) << games;
         EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 4 draws, 0 unknowns\n");
@@ -255,6 +257,149 @@ TEST_F(DxpMatch, AMatchTheUserTerminatedIsResumedWithItsNextGame) {
     EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
     EXPECT_NE(read_text_file(games_file()).find("[Event \"Game 2, opening start position 1\"]"), std::string::npos);
     EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Other:  0 wins, 0 losses, 2 draws, 0 unknowns\n");
+}
+
+// The games file and the statistics file hold one match: its opponent's
+// games in its role. The games and score of a match of two positions that
+// this side leads against Other, all four games drawn.
+void expect_the_whole_led_match(const std::string& games, const std::string& stats) {
+    for (const char* tag : {"[Event \"Game 1, opening start position 1\"]", "[Event \"Game 2, opening start position 1\"]",
+                            "[Event \"Game 3, opening start position 2\"]", "[Event \"Game 4, opening start position 2\"]"})
+        EXPECT_NE(games.find(tag), std::string::npos) << tag << " in\n" << games;
+    EXPECT_EQ(games.find("Intruder"), std::string::npos) << games;
+    EXPECT_EQ(games.find("Peer"), std::string::npos) << games;
+    EXPECT_EQ(stats, "Velmora 1.60b vs Other:  0 wins, 0 losses, 4 draws, 0 unknowns\n");
+}
+
+// A peer's request while this side leads a match, with its request
+// outstanding or a game in play, is refused; the peer then accepts the
+// request, and the match is played out with its own record.
+TEST_F(DxpMatch, APeersRequestDuringAMatchItLeadsIsRefusedAndTheMatchGoesOn) {
+    TemporaryFolder log_folder{"velmora_dxp_intruder_log"};
+    set_log_file((log_folder.path / "Velmora.log").string().c_str());
+    dxp_server_mode = 1;
+    ASSERT_NO_FATAL_FAILURE(lead_a_match_past_its_first_game(TWO_POSITIONS));
+    // The request for game 2 is outstanding.
+    ASSERT_TRUE(peer_send(peer, request_from("Intruder", 'Z')));
+    std::string name = "Velmora 1.60b";
+    name.resize(32, ' ');
+    EXPECT_EQ(next_from_program(), "A" + name + "2");
+    ASSERT_TRUE(peer_send(peer, accept_line()));
+    // Game 2 in play: the program is Black, the peer White moves first.
+    ASSERT_TRUE(peer_send(peer, request_from("Intruder", 'W')));
+    EXPECT_EQ(next_from_program(), "A" + name + "2");
+    ASSERT_TRUE(peer_send(peer, "E20"));
+    std::string line;
+    do {
+        line = next_from_program();
+    } while (!line.empty() && line[0] == 'M');
+    EXPECT_EQ(line, "E00");
+    for (int game = 3; game <= 4; ++game) {
+        ASSERT_EQ(next_from_program()[0], 'R') << "game " << game;
+        ASSERT_NO_FATAL_FAILURE(play_drawn_game());
+    }
+    EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
+    expect_the_whole_led_match(read_text_file(games_file()), read_text_file(stats_file()));
+    EXPECT_FALSE(file_exists((games_file() + ".bak").c_str())) << "the games file was never started afresh";
+    set_log_file(nullptr);
+    const std::string log = read_file(log_folder.path / "Velmora.log");
+    const std::string said = "game request refused: this side leads a match, which goes on";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << "said once:\n" << log;
+    dxp_server_mode = 0;
+}
+
+// A peer's games after a match this side led are a record of their own from
+// game 1, whether the match was terminated or its connection lost; the led
+// match's record is kept aside, and Resume goes on with that match's next
+// game, its pair, its colours and its score. Another peer's games are a
+// record of their own again.
+TEST_F(DxpMatch, ResumeGoesOnWithTheLedMatchAfterAPeersGames) {
+    struct Case {
+        const char* how;
+        bool connection_lost;
+    } cases[] = {{"the user's Terminate", false}, {"the lost connection", true}};
+    dxp_server_mode = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        for (const std::string& f : {games_file(), stats_file(), games_file() + ".bak", stats_file() + ".bak",
+                                     folder + "dxpgames-led.pdn", folder + "dxpstats-led.txt"})
+            std::remove(f.c_str());
+        ASSERT_EQ(create_connection_thread(), 0);
+        ASSERT_NO_FATAL_FAILURE(lead_a_match_past_its_first_game(TWO_POSITIONS));
+        if (c.connection_lost) {
+            peer_close(peer);
+            ASSERT_TRUE(pump_until([&] { return dxp_connection_state.load() == CONNECTION_LISTENING; }));
+        } else {
+            terminate_connection_command();
+            peer_close(peer);
+            wait_for_dxp_connection_command();
+        }
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+        for (int game = 1; game <= 2; ++game) ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", game));
+        std::string games = read_text_file(games_file());
+        EXPECT_NE(games.find("[Event \"Game 2\"]"), std::string::npos) << games;
+        EXPECT_EQ(games.find("opening"), std::string::npos) << games;
+        EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 2 draws, 0 unknowns\n");
+        EXPECT_EQ(read_text_file(folder + "dxpstats-led.txt"),
+                  "Velmora 1.60b vs Other:  0 wins, 0 losses, 1 draws, 0 unknowns\n");
+        terminate_connection_command();
+        peer_close(peer);
+
+        // Another peer starts a count of its own; Peer's record is the backup.
+        wait_for_dxp_connection_command();
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Third", 1));
+        EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Third:  0 wins, 0 losses, 1 draws, 0 unknowns\n");
+        EXPECT_EQ(read_text_file(stats_file() + ".bak"),
+                  "Velmora 1.60b vs Peer:  0 wins, 0 losses, 2 draws, 0 unknowns\n");
+        terminate_connection_command();
+        peer_close(peer);
+
+        EXPECT_TRUE(match_resume_possible());
+        connect_to_peer();
+        std::string kept;
+        ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 0);
+        std::string line = next_from_program();
+        ASSERT_EQ(line[0], 'R') << line;
+        Request r = read_request(line);
+        EXPECT_EQ(r.position, squares({16, 17, 18, 19, 20}, {31, 28, 33, 34, 35})) << "game 2 is on position 1";
+        EXPECT_EQ(r.follower, 'W') << "with the engine Black";
+        ASSERT_NO_FATAL_FAILURE(play_drawn_game());
+        for (int game = 3; game <= 4; ++game) {
+            ASSERT_EQ(next_from_program()[0], 'R') << "game " << game;
+            ASSERT_NO_FATAL_FAILURE(play_drawn_game());
+        }
+        EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
+        expect_the_whole_led_match(read_text_file(games_file()), read_text_file(stats_file()));
+        EXPECT_EQ(read_text_file(stats_file() + ".bak"),
+                  "Velmora 1.60b vs Third:  0 wins, 0 losses, 1 draws, 0 unknowns\n")
+            << "the followed games that Resume replaced";
+        terminate_connection_command();
+        peer_close(peer);
+    }
+    dxp_server_mode = 0;
+}
+
+// Resume never goes on from a peer's count: with only a peer's games
+// recorded it says so and starts no match.
+TEST_F(DxpMatch, ResumeWithOnlyAPeersGamesRecordedStartsNoMatch) {
+    write_positions(TWO_POSITIONS);
+    {
+        std::ofstream out(stats_file());
+        out << "Velmora 1.60b vs Peer:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
+        std::ofstream games(games_file());
+        games << "[Event \"Game 1\"]\n[White \"Peer\"]\n\n1-1\n";
+    }
+    settings.ballot_type = PDN_FILE_BALLOTS;
+    connect_to_peer();
+    std::string kept;
+    EXPECT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 1);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_NE(record.messages[0].find("No match can be resumed"), std::string::npos) << record.messages[0];
+    EXPECT_NE(gui_mode, DXP_MODE);
+    EXPECT_EQ(next_from_program(500), "<none>") << "no request goes out";
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 1 draws, 0 unknowns\n");
 }
 
 // Moves and the repeat count are whole numbers as the edit gives them (none
