@@ -85,6 +85,18 @@ void os_file_close(OsFile* file) {
     file->handle = -1;
 }
 
+// A reader that holds the old file open (a viewer, a virus scanner, a
+// backup) refuses the replace for as long as it holds it: the replace is
+// tried again for about a second before it counts as failed, so that a
+// score written just then is not lost.
 int os_file_replace(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : 1;
+    constexpr int TRIES = 20;
+    constexpr DWORD PAUSE_MS = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+        const DWORD err = GetLastError();
+        const bool held = err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == TRIES) return 1;
+        Sleep(PAUSE_MS);
+    }
 }
