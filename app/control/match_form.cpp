@@ -34,10 +34,10 @@ static bool part_of_a_match(u32 games) { return games > 0 && games < match_games
 
 bool match_resume_possible() {
     if (settings.ballot_type == PDN_FILE_BALLOTS) return true;
-    // Also when the current files hold only a peer's games: OK then says
-    // why there is nothing of this side's own to resume.
-    u32 w, l, d, u;
-    return part_of_a_match(read_dxpstats_file(&w, &l, &d, &u)) || part_of_a_match(find_led_match_record().score.games);
+    // Also when the files hold only a peer's games: OK then says why there
+    // is nothing of this side's own to resume.
+    const LedMatchRecord r = find_led_match_record();
+    return part_of_a_match(r.score.games) || (r.score.kind == MATCH_RECORD_NONE && r.current_followed);
 }
 
 // Resume goes on with the last match this side led, never with the count of
