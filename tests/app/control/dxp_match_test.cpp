@@ -63,6 +63,23 @@ struct DxpMatch : DxpFixture {
         EXPECT_EQ(line, "E00");
     }
 
+    // Resume of the match the files record, this side connected to the
+    // listening peer: the request for the match's next game.
+    std::string resume_match() {
+        connect_to_peer();
+        std::string kept;
+        EXPECT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 0);
+        return next_from_program();
+    }
+
+    // The match's games `first` to `last`, each asked for and drawn at once.
+    void play_drawn_games(int first, int last) {
+        for (int game = first; game <= last; ++game) {
+            ASSERT_EQ(next_from_program()[0], 'R') << "game " << game;
+            ASSERT_NO_FATAL_FAILURE(play_drawn_game());
+        }
+    }
+
     // A match that this side leads (of one position unless given), its
     // first game drawn: the request for the second game has come.
     void lead_a_match_past_its_first_game(const char* positions = "[FEN \"W:W31,32,33,34,35:B16,17,18,19,20\"]\n*\n") {
@@ -247,10 +264,7 @@ TEST_F(DxpMatch, AMatchTheUserTerminatedIsResumedWithItsNextGame) {
     terminate_connection_command();
     peer_close(peer);
     EXPECT_TRUE(match_resume_possible());
-    connect_to_peer();
-    std::string kept;
-    ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 0);
-    std::string line = next_from_program();
+    std::string line = resume_match();
     ASSERT_EQ(line[0], 'R') << line;
     EXPECT_EQ(read_request(line).follower, 'W') << "game 2, the engine Black";
     play_drawn_game();
@@ -294,10 +308,7 @@ TEST_F(DxpMatch, APeersRequestDuringAMatchItLeadsIsRefusedAndTheMatchGoesOn) {
         line = next_from_program();
     } while (!line.empty() && line[0] == 'M');
     EXPECT_EQ(line, "E00");
-    for (int game = 3; game <= 4; ++game) {
-        ASSERT_EQ(next_from_program()[0], 'R') << "game " << game;
-        ASSERT_NO_FATAL_FAILURE(play_drawn_game());
-    }
+    ASSERT_NO_FATAL_FAILURE(play_drawn_games(3, 4));
     EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
     expect_the_whole_led_match(read_text_file(games_file()), read_text_file(stats_file()));
     EXPECT_FALSE(file_exists((games_file() + ".bak").c_str())) << "the games file was never started afresh";
@@ -357,19 +368,13 @@ TEST_F(DxpMatch, ResumeGoesOnWithTheLedMatchAfterAPeersGames) {
         peer_close(peer);
 
         EXPECT_TRUE(match_resume_possible());
-        connect_to_peer();
-        std::string kept;
-        ASSERT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 0);
-        std::string line = next_from_program();
+        std::string line = resume_match();
         ASSERT_EQ(line[0], 'R') << line;
         Request r = read_request(line);
         EXPECT_EQ(r.position, squares({16, 17, 18, 19, 20}, {31, 28, 33, 34, 35})) << "game 2 is on position 1";
         EXPECT_EQ(r.follower, 'W') << "with the engine Black";
         ASSERT_NO_FATAL_FAILURE(play_drawn_game());
-        for (int game = 3; game <= 4; ++game) {
-            ASSERT_EQ(next_from_program()[0], 'R') << "game " << game;
-            ASSERT_NO_FATAL_FAILURE(play_drawn_game());
-        }
+        ASSERT_NO_FATAL_FAILURE(play_drawn_games(3, 4));
         EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
         expect_the_whole_led_match(read_text_file(games_file()), read_text_file(stats_file()));
         EXPECT_EQ(read_text_file(stats_file() + ".bak"),
