@@ -630,19 +630,13 @@ std::string said_missing(const TempFolder& dir, int named, int pieces, const std
                                 : "two are missing): " + which + " are missing\n");
 }
 
-// An index file deleted while its block file stays (or a block file of 5
-// pieces left where its index is gone, as in a folder of 2 to 5 pieces): the
-// folder is identified by a smaller index file and used with fewer pieces,
-// but its block files still name all of them, so the log and the Status pane
-// say so and name the missing index files, the largest first. The pieces
-// lost answer as material outside the database, the others as in the whole
-// folder: no value is wrong. The whole folder says nothing of the kind.
-// First in folders of the released index files, with no records, then in
-// our generated folders.
+// An index file deleted while its block file stays: the folder is
+// identified by a smaller index file and used with fewer pieces, but its
+// block files still name all of them, so the log and the Status pane say so
+// and name the missing index files, the largest first. Here in folders of
+// the released index files, with no records.
 TEST(FolderOfFewerPieces, AnIndexFileMissingBesideItsBlockFileIsNamed) {
     init_popcount();
-    init_binomial_table();
-    init_slice_offset_table();
     const struct {
         EgdbType type;
         std::vector<std::pair<std::string, u32>> released;  // the index files left, with their rows' CRCs
@@ -670,7 +664,17 @@ TEST(FolderOfFewerPieces, AnIndexFileMissingBesideItsBlockFileIsNamed) {
         EXPECT_STREQ(h.first_damaged, c.missing[0].c_str());
         d->egdb_close(d);
     }
+}
 
+// The same in our generated folders of every format, also with a block file
+// of 5 pieces left where its index is gone, as in a folder of 2 to 5 pieces.
+// The pieces lost answer as material outside the database, the others as in
+// the whole folder: no value is wrong. The whole folder says nothing of the
+// kind.
+TEST(FolderOfFewerPieces, EveryFormatNamesItsMissingIndexFilesAndAnswersNoWrongValue) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
     struct Case {
         const char* folder;
         const char* block_added;  // null: none
