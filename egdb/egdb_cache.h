@@ -242,9 +242,14 @@ void egdb_core_free(EgdbCore* core);
 
 // The internal steps, exposed for the drivers and their tests.
 void egdb_build_db_names(EgdbCore* core);
-// The most pieces named by an index file of the format that the folder holds
-// (0 when it holds none), whatever the piece limit.
-int egdb_folder_named_pieces(const EgdbCore* core);
+// The most pieces named by a file of the format that the folder holds (0
+// when it holds none), whatever the piece limit: by an index file, or by the
+// block file of an identifying index file that is missing (the only index
+// of its count, as db4.idx). `indexed` tells whether an index file names them.
+int egdb_folder_named_pieces(const EgdbCore* core, bool* indexed);
+// The path of the block file beside an index file of the format (its name
+// with the index suffix); false when it does not fit.
+bool egdb_block_path_of(const EgdbCore* core, const char* index_file, char* path);
 // The number of file rows the open found damaged.
 int egdb_damaged_files(const EgdbCore* core);
 // Counts the row as damaged, the first such file (the row's name with the

@@ -13,7 +13,8 @@
 
 void egdb_message(const EgdbCore* core, const char* format, ...) {
     if (!core->msg) return;
-    char text[600];
+    // The longest message names the folder and up to seven files in it.
+    char text[8 * EGDB_PATH_SIZE + 400];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);

@@ -132,6 +132,13 @@ int identify_egdb_with(const char* directory, const EgdbIdentifyRows& fixed, con
 
 const EgdbIdentifyRows egdb_fixed_identify_rows = {egdb_identify_table, 32};
 
+const char* egdb_identifying_index(u32 type, int pieces) {
+    for (const EgdbIdentifyRows* t : {&egdb_fixed_identify_rows, &egdb_own_identify_rows})
+        for (int i = 0; i < t->count; ++i)
+            if (t->rows[i].type == type && (int)t->rows[i].pieces == pieces) return t->rows[i].index_file;
+    return nullptr;
+}
+
 int identify_egdb_folder(const char* directory, EgdbIdentity* found) {
     return identify_egdb_with(directory, egdb_fixed_identify_rows, egdb_own_identify_rows, found);
 }

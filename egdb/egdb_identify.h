@@ -23,6 +23,11 @@ extern const EgdbIdentifyRows egdb_fixed_identify_rows;
 // piece count they are tried after the fixed rows.
 extern const EgdbIdentifyRows egdb_own_identify_rows;
 
+// The index file that the rows name for a format and piece count (the
+// fixed rows first, then ours: all rows of a format and count name one
+// file); null when no row does.
+const char* egdb_identifying_index(u32 type, int pieces);
+
 // Every file of our generated folders; a folder identified by one of our rows
 // verifies against it instead of the fixed tables. The run-length and MTC
 // files share one table; each other format, whose file names are those of the

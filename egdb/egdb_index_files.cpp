@@ -51,17 +51,41 @@ void egdb_build_db_names(EgdbCore* core) {
     egdb_build_names(core->format, core->maxpieces, core->maxkings_1side_8pcs, core->files, &core->file_count);
 }
 
-int egdb_folder_named_pieces(const EgdbCore* core) {
+int egdb_folder_named_pieces(const EgdbCore* core, bool* indexed) {
+    const EgdbFormat* fm = core->format;
     std::vector<EgdbFile> names(EGDB_MAX_FILES);
     int count = 0, most = 0;
-    egdb_build_names(core->format, core->format->max_name_pieces, -1, names.data(), &count);
+    egdb_build_names(fm, fm->max_name_pieces, -1, names.data(), &count);
     for (int r = 0; r < count; ++r) {
         char path[EGDB_PATH_SIZE];
-        if (names[r].pieces > most && egdb_join_path(path, core->directory, names[r].name, core->format->index_suffix) &&
+        if (names[r].pieces > most && egdb_join_path(path, core->directory, names[r].name, fm->index_suffix) &&
             egdb_regular_file(path))
             most = names[r].pieces;
     }
+    *indexed = true;
+    // Above them the folder holds no index file of the format, so the block
+    // file of the identifying index is the one looked for: one look per
+    // piece count, where a look for every name's block file would double
+    // what this costs the open of an intact folder.
+    for (int pieces = fm->max_name_pieces; pieces > most; --pieces) {
+        const char* index = egdb_identifying_index(fm->type, pieces);
+        if (!index) continue;
+        char path[EGDB_PATH_SIZE];
+        if (egdb_block_path_of(core, index, path) && egdb_regular_file(path)) {
+            *indexed = false;
+            return pieces;
+        }
+    }
     return most;
+}
+
+bool egdb_block_path_of(const EgdbCore* core, const char* index_file, char* path) {
+    const EgdbFormat* fm = core->format;
+    const size_t n = strlen(index_file), suffix = strlen(fm->index_suffix);
+    char base[EGDB_DAMAGED_NAME_SIZE];
+    if (n <= suffix || n - suffix >= sizeof base) return false;
+    snprintf(base, sizeof base, "%.*s", (int)(n - suffix), index_file);
+    return egdb_join_path(path, core->directory, base, fm->block_suffix);
 }
 
 void egdb_note_damaged(EgdbCore* core, EgdbFile* f, const char* suffix) {

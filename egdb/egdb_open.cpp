@@ -8,6 +8,10 @@
 #include "egdb/egdb_formats.h"
 #include "egdb/egdb_identify.h"
 
+// The most index files a folder can miss between the 2 pieces it is used
+// with at least and the 9 its files name at most.
+constexpr int EGDB_MAX_MISSING_NAMED = 7;
+
 static void parse_item(const char* options, const char* key, int* value) {
     const char* p = strstr(options, key);
     if (!p) return;
@@ -16,44 +20,70 @@ static void parse_item(const char* options, const char* key, int* value) {
     *value = (int)strtol(p + 1, nullptr, 10);  // strtol skips the white space itself
 }
 
-// The index file that an identification row of the folder's format names,
-// of more pieces than the folder is used with and no more than its files
-// name, that is not there: deleted, it cost the folder its pieces.
-static const char* missing_identifying_file(const EgdbCore* core, int used, int named) {
-    for (int pieces = named; pieces > used; --pieces)
-        for (const EgdbIdentifyRows* t : {&egdb_fixed_identify_rows, &egdb_own_identify_rows})
-            for (int i = 0; i < t->count; ++i) {
-                const EgdbIdentifyEntry& row = t->rows[i];
-                if ((int)row.pieces != pieces || row.type != core->type) continue;
-                char path[EGDB_PATH_SIZE];
-                if (egdb_join_path(path, core->directory, row.index_file) && !egdb_regular_file(path))
-                    return row.index_file;
-            }
-    return nullptr;
+// The identifying index files of the folder's format, of more pieces than
+// the folder is used with and no more than its files name, that are not
+// there, the largest first: the one of the most pieces, whose absence cost
+// the folder them, and each other whose block file is still there, deleted
+// beside it, which the folder needs as well.
+static int missing_identifying_files(const EgdbCore* core, int used, int named, const char* missing[]) {
+    int count = 0;
+    for (int pieces = named; pieces > used && count < EGDB_MAX_MISSING_NAMED; --pieces) {
+        const char* file = egdb_identifying_index(core->type, pieces);
+        char path[EGDB_PATH_SIZE];
+        if (!file || !egdb_join_path(path, core->directory, file) || egdb_regular_file(path)) continue;
+        if (pieces == named || (egdb_block_path_of(core, file, path) && egdb_regular_file(path)))
+            missing[count++] = file;
+    }
+    return count;
 }
 
-// A folder identified by a smaller index than its largest (one damaged, of
-// no identification row, or missing) is used with fewer pieces than it
-// holds: say so, since nothing else would, and name the file of more pieces
-// that identifies nothing, or the one that is missing.
+// ": A is missing", ": A and B are missing", ": A, B and C are missing",
+// with the files' paths.
+static void say_missing(const EgdbCore* core, const char* const missing[], int count, char* out, size_t size) {
+    size_t n = 0;
+    for (int i = 0; i < count && n < size; ++i) {
+        char path[EGDB_PATH_SIZE];
+        egdb_join_path(path, core->directory, missing[i]);
+        const char* before = i == 0 ? ": " : i == count - 1 ? " and " : ", ";
+        n += snprintf(out + n, size - n, "%s%s", before, path);
+    }
+    if (n < size) snprintf(out + n, size - n, count == 1 ? " is missing" : " are missing");
+}
+
+// A folder identified by a smaller index than its largest file (an index
+// damaged, of no identification row, or missing beside its block file) is
+// used with fewer pieces than it holds: say so, since nothing else would,
+// and name the file of more pieces that identifies nothing, or the ones
+// that are missing.
 static void note_named_pieces(EgdbCore* core, const EgdbIdentity& id) {
     core->identified_pieces = id.pieces;
-    const int named = egdb_folder_named_pieces(core);
+    bool indexed;
+    const int named = egdb_folder_named_pieces(core, &indexed);
     if (named <= id.pieces) return;
     core->named_pieces = named;
-    const char* missing = id.unidentified[0] ? nullptr : missing_identifying_file(core, id.pieces, named);
-    const char* file = id.unidentified[0] ? id.unidentified : missing;
-    char which[EGDB_PATH_SIZE + 48] = "";
-    if (file) {
+    static const char* const counts[EGDB_MAX_MISSING_NAMED + 1] = {"",     "one",  "two", "three",
+                                                                   "four", "five", "six", "seven"};
+    char why[48] = "one is damaged or unknown";
+    char which[EGDB_MAX_MISSING_NAMED * (EGDB_PATH_SIZE + 8)] = "";
+    if (id.unidentified[0]) {
         char path[EGDB_PATH_SIZE];
-        egdb_join_path(path, core->directory, file);
-        snprintf(which, sizeof which, ": %s %s", path, missing ? "is missing" : "identifies no database");
-        egdb_note_unidentified(core, file);
+        egdb_join_path(path, core->directory, id.unidentified);
+        snprintf(which, sizeof which, ": %s identifies no database", path);
+        egdb_note_unidentified(core, id.unidentified);
+    } else {
+        const char* missing[EGDB_MAX_MISSING_NAMED];
+        const int count = missing_identifying_files(core, id.pieces, named, missing);
+        if (count > 0) {
+            snprintf(why, sizeof why, "%s %s missing", counts[count], count == 1 ? "is" : "are");
+            say_missing(core, missing, count, which, sizeof which);
+        }
+        // The largest is noted last, so that it is the one named first.
+        for (int i = count - 1; i >= 0; --i) egdb_note_unidentified(core, missing[i]);
     }
     egdb_message(core,
-                 "The folder %s holds index files of %d pieces, but it is used with %d pieces: no index file of more "
+                 "The folder %s holds %s files of %d pieces, but it is used with %d pieces: no index file of more "
                  "pieces identifies it (%s)%s\n",
-                 core->directory, named, id.pieces, missing ? "one is missing" : "one is damaged or unknown", which);
+                 core->directory, indexed ? "index" : "block", named, id.pieces, why, which);
 }
 
 // Foreign index files that the open did not read (another suffix, or more

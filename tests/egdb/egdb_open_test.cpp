@@ -371,8 +371,13 @@ struct Probed {
     u64 probes = 0, wrong = 0, unknown = 0;
 };
 
+// A piece count lost_count names may also answer `lost`: the answer for
+// material outside the database, when the folder is used with fewer pieces.
+// `every` thins out the positions of fewer pieces, for a format whose
+// lookups decode a long block each.
 template <class LostCount>
-Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCount lost_count) {
+Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCount lost_count, int lost,
+                           u64 every = 1) {
     Probed r;
     for (int bm = 0; bm <= 4; ++bm)
         for (int bk = 0; bk + bm <= 4; ++bk)
@@ -380,14 +385,15 @@ Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCo
                 for (int wk = 0; wk + wm + bm + bk <= 4; ++wk) {
                     const int n = bm + bk + wm + wk;
                     if (n < 2 || !raw_material_stored(bm, bk, wm, wk)) continue;
-                    const u64 size = slice_size(bm, bk, wm, wk), step = n == 4 ? 1009 : 1;
+                    const u64 size = slice_size(bm, bk, wm, wk), step = n == 4 ? 1009 : every;
                     for (int color = 0; color < raw_material_sides(bm, bk, wm, wk); ++color)
                         for (u64 i = 0; i < size; i += step) {
                             Position p = slice_position(bm, bk, wm, wk, i);
                             const int got = d->egdb_lookup(d, &p, color, 0);
-                            const int want = lost_count(n) ? unknown : whole->egdb_lookup(whole, &p, color, 0);
+                            const bool gone = lost_count(n);
+                            const int want = gone ? unknown : whole->egdb_lookup(whole, &p, color, 0);
                             ++r.probes;
-                            if (got == want) continue;
+                            if (got == want || (gone && got == lost)) continue;
                             if (got == unknown) {
                                 ++r.unknown;
                             } else if (r.wrong++ < 3) {
@@ -397,6 +403,11 @@ Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCo
                         }
                 }
     return r;
+}
+
+template <class LostCount>
+Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCount lost_count) {
+    return probe_against_whole(d, whole, unknown, lost_count, unknown);
 }
 
 // Every file of our folders has a CRC the program knows. An index file that
@@ -604,6 +615,127 @@ TEST(FolderOfFewerPieces, TheIndexFileThatIdentifiesNothingIsNamed) {
         EXPECT_EQ(h.damaged_files, 1);
         EXPECT_STREQ(h.first_damaged, c.missing);
         d->egdb_close(d);
+    }
+}
+
+// The log line of a folder used with fewer pieces than its block files
+// name, whose missing index files are named.
+std::string said_missing(const TempFolder& dir, int named, int pieces, const std::vector<std::string>& missing) {
+    std::string which = dir.path + missing[0];
+    for (size_t i = 1; i < missing.size(); ++i) which += " and " + dir.path + missing[i];
+    return "The folder " + dir.path + " holds block files of " + std::to_string(named) +
+           " pieces, but it is used with " + std::to_string(pieces) +
+           " pieces: no index file of more pieces identifies it (" +
+           (missing.size() == 1 ? "one is missing): " + which + " is missing\n"
+                                : "two are missing): " + which + " are missing\n");
+}
+
+// An index file deleted while its block file stays: the folder is
+// identified by a smaller index file and used with fewer pieces, but its
+// block files still name all of them, so the log and the Status pane say so
+// and name the missing index files, the largest first. Here in folders of
+// the released index files, with no records.
+TEST(FolderOfFewerPieces, AnIndexFileMissingBesideItsBlockFileIsNamed) {
+    init_popcount();
+    const struct {
+        EgdbType type;
+        std::vector<std::pair<std::string, u32>> released;  // the index files left, with their rows' CRCs
+        int pieces;
+        std::vector<std::string> missing;
+    } released[] = {
+        {EGDB_WLD_RUNLEN, {{"db2.idx", 0xa833eebf}, {"db3.idx", 0x82f1a44e}}, 3, {"db4.idx"}},
+        {EGDB_WLD_RUNLEN, {{"db2.idx", 0xa833eebf}}, 2, {"db4.idx", "db3.idx"}},
+        {EGDB_MTC, {{"db3.idx_mtc", 0x2aebac80}}, 3, {"db4.idx_mtc"}},
+    };
+    for (const auto& c : released) {
+        SCOPED_TRACE(c.missing[0] + " missing, " + std::to_string(c.missing.size()) + " in all");
+        TempFolder dir;
+        empty_format_files(dir, c.type);
+        for (const auto& [name, crc] : c.released) forged_index(dir, name, crc);
+        for (const std::string& f : c.missing) ASSERT_TRUE(std::filesystem::remove(dir.file(f))) << f;
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_TRUE(messages_have(said_missing(dir, 4, c.pieces, c.missing))) << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.pieces, c.pieces);
+        EXPECT_EQ(h.named_pieces, 4);
+        EXPECT_EQ(h.damaged_files, (int)c.missing.size());
+        EXPECT_STREQ(h.first_damaged, c.missing[0].c_str());
+        d->egdb_close(d);
+    }
+}
+
+// The same in our generated folders of every format, also with a block file
+// of 5 pieces left where its index is gone, as in a folder of 2 to 5 pieces.
+// The pieces lost answer as material outside the database, the others as in
+// the whole folder: no value is wrong. The whole folder says nothing of the
+// kind.
+TEST(FolderOfFewerPieces, EveryFormatNamesItsMissingIndexFilesAndAnswersNoWrongValue) {
+    init_popcount();
+    init_binomial_table();
+    init_slice_offset_table();
+    struct Case {
+        const char* folder;
+        const char* block_added;  // null: none
+        std::vector<std::string> deleted;
+        int pieces, named;
+        std::vector<std::string> missing;  // as named, largest first
+    } cases[] = {
+        {"wld_database", nullptr, {"db4.idx"}, 3, 4, {"db4.idx"}},
+        {"vmap_database", nullptr, {"db4.idx"}, 3, 4, {"db4.idx"}},
+        {"cpr1_database", nullptr, {"db4.idx1"}, 3, 4, {"db4.idx1"}},
+        {"mtc_database", nullptr, {"db4.idx_mtc"}, 3, 4, {"db4.idx_mtc"}},
+        {"cpr1_database", "db5.cpr1", {}, 4, 5, {"db5.idx1"}},
+        {"wld_database", nullptr, {"db4.idx", "db3.idx"}, 2, 4, {"db4.idx", "db3.idx"}},
+        {"vmap_database", nullptr, {"db4.idx", "db3.idx"}, 2, 4, {"db4.idx", "db3.idx"}},
+        {"mtc_database", nullptr, {"db4.idx_mtc", "db3.idx_mtc"}, 2, 4, {"db4.idx_mtc", "db3.idx_mtc"}},
+        {"cpr1_database", "db5.cpr1", {"db4.idx1"}, 3, 5, {"db5.idx1", "db4.idx1"}},
+    };
+    for (const Case& c : cases) {
+        std::string trace = c.folder;
+        for (const std::string& f : c.deleted) trace += " without " + f;
+        if (c.block_added) trace += std::string(" with ") + c.block_added;
+        SCOPED_TRACE(trace);
+        const std::string whole = small_folder(c.folder);
+        if (whole.empty()) GTEST_SKIP() << "this build makes no small databases";
+        const EgdbFormatRow* row = nullptr;
+        for (const EgdbFormatRow& r : egdb_formats)
+            if (!strcmp(r.folder, c.folder)) row = &r;
+        ASSERT_NE(row, nullptr);
+
+        egdb_test_messages().clear();
+        EgdbDriver* intact = egdb_open("", 10, whole.c_str(), collect_message);
+        ASSERT_NE(intact, nullptr) << egdb_test_messages();
+        EXPECT_FALSE(messages_have(" but it is used with ")) << egdb_test_messages();
+        const EgdbHealth hw = egdb_health(intact);
+        EXPECT_EQ(hw.pieces, 4);
+        EXPECT_EQ(hw.named_pieces, 4);
+        EXPECT_EQ(hw.damaged_files, 0);
+
+        TempFolder dir;
+        copy_files(whole, dir);
+        for (const std::string& f : c.deleted) ASSERT_TRUE(std::filesystem::remove(dir.file(f))) << f;
+        if (c.block_added) write_bytes(dir.file(c.block_added), std::vector<u8>(4096, 0));
+        egdb_test_messages().clear();
+        EgdbDriver* d = egdb_open("", 10, dir.path.c_str(), collect_message);
+        ASSERT_NE(d, nullptr) << egdb_test_messages();
+        EXPECT_TRUE(messages_have(said_missing(dir, c.named, c.pieces, c.missing))) << egdb_test_messages();
+        const EgdbHealth h = egdb_health(d);
+        EXPECT_EQ(h.pieces, c.pieces);
+        EXPECT_EQ(h.named_pieces, c.named);
+        EXPECT_EQ(h.damaged_files, (int)c.missing.size());
+        EXPECT_STREQ(h.first_damaged, c.missing[0].c_str());
+
+        const int unknown = row->distances ? MTC_UNKNOWN : EGDB_UNKNOWN;
+        const int outside = row->distances ? MTC_UNKNOWN : EGDB_SUBDB_UNAVAILABLE;
+        const Probed r =
+            probe_against_whole(d, intact, unknown, [&](int n) { return n > c.pieces; }, outside, row->distances ? 7 : 1);
+        EXPECT_EQ(r.wrong, 0u);
+        EXPECT_EQ(r.unknown, 0u);
+        EXPECT_GT(r.probes, 50000u);
+        d->egdb_close(d);
+        intact->egdb_close(intact);
     }
 }
 
