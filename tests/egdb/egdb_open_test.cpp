@@ -410,6 +410,13 @@ Probed probe_against_whole(EgdbDriver* d, EgdbDriver* whole, int unknown, LostCo
     return probe_against_whole(d, whole, unknown, lost_count, unknown);
 }
 
+// The format row of one of our generated folders.
+const EgdbFormatRow* format_row_of(const char* folder) {
+    for (const EgdbFormatRow& r : egdb_formats)
+        if (!strcmp(r.folder, folder)) return &r;
+    return nullptr;
+}
+
 // Every file of our folders has a CRC the program knows. An index file that
 // has none of the values known for it was changed (a byte flipped, the
 // review's one-byte "b:-/0" in the first record of db3.idx), or was copied
@@ -442,9 +449,7 @@ TEST(IndexCrcAtOpen, AnIndexFileOfNoKnownCrcAnswersUnknownNeverWrong) {
         SCOPED_TRACE(c.what);
         const std::string whole = small_folder(c.folder);
         if (whole.empty()) GTEST_SKIP() << "this build makes no small databases";
-        const EgdbFormatRow* row = nullptr;
-        for (const EgdbFormatRow& r : egdb_formats)
-            if (!strcmp(r.folder, c.folder)) row = &r;
+        const EgdbFormatRow* row = format_row_of(c.folder);
         ASSERT_NE(row, nullptr);
         TempFolder dir;
         copy_files(whole, dir);
@@ -699,9 +704,7 @@ TEST(FolderOfFewerPieces, EveryFormatNamesItsMissingIndexFilesAndAnswersNoWrongV
         SCOPED_TRACE(trace);
         const std::string whole = small_folder(c.folder);
         if (whole.empty()) GTEST_SKIP() << "this build makes no small databases";
-        const EgdbFormatRow* row = nullptr;
-        for (const EgdbFormatRow& r : egdb_formats)
-            if (!strcmp(r.folder, c.folder)) row = &r;
+        const EgdbFormatRow* row = format_row_of(c.folder);
         ASSERT_NE(row, nullptr);
 
         egdb_test_messages().clear();
