@@ -31,5 +31,14 @@ void os_file_close(OsFile* file);
 
 // Renames `from` to `to`, replacing a file of that name in one step, so a
 // reader finds the old file or the new one and never a half-written one.
-// 0 on success.
+// 0 on success. Windows refuses while another process holds either file
+// open; the rename is then tried again for about a second.
 int os_file_replace(const char* from, const char* to);
+// The same, trying again for at most *wait_ms in all and taking the time
+// waited from it, so that the renames of one task share one wait.
+int os_file_replace_within(const char* from, const char* to, int* wait_ms);
+// Cuts a file back to `size` bytes, taking off what a failed append wrote.
+// 0 on success.
+int os_file_cut(const char* path, uint64_t size);
+// The system's words for why the last rename or cut of this thread failed.
+void os_file_error_text(char* out, size_t size);

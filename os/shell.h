@@ -13,6 +13,8 @@ int os_create_folder(const char* path);
 bool os_file_exists(const char* name);
 // A file or a folder of that name is there.
 bool os_path_exists(const char* name);
+// A file, not a folder, of that name is there, whoever holds it open.
+bool os_name_is_file(const char* name);
 // 0 and the full name of the running program file, or 1.
 int os_program_file_name(char* out, size_t size);
 int os_set_current_folder(const char* path);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "os/file.h"
 
@@ -77,4 +78,27 @@ void os_file_close(OsFile* file) {
     file->handle = -1;
 }
 
-int os_file_replace(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : 1; }
+static thread_local int last_error;
+
+static int failed() {
+    last_error = errno;
+    return 1;
+}
+
+// Nothing holds a file against a rename here: there is nothing to wait for.
+int os_file_replace_within(const char* from, const char* to, int*) {
+    return std::rename(from, to) == 0 ? 0 : failed();
+}
+
+int os_file_replace(const char* from, const char* to) {
+    int wait_ms = 0;
+    return os_file_replace_within(from, to, &wait_ms);
+}
+
+int os_file_cut(const char* path, uint64_t size) {
+    return truncate(path, (off_t)size) == 0 ? 0 : failed();
+}
+
+void os_file_error_text(char* out, size_t size) {
+    snprintf(out, size, "%s", strerror(last_error));
+}

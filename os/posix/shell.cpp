@@ -59,6 +59,11 @@ bool os_path_exists(const char* name) {
     return stat(name, &st) == 0;
 }
 
+bool os_name_is_file(const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 int os_program_file_name(char* out, size_t size) {
     if (size == 0) return 1;
     ssize_t n = readlink("/proc/self/exe", out, size);

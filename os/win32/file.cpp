@@ -85,18 +85,56 @@ void os_file_close(OsFile* file) {
     file->handle = -1;
 }
 
+static thread_local DWORD last_error;
+
+static int failed() {
+    last_error = GetLastError();
+    return 1;
+}
+
 // A reader that holds the old file open (a viewer, a virus scanner, a
-// backup) refuses the replace for as long as it holds it: the replace is
-// tried again for about a second before it counts as failed, so that a
-// score written just then is not lost.
-int os_file_replace(const char* from, const char* to) {
-    constexpr int TRIES = 20;
-    constexpr DWORD PAUSE_MS = 50;
-    for (int attempt = 1;; ++attempt) {
+// backup) refuses the rename for as long as it holds it: the rename is tried
+// again while the wait lasts, so that a file written just then is not lost.
+int os_file_replace_within(const char* from, const char* to, int* wait_ms) {
+    constexpr int PAUSE_MS = 50;
+    for (;;) {
         if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-        const DWORD err = GetLastError();
-        const bool held = err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
-        if (!held || attempt == TRIES) return 1;
-        Sleep(PAUSE_MS);
+        failed();
+        const bool held = last_error == ERROR_ACCESS_DENIED || last_error == ERROR_SHARING_VIOLATION ||
+                          last_error == ERROR_LOCK_VIOLATION;
+        if (!held || *wait_ms <= 0) return 1;
+        const int pause = *wait_ms < PAUSE_MS ? *wait_ms : PAUSE_MS;
+        Sleep((DWORD)pause);
+        *wait_ms -= pause;
     }
+}
+
+int os_file_replace(const char* from, const char* to) {
+    int wait_ms = 950;
+    return os_file_replace_within(from, to, &wait_ms);
+}
+
+int os_file_cut(const char* path, uint64_t size) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failed();
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)size;
+    const bool cut = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    if (!cut) failed();
+    CloseHandle(h);
+    return cut ? 0 : 1;
+}
+
+void os_file_error_text(char* out, size_t size) {
+    if (size == 0) return;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, last_error,
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), out, (DWORD)size, nullptr);
+    // The system's sentence ends with a full stop and a line end; the
+    // caller's text goes on after it.
+    while (n > 0 && (out[n - 1] == '\r' || out[n - 1] == '\n' || out[n - 1] == ' ' || out[n - 1] == '.')) --n;
+    if (n == 0)
+        snprintf(out, size, "system error %lu", (unsigned long)last_error);
+    else
+        out[n] = 0;
 }

@@ -32,6 +32,11 @@ bool os_file_exists(const char* name) {
 
 bool os_path_exists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
+bool os_name_is_file(const char* name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 int os_program_file_name(char* out, size_t size) {
     if (size == 0) return 1;
     DWORD n = GetModuleFileNameA(nullptr, out, (DWORD)size);
