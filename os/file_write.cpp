@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "os/file.h"
 #include "os/shell.h"
@@ -75,15 +76,15 @@ int os_file_write_whole(const char* path, const char* text, size_t size, int* wa
 
 namespace {
 struct MoveStep {
-    bool set_aside;  // `to` was kept as its ".old" name
-    bool moved;      // `from` is at `to`
-    char old_name[sizeof(OsWriteFailure::file)];
+    bool set_aside = false;  // `to` was kept as its ".old" name
+    bool moved = false;      // `from` is at `to`
+    char old_name[sizeof(OsWriteFailure::file)] = {};
 };
 }  // namespace
 
 // Puts back the steps done so far, the last first. Each rename back gets a
 // try even when the wait is used up: it undoes a rename that just worked.
-static void undo_moves(const OsFileMove* moves, MoveStep* steps, int done, int* wait_ms) {
+static void undo_moves(const OsFileMove* moves, std::vector<MoveStep>& steps, int done, int* wait_ms) {
     for (int i = done - 1; i >= 0; --i) {
         int wait = *wait_ms > 0 ? *wait_ms : 0;
         if (steps[i].moved) os_file_replace_within(moves[i].to, moves[i].from, &wait);
@@ -93,9 +94,7 @@ static void undo_moves(const OsFileMove* moves, MoveStep* steps, int done, int* 
 }
 
 int os_file_move_all(const OsFileMove* moves, int count, int* wait_ms, OsWriteFailure* why) {
-    constexpr int MOST = 8;
-    if (count > MOST) return write_failed(why, moves[MOST].from, E2BIG);
-    MoveStep steps[MOST] = {};
+    std::vector<MoveStep> steps((size_t)(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i) {
         MoveStep& s = steps[i];
         snprintf(s.old_name, sizeof s.old_name, "%s.old", moves[i].to);
