@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/paths/paths.h"
 #include "dxp/number_text.h"
 #include "os/file.h"
+#include "os/shell.h"
 
 static void data_file_name(char* out, size_t size, const char* base, const char* extension) {
     snprintf(out, size, "%s%s%s%s", program_data_path, base, instance_suffix, extension);
@@ -37,72 +39,64 @@ static int last_event_names_opening(const char* file) {
     FILE* f = os_file_open_stream(file, "rb");
     if (!f) return -1;
     static const char TAG[] = "[Event \"";
-    static const char OPENING[] = ", opening ";
     int found = -1;
     char line[1024];
     while (fgets(line, sizeof line, f)) {
         if (strncmp(line, TAG, sizeof TAG - 1) != 0) continue;
-        found = strstr(line + sizeof TAG - 1, OPENING) ? 1 : 0;
+        found = strstr(line + sizeof TAG - 1, MATCH_OPENING_TEXT) ? 1 : 0;
     }
     fclose(f);
     return found;
 }
 
 MatchRecordScore read_match_record(const MatchRecordFiles& files) {
-    MatchRecordScore s{MATCH_RECORD_NONE, 0, 0, 0, 0, 0};
+    MatchRecordScore s{MATCH_RECORD_NONE, 0, 0, 0, 0, 0, false};
     s.games = read_match_stats(files.stats, &s.wins, &s.losses, &s.draws, &s.unknowns);
     if (s.games == 0) return s;
-    s.kind = last_event_names_opening(files.games) == 0 ? MATCH_RECORD_FOLLOWED : MATCH_RECORD_LED;
+    const int opening = last_event_names_opening(files.games);
+    s.kind = opening == 0 ? MATCH_RECORD_FOLLOWED : MATCH_RECORD_LED;
+    s.told = opening != -1;
     return s;
 }
 
-static int move_file(const char* from, const char* to) {
-    if (file_exists(from)) return os_file_replace(from, to) == 0 ? 0 : 1;
-    // A stale file of the other name would join the record that moved there.
-    if (file_exists(to) && remove(to) != 0) return 1;
-    return 0;
+bool match_record_present(const MatchRecordFiles& files) {
+    return os_name_is_file(files.games) || os_name_is_file(files.stats);
 }
 
-int move_match_record(const MatchRecordFiles& from, const MatchRecordFiles& to) {
-    if (!file_exists(from.games) && !file_exists(from.stats)) return 0;
-    const int games = move_file(from.games, to.games);
-    const int stats = move_file(from.stats, to.stats);
-    return games | stats;
+int move_match_records(const MatchRecordFiles* from, const MatchRecordFiles* to, int count, int* wait_ms,
+                       OsWriteFailure* why) {
+    std::vector<OsFileMove> moves;
+    for (int i = 0; i < count; ++i) {
+        if (!match_record_present(from[i])) continue;
+        moves.push_back({from[i].games, to[i].games});
+        moves.push_back({from[i].stats, to[i].stats});
+    }
+    return moves.empty() ? 0 : os_file_move_all(moves.data(), (int)moves.size(), wait_ms, why);
+}
+
+int move_match_record(const MatchRecordFiles& from, const MatchRecordFiles& to, int* wait_ms, OsWriteFailure* why) {
+    return move_match_records(&from, &to, 1, wait_ms, why);
 }
 
 void match_game_event(char* out, size_t size, bool follower, u32 game_number, const char* ballot_name) {
     if (follower)
         snprintf(out, size, "Game %u", game_number);
     else
-        snprintf(out, size, "Game %u, opening %s", game_number, ballot_name);
+        snprintf(out, size, "Game %u%s%s", game_number, MATCH_OPENING_TEXT, ballot_name);
 }
 
-int append_match_game(const char* file, bool new_match, const char* pdn_text) {
-    if (new_match) {
-        char backup[PATH_NAME_SIZE + 8];
-        snprintf(backup, sizeof backup, "%s.bak", file);
-        if (file_exists(file)) os_file_replace(file, backup);
-    }
-    FILE* f = fopen(file, new_match ? "w" : "a");
-    if (!f) return 1;
-    fputs(pdn_text, f);
-    return fclose(f) == 0 ? 0 : 1;
+int append_match_game(const char* file, const char* pdn_text, OsWriteFailure* why) {
+    return os_file_append_whole(file, pdn_text, strlen(pdn_text), why);
 }
 
-int write_match_stats_file(const char* file, const char* engine, const char* opponent, const MatchStats& s) {
-    char temporary[PATH_NAME_SIZE + 8];
-    snprintf(temporary, sizeof temporary, "%s.tmp", file);
-    FILE* f = fopen(temporary, "w");
-    if (!f) return 1;
+int write_match_stats_file(const char* file, const char* engine, const char* opponent, const MatchStats& s,
+                           int* wait_ms, OsWriteFailure* why) {
     // Whole numbers only: no locale changes how they are written.
-    int written = fprintf(f, "%s vs %s:  %u wins, %u losses, %u draws, %u unknowns\n", engine, opponent, s.wins,
-                          s.losses, s.draws, s.unknowns);
-    bool ok = fclose(f) == 0 && written > 0;
-    if (!ok || os_file_replace(temporary, file) != 0) {
-        remove(temporary);
-        return 1;
-    }
-    return 0;
+    char line[256];
+    const int n = snprintf(line, sizeof line, "%s vs %s:  %u wins, %u losses, %u draws, %u unknowns\n", engine,
+                           opponent, s.wins, s.losses, s.draws, s.unknowns);
+    const size_t size = n < 0 ? 0 : (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
+    return os_file_write_whole(file, line, size, wait_ms, why);
 }
 
 // " %u wins" and so on: blanks, the number, one blank, the word.

@@ -24,6 +24,7 @@
 //                                  with their squares in reverse order)
 //   read_move [MS]                 the program's next move, played on the board
 //   no_read                        stops reading: the program's sends pile up
+//   wait_file PATH [MS]            waits until the file is there (another program's sign)
 //   sleep MS                       close                  say TEXT
 //   mark                           elapsed TEXT           (prints TEXT and the ms since
 //                                                         the last mark)
@@ -225,6 +226,11 @@ bool run(const std::vector<std::string>& w, const std::string& rest) {
     if (c == "no_read") return true;
     if (c == "sleep") {
         os_sleep_ms(ms_arg(w, 1, 0));
+        return true;
+    }
+    if (c == "wait_file" && w.size() > 1) {
+        for (u32 start = os_tick_ms(); !std::ifstream(w[1]).good(); os_sleep_ms(20))
+            if (os_tick_ms() - start >= ms_arg(w, 2)) return fail("no file " + w[1]);
         return true;
     }
     if (c == "close") {

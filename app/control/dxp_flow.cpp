@@ -416,7 +416,7 @@ static void handle_connection_lost(u32 generation) {
 }
 
 // A new connection accepted by listening: a running score is kept only when
-// the statistics file still records it.
+// the statistics file still records it, or when it waits to be written.
 static void handle_connected() {
     char text[128];
     load_text(IDS_DXP_CONNECTION_ESTABLISHED, "Connection established", text, sizeof text);
@@ -426,7 +426,7 @@ static void handle_connected() {
     ui_status_text(with_end);
     ui_dxp_menu_changed();
     u32 w, l, d, u;
-    if (match_stats.games_played >= 1 && read_dxpstats_file(&w, &l, &d, &u) == 0) {
+    if (match_stats.games_played >= 1 && read_dxpstats_file(&w, &l, &d, &u) == 0 && !match_record_unwritten()) {
         match_stats.games_played = match_stats.wins = match_stats.draws = match_stats.losses =
             match_stats.unknowns = 0;
     }

@@ -40,23 +40,52 @@ bool match_resume_possible() {
     return part_of_a_match(r.score.games) || (r.score.kind == MATCH_RECORD_NONE && r.current_followed);
 }
 
+static void resume_refused(u32 id, const char* english, const OsWriteFailure* why) {
+    char format[512], text[512 + 3 * sizeof why->file], caption[64];
+    load_text(id, english, format, sizeof format);
+    if (why && why->target[0])
+        snprintf(text, sizeof text, format, why->file, why->target, why->reason);
+    else if (why)
+        snprintf(text, sizeof text, format, why->file, why->reason);
+    else
+        snprintf(text, sizeof text, "%s", format);
+    load_text(IDS_ERROR_CAPTION, "Error", caption, sizeof caption);
+    ui_message_box(text, caption, MESSAGE_WARNING);
+}
+
 // Resume goes on with the last match this side led, never with the count of
 // a peer's games: 0 with its score in `resumed` (left empty when nothing of
-// a match is recorded), 1 when only a peer's games are (said in a box).
+// a match is recorded), 1 when only a peer's games are, or when the files
+// cannot be made to hold the led match whole (said in a box, the files as
+// they were).
 static int led_match_to_resume(MatchStats* resumed) {
+    OsWriteFailure why;
+    // What the files are to hold must be in them before they are read.
+    if (write_unwritten_match_record(&why) != 0) {
+        resume_refused(IDS_MATCH_GAMES_UNWRITTEN,
+                       "The match cannot be resumed: games already played are not all in the match files yet (%s: "
+                       "%s). The match files are left as they were.",
+                       &why);
+        return 1;
+    }
     const LedMatchRecord r = find_led_match_record();
     if (r.score.kind == MATCH_RECORD_NONE) {
         if (!r.current_followed) return 0;
-        char text[256];
-        load_text(IDS_MATCH_RECORD_NOT_FOUND,
-                  "No match can be resumed: the match files hold the games of a match this program followed, and "
-                  "the record of the match it led is not found. Untick Resume a previous match to start a new match.",
-                  text, sizeof text);
-        ui_message_box(text, nullptr, MESSAGE_WARNING);
+        resume_refused(IDS_MATCH_RECORD_NOT_FOUND,
+                       "No match can be resumed: the match files hold the games of a match this program followed, "
+                       "and the record of the match it led is not found. Untick Resume a previous match to start a "
+                       "new match.",
+                       nullptr);
         return 1;
     }
     if (!part_of_a_match(r.score.games)) return 0;
-    if (r.kept) restore_led_match_record();
+    if (r.kept && restore_led_match_record(&why) != 0) {
+        resume_refused(IDS_MATCH_NOT_RESTORED,
+                       "The match cannot be resumed: %s cannot be moved to %s: %s. The match files are left as they "
+                       "were.",
+                       &why);
+        return 1;
+    }
     resumed->games_played = r.score.games;
     resumed->wins = r.score.wins;
     resumed->losses = r.score.losses;

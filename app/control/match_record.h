@@ -46,11 +46,22 @@ void begin_led_match();
 void begin_followed_count(const char* peer);
 void end_led_match();
 
-// The current game appended to "dxpgames" (the first game of a record
-// starts the file afresh, the record it replaces set aside first), and the
-// score rewritten to "dxpstats".
+// The current game appended to "dxpgames" (before the first game of a
+// record the record the files hold is set aside, both files), and the score
+// rewritten to "dxpstats": the two steps of one game end, in this order.
+// Until the old record is set aside the new one touches neither file; a
+// game or a score that cannot be written is kept and written at a later game
+// end, and the failure is said in the pane and the log, once per game end.
+// A game end waits about a second in all for files that others hold open.
 void write_dxp_game(const char* black, const char* white, const char* result);
 void write_match_stats();
+// Games or a score counted but not yet in the files.
+bool match_record_unwritten();
+// Tries now to write what is unwritten: 0 when nothing is left, else 1 with
+// `why` naming the file that stood in the way.
+int write_unwritten_match_record(OsWriteFailure* why);
+// Drops what is unwritten: a start afresh, for a new folder of match files.
+void forget_unwritten_match_record();
 // The games this instance's statistics file records and its counts; 0 when
 // it records none or cannot be read.
 u32 read_dxpstats_file(u32* wins, u32* losses, u32* draws, u32* unknowns);
@@ -65,5 +76,6 @@ struct LedMatchRecord {
 };
 LedMatchRecord find_led_match_record();
 // Resume of the kept record: it becomes the current one again, and the
-// peer's games that the current files held become the backup.
-void restore_led_match_record();
+// peer's games that the current files held become the backup, all four
+// files or none. 0 done; 1 every file as it was, with `why` filled.
+int restore_led_match_record(OsWriteFailure* why);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -47,7 +48,9 @@ TEST_F(MatchFiles, NamesFollowTheDataFolderAndInstance) {
 
 TEST_F(MatchFiles, StatisticsLineRoundTrips) {
     MatchStats s{6, 0, 3, 2, 1, 0};
-    ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", s), 0);
+    int wait = 0;
+    OsWriteFailure why;
+    ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", s, &wait, &why), 0);
     EXPECT_EQ(read_text_file(stats), "Velmora 1.60b vs Other:  3 wins, 1 losses, 2 draws, 0 unknowns\n");
     EXPECT_FALSE(std::ifstream(stats + ".tmp").good()) << "the temporary file is gone";
     u32 w = 9, l = 9, d = 9, u = 9;
@@ -57,7 +60,9 @@ TEST_F(MatchFiles, StatisticsLineRoundTrips) {
     EXPECT_EQ(d, 2u);
     EXPECT_EQ(u, 0u);
     // Rewritten, not appended.
-    ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", MatchStats{7, 0, 4, 2, 1, 0}), 0);
+    ASSERT_EQ(write_match_stats_file(stats.c_str(), "Velmora 1.60b", "Other", MatchStats{7, 0, 4, 2, 1, 0}, &wait,
+                                     &why),
+              0);
     EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 7u);
 }
 
@@ -82,14 +87,15 @@ TEST_F(MatchFiles, ADamagedStatisticsFileRecordsNoGame) {
     EXPECT_EQ(read_match_stats(stats.c_str(), &w, &l, &d, &u), 0u) << "a missing file";
 }
 
-TEST_F(MatchFiles, ANewMatchStartsTheGamesFileAndKeepsTheOldOneAside) {
-    ASSERT_EQ(append_match_game(games.c_str(), true, "[Event \"Game 1\"]\n"), 0);
-    ASSERT_EQ(append_match_game(games.c_str(), false, "[Event \"Game 2\"]\n"), 0);
+TEST_F(MatchFiles, GamesAreAppendedAndAFileThatCannotBeWrittenIsNamed) {
+    OsWriteFailure why;
+    ASSERT_EQ(append_match_game(games.c_str(), "[Event \"Game 1\"]\n", &why), 0);
+    ASSERT_EQ(append_match_game(games.c_str(), "[Event \"Game 2\"]\n", &why), 0);
     EXPECT_EQ(read_text_file(games), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
-    ASSERT_EQ(append_match_game(games.c_str(), true, "[Event \"Game 1\"]\n"), 0);
-    EXPECT_EQ(read_text_file(games), "[Event \"Game 1\"]\n");
-    EXPECT_EQ(read_text_file(games + ".bak"), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
-    EXPECT_EQ(append_match_game((folder + "no/such/folder.pdn").c_str(), false, "x"), 1);
+    const std::string nowhere = folder + "no/such/folder.pdn";
+    EXPECT_EQ(append_match_game(nowhere.c_str(), "x", &why), 1);
+    EXPECT_EQ(std::string(why.file), nowhere);
+    EXPECT_NE(std::string(why.reason), "");
 }
 
 TEST_F(MatchFiles, EventTagsNameTheGameAndOnTheInitiatorsSideTheOpening) {
@@ -109,15 +115,16 @@ TEST_F(MatchFiles, TheGamesFileTellsWhoseRecordItIs) {
         const char* stats;  // null: no file
         const char* games;  // null: no file
         i32 kind;
+        bool told;
     } cases[] = {
-        {"no statistics", nullptr, "[Event \"Game 1\"]\n", MATCH_RECORD_NONE},
+        {"no statistics", nullptr, "[Event \"Game 1\"]\n", MATCH_RECORD_NONE, false},
         {"a led match", score.c_str(),
          "[Event \"Game 1, opening 32-28 19-23\"]\n1-1\n\n[Event \"Game 2, opening 32-28 19-23\"]\n2-0\n",
-         MATCH_RECORD_LED},
+         MATCH_RECORD_LED, true},
         {"a followed count", score.c_str(), "[Event \"Game 1\"]\n1-1\n\n[Event \"Game 2\"]\n0-2\n",
-         MATCH_RECORD_FOLLOWED},
-        {"no games file", score.c_str(), nullptr, MATCH_RECORD_LED},
-        {"no Event tag", score.c_str(), "1. 32-28 *\n", MATCH_RECORD_LED},
+         MATCH_RECORD_FOLLOWED, true},
+        {"no games file", score.c_str(), nullptr, MATCH_RECORD_LED, false},
+        {"no Event tag", score.c_str(), "1. 32-28 *\n", MATCH_RECORD_LED, false},
     };
     MatchRecordFiles files;
     current_match_files(&files);
@@ -128,24 +135,42 @@ TEST_F(MatchFiles, TheGamesFileTellsWhoseRecordItIs) {
         if (c.games) write_file(files.games, c.games);
         MatchRecordScore s = read_match_record(files);
         EXPECT_EQ(s.kind, c.kind) << c.what;
+        EXPECT_EQ(s.told, c.told) << c.what;
         EXPECT_EQ(s.games, c.stats ? 2u : 0u) << c.what;
     }
 }
 
 // A record moves whole: a file it lacks leaves none of the other name
-// behind, and a record of no file moves nothing.
-TEST_F(MatchFiles, ARecordMovesWithBothItsFiles) {
+// behind, a record of no file moves nothing, and a file that cannot move
+// leaves both records as they were.
+TEST_F(MatchFiles, ARecordMovesWithBothItsFilesOrNotAtAll) {
     MatchRecordFiles current, kept;
     current_match_files(&current);
     kept_led_match_files(&kept);
     EXPECT_EQ(std::string(kept.games), folder + "dxpgames-led.pdn");
     EXPECT_EQ(std::string(kept.stats), folder + "dxpstats-led.txt");
+    int wait = 0;
+    OsWriteFailure why;
     write_file(kept.games, "old games");
     write_file(kept.stats, "old score");
-    ASSERT_EQ(move_match_record(current, kept), 0);
+    ASSERT_EQ(move_match_record(current, kept, &wait, &why), 0);
     EXPECT_EQ(read_file(kept.games), "old games") << "nothing to move";
+
+    write_file(current.games, "new games");
     write_file(current.stats, "new score");
-    ASSERT_EQ(move_match_record(current, kept), 0);
+    std::remove(kept.stats);
+    std::filesystem::create_directories(std::string(kept.stats) + "/in the way");
+    EXPECT_EQ(move_match_record(current, kept, &wait, &why), 1);
+    EXPECT_EQ(read_file(current.games), "new games");
+    EXPECT_EQ(read_file(current.stats), "new score");
+    EXPECT_EQ(read_file(kept.games), "old games");
+    EXPECT_EQ(std::string(why.file), current.stats);
+    EXPECT_EQ(std::string(why.target), kept.stats);
+    std::filesystem::remove_all(kept.stats);
+    write_file(kept.stats, "old score");
+
+    std::remove(current.games);
+    ASSERT_EQ(move_match_record(current, kept, &wait, &why), 0);
     EXPECT_EQ(read_file(kept.stats), "new score");
     EXPECT_FALSE(file_exists(kept.games)) << "the old games joined no other record";
     EXPECT_FALSE(file_exists(current.stats));

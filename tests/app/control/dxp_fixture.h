@@ -41,6 +41,7 @@ struct DxpFixture : ControlFixture {
         dxp_set_notify(dxp_queue_notify);
         dxp_connection_state.store(CONNECTION_IDLE);
         match_stats = MatchStats{};
+        forget_unwritten_match_record();
         dxp_game_phase = DXP_NO_GAME;
         opponent_name[0] = 0;
         dxp_server_mode = 0;

@@ -4,6 +4,7 @@
 #include "app/control/match_form.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "base/text_ids.h"
 #include "dxp/ballots.h"
 #include "dxp/match_schedule.h"
 #include "dxp_fixture.h"
@@ -399,12 +400,206 @@ TEST_F(DxpMatch, ResumeWithOnlyAPeersGamesRecordedStartsNoMatch) {
     settings.ballot_type = PDN_FILE_BALLOTS;
     connect_to_peer();
     std::string kept;
+    // The box's caption is in the user's language, as its text is.
+    set_text_source([](u32 id, char* buffer, size_t size) {
+        snprintf(buffer, size, "%s", id == IDS_ERROR_CAPTION ? "Fout" : "");
+    });
     EXPECT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 1);
+    set_text_source(nullptr);
     ASSERT_EQ(record.messages.size(), 1u);
-    EXPECT_NE(record.messages[0].find("No match can be resumed"), std::string::npos) << record.messages[0];
+    EXPECT_EQ(record.messages[0].rfind("Fout|No match can be resumed", 0), 0u) << record.messages[0];
     EXPECT_NE(gui_mode, DXP_MODE);
     EXPECT_EQ(next_from_program(500), "<none>") << "no request goes out";
     EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 1 draws, 0 unknowns\n");
+}
+
+// When a match file cannot be moved or written
+
+void put_file(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+// A folder with a file in it where a match file is to go: no file can be
+// moved or written there, on any system, until it is taken away.
+struct InTheWay {
+    std::string path;
+    explicit InTheWay(std::string p) : path(std::move(p)) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directories(path + "/in the way");
+    }
+    ~InTheWay() { clear(); }
+    void clear() { std::filesystem::remove_all(path); }
+};
+
+int pane_count(const std::vector<std::string>& pane, const std::string& text) {
+    int n = 0;
+    for (const std::string& l : pane) n += l.find(text) != std::string::npos;
+    return n;
+}
+
+const char* const OLD_GAMES = "[Event \"Game 1\"]\n[White \"Old\"]\n[Black \"Velmora 1.60b\"]\n\n1. 32-28 *\n\n";
+const char* const OLD_SCORE = "Velmora 1.60b vs Old:  0 wins, 0 losses, 5 draws, 0 unknowns\n";
+
+struct DxpMatchFiles : DxpMatch {
+    TemporaryFolder log_folder{"velmora_dxp_files_log"};
+    std::string log_name = (log_folder.path / "Velmora.log").string();
+    void SetUp() override {
+        DxpMatch::SetUp();
+        set_log_file(log_name.c_str());
+    }
+    void TearDown() override {
+        set_log_file(nullptr);
+        DxpMatch::TearDown();
+    }
+    std::string log() {
+        set_log_file(nullptr);
+        std::string text = read_file(log_name);
+        set_log_file(log_name.c_str());
+        return text;
+    }
+    // Server mode listens, and the peer connects to lead games.
+    void listen_for_peer() {
+        ScriptedPeer probe;
+        dxp_port = peer_listen(probe);
+        peer_close(probe);
+        ASSERT_NE(dxp_port, 0);
+        dxp_server_mode = 1;
+        ASSERT_EQ(create_connection_thread(), 0);
+        wait_for_dxp_connection_command();
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+    }
+    void end_connection() {
+        terminate_connection_command();
+        peer_close(peer);
+    }
+};
+
+// The files hold Old's record, whose score cannot move aside: Peer's games
+// touch neither file, and each game end says so once, naming both files.
+// The game end after the way is clear sets Old's record aside whole and
+// writes every game of Peer's and its score.
+TEST_F(DxpMatchFiles, ARecordThatCannotBeSetAsideStaysWholeAndTheNewGamesFollowAtALaterGameEnd) {
+    put_file(games_file(), OLD_GAMES);
+    put_file(stats_file(), OLD_SCORE);
+    InTheWay blocked(stats_file() + ".bak");
+    ASSERT_NO_FATAL_FAILURE(listen_for_peer());
+    const std::string said = stats_file() + " cannot be moved to " + blocked.path + ": ";
+    for (int game = 1; game <= 2; ++game) {
+        ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", game));
+        EXPECT_EQ(read_file(games_file()), OLD_GAMES) << "game " << game;
+        EXPECT_EQ(read_file(stats_file()), OLD_SCORE) << "game " << game;
+        EXPECT_FALSE(file_exists((games_file() + ".bak").c_str())) << "game " << game;
+        EXPECT_EQ(pane_count(pane, said), game) << "said once per game end";
+    }
+    EXPECT_NE(log().find(said), std::string::npos) << log();
+    blocked.clear();
+    ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", 3));
+    EXPECT_EQ(read_file(games_file() + ".bak"), OLD_GAMES);
+    EXPECT_EQ(read_file(stats_file() + ".bak"), OLD_SCORE);
+    const std::string games = read_text_file(games_file());
+    for (const char* tag : {"[Event \"Game 1\"]", "[Event \"Game 2\"]", "[Event \"Game 3\"]"})
+        EXPECT_NE(games.find(tag), std::string::npos) << tag << " in\n" << games;
+    EXPECT_EQ(games.find("Old"), std::string::npos) << games;
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 3 draws, 0 unknowns\n");
+    EXPECT_EQ(pane_count(pane, said), 2);
+    end_connection();
+}
+
+// A led match whose record cannot be kept for Resume (a folder stands where
+// its games go) stays in the files while a peer's games wait. Resume then
+// says that it cannot go on and leaves the files; once the way is clear it
+// writes the peer's games, keeps them as the backup and plays the led match
+// out with its own record.
+TEST_F(DxpMatchFiles, ResumeWaitsForTheGamesThatCouldNotBeWritten) {
+    dxp_server_mode = 1;
+    ASSERT_EQ(create_connection_thread(), 0);
+    ASSERT_NO_FATAL_FAILURE(lead_a_match_past_its_first_game(TWO_POSITIONS));
+    end_connection();
+    const std::string led_games = read_file(games_file()), led_score = read_file(stats_file());
+    InTheWay blocked(folder + "dxpgames-led.pdn");
+    wait_for_dxp_connection_command();
+    ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+    for (int game = 1; game <= 2; ++game) ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", game));
+    EXPECT_EQ(read_file(games_file()), led_games);
+    EXPECT_EQ(read_file(stats_file()), led_score);
+    EXPECT_EQ(pane_count(pane, games_file() + " cannot be moved to " + blocked.path + ": "), 2);
+    end_connection();
+
+    std::string kept;
+    connect_to_peer();
+    EXPECT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 1);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0].rfind("Error|The match cannot be resumed: games already played are not all in the "
+                                       "match files yet (" + games_file() + ": ",
+                                       0),
+              0u)
+        << record.messages[0];
+    EXPECT_EQ(next_from_program(500), "<none>") << "no request goes out";
+    EXPECT_EQ(read_file(games_file()), led_games);
+    EXPECT_EQ(read_file(stats_file()), led_score);
+    end_connection();
+
+    blocked.clear();
+    std::string line = resume_match();
+    ASSERT_EQ(line[0], 'R') << line;
+    EXPECT_EQ(read_request(line).follower, 'W') << "game 2, the engine Black";
+    ASSERT_NO_FATAL_FAILURE(play_drawn_game());
+    ASSERT_NO_FATAL_FAILURE(play_drawn_games(3, 4));
+    EXPECT_TRUE(peer_sees_close(peer, WAIT_LIMIT_MS)) << "the match is over";
+    expect_the_whole_led_match(read_text_file(games_file()), read_text_file(stats_file()));
+    EXPECT_EQ(read_text_file(stats_file() + ".bak"), "Velmora 1.60b vs Peer:  0 wins, 0 losses, 2 draws, 0 unknowns\n");
+    const std::string backup = read_text_file(games_file() + ".bak");
+    EXPECT_NE(backup.find("[Event \"Game 2\"]"), std::string::npos) << backup;
+    EXPECT_EQ(backup.find("opening"), std::string::npos) << backup;
+    end_connection();
+}
+
+// Resume of the kept led match when the peer's record cannot become the
+// backup: a box names the file, and all four files stay as they were.
+TEST_F(DxpMatchFiles, AResumeThatCannotRestoreTheKeptRecordLeavesBothRecords) {
+    write_positions(TWO_POSITIONS);
+    settings.ballot_type = PDN_FILE_BALLOTS;
+    const std::string led_games = "[Event \"Game 1, opening start position 1\"]\n[White \"Velmora 1.60b\"]\n\n1-1\n\n";
+    const std::string led_score = "Velmora 1.60b vs Other:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
+    const std::string peer_games = "[Event \"Game 1\"]\n[White \"Peer\"]\n\n1-1\n\n";
+    const std::string peer_score = "Velmora 1.60b vs Peer:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
+    put_file(folder + "dxpgames-led.pdn", led_games);
+    put_file(folder + "dxpstats-led.txt", led_score);
+    put_file(games_file(), peer_games);
+    put_file(stats_file(), peer_score);
+    InTheWay blocked(stats_file() + ".bak");
+    connect_to_peer();
+    std::string kept;
+    EXPECT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 1);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages[0], "Error|The match cannot be resumed: " + stats_file() + " cannot be moved to " +
+                                      blocked.path + ": " + record.messages[0].substr(record.messages[0].rfind(": ") + 2));
+    EXPECT_NE(record.messages[0].find("The match files are left as they were."), std::string::npos);
+    EXPECT_NE(gui_mode, DXP_MODE);
+    EXPECT_EQ(next_from_program(500), "<none>") << "no request goes out";
+    EXPECT_EQ(read_file(folder + "dxpgames-led.pdn"), led_games);
+    EXPECT_EQ(read_file(folder + "dxpstats-led.txt"), led_score);
+    EXPECT_EQ(read_file(games_file()), peer_games);
+    EXPECT_EQ(read_file(stats_file()), peer_score);
+    EXPECT_FALSE(file_exists((games_file() + ".bak").c_str()));
+}
+
+// A score whose games file is gone cannot say whose it is: it becomes the
+// backup, and the led match kept for Resume stays whole.
+TEST_F(DxpMatchFiles, AScoreWithoutItsGamesNeverReplacesTheKeptLedMatch) {
+    const std::string led_games = "[Event \"Game 1, opening start position 1\"]\n[White \"Velmora 1.60b\"]\n\n1-1\n\n";
+    const std::string led_score = "Velmora 1.60b vs Other:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
+    const std::string peer_score = "Velmora 1.60b vs Peer:  0 wins, 0 losses, 2 draws, 0 unknowns\n";
+    put_file(folder + "dxpgames-led.pdn", led_games);
+    put_file(folder + "dxpstats-led.txt", led_score);
+    put_file(stats_file(), peer_score);
+    ASSERT_NO_FATAL_FAILURE(listen_for_peer());
+    ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Third", 1));
+    EXPECT_EQ(read_file(folder + "dxpgames-led.pdn"), led_games);
+    EXPECT_EQ(read_file(folder + "dxpstats-led.txt"), led_score);
+    EXPECT_EQ(read_file(stats_file() + ".bak"), peer_score);
+    EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Third:  0 wins, 0 losses, 1 draws, 0 unknowns\n");
+    end_connection();
 }
 
 // Moves and the repeat count are whole numbers as the edit gives them (none

@@ -70,6 +70,8 @@
 //   redraw CHILD                       (CHILD is drawn again at once, as when uncovered)
 //   expect_listening PORT [MS]         (a program listens on the TCP port; nothing connects)
 //   hold_port PORT                     release_port   (the driver itself listens on the port)
+//   hold_file PATH                     release_file   (the driver holds the file open, sharing
+//                                      it for reading only, as a viewer or a scanner may)
 //   sleep MS      shot NAME      setenv NAME VALUE      assets FOLDER
 // A command that took 100 ms or more says how long, so that what a loaded
 // machine slows down shows in the output, not in the verdict.
@@ -1221,6 +1223,7 @@ bool port_listened_on(int port) {
 }
 
 OsSocket held_port = OS_NO_SOCKET;
+HANDLE held_file = INVALID_HANDLE_VALUE;
 
 // The registry is written by commands that were posted: its expectations
 // are tried again until the default time-out passes.
@@ -1311,6 +1314,18 @@ const Command commands[] = {
      }},
     {"release_port", 1, [](const std::vector<std::string>&) {
          os_socket_close(&held_port);
+         return true;
+     }},
+    {"hold_file", 2, [](const std::vector<std::string>& w) {
+         held_file = CreateFileA(expand_path(w[1]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+         return held_file != INVALID_HANDLE_VALUE ? true
+                                                  : fail("cannot open " + w[1] + " (error " +
+                                                         std::to_string(GetLastError()) + ")");
+     }},
+    {"release_file", 1, [](const std::vector<std::string>&) {
+         if (held_file != INVALID_HANDLE_VALUE) CloseHandle(held_file);
+         held_file = INVALID_HANDLE_VALUE;
          return true;
      }},
     {"print_file", 2, cmd_print_file},
