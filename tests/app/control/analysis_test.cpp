@@ -103,7 +103,8 @@ TEST_F(Analysis, UnwritableFileIsReportedNotOpened) {
     answer("one");
     answer("two");
     ASSERT_FALSE(record.messages.empty());
-    EXPECT_EQ(record.messages.back(), "(error)|Cannot write " + folder + "missing/folder/analysis.txt");
+    EXPECT_EQ(record.messages.back(),
+              "(error)|Cannot write " + folder + "missing/folder/analysis.txt: No such file or directory");
     EXPECT_TRUE(record.opened.empty());
     EXPECT_EQ(gui_mode, (u32)NORMAL_MODE);
 }
