@@ -161,9 +161,12 @@ void analysis_next_move() {
         analysis_file_name(file, sizeof file);
         const i32 index = analysis.analysis_game_index;
         int flags = index == 0 ? SAVE_PDN_REWRITE | SAVE_PDN_COMMENT_LINES : SAVE_PDN_COMMENT_LINES;
-        if (save_pdn(file, flags, index) != 0) {
-            char message[PATH_NAME_SIZE + 32];
-            snprintf(message, sizeof message, "Cannot write %s", file);
+        OsWriteFailure why;
+        if (save_pdn(file, flags, index, &why) != 0) {
+            char format[256];
+            load_text(IDS_CANNOT_WRITE_FILE, "Cannot write %s: %s", format, sizeof format);
+            char message[PATH_NAME_SIZE + sizeof why.reason + sizeof format];
+            snprintf(message, sizeof message, format, file, why.reason);
             end_analysis();
             ui_message_box(message, nullptr, MESSAGE_WARNING);
             return;

@@ -16,6 +16,7 @@
 #include "base/fen.h"
 #include "base/text.h"
 #include "base/text_ids.h"
+#include "os/file_write.h"
 
 char pdn_file_name[PDN_FILE_NAME_SIZE];
 int select_game_choice = -1;
@@ -185,19 +186,39 @@ int load_pdn_game() {
     return rc;
 }
 
+// Whether the file opens for appending at all, which has a box of its own.
+// A file the trial makes is taken away again: the append after it takes away
+// only a file it made itself when it fails.
+static bool file_opens_for_appending(const char* path) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
+    FILE* f = std::fopen(path, "a");
+    if (!f) return false;
+    std::fclose(f);
+    if (!existed) std::remove(path);
+    return true;
+}
+
 int append_game_to_pdn_file() {
     std::string text;
     game_to_pdn_text(text, pdn_header.event, pdn_header.date, pdn_header.black, pdn_header.white,
                      result_string(pdn_header.result), "\n");
-    int blank_lines = pdn_blank_lines_needed(pdn_file_name);
-    FILE* f = std::fopen(pdn_file_name, "a");
-    if (!f) {
+    // The blank lines go with the game, so that a failed append takes them
+    // off again too.
+    text.insert(0, (size_t)pdn_blank_lines_needed(pdn_file_name), '\n');
+    if (!file_opens_for_appending(pdn_file_name)) {
         ui_message_box("Cannot open file for appending.", "Error", MESSAGE_ERROR);
         return 1;
     }
-    for (int i = 0; i < blank_lines; ++i) std::fputc('\n', f);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    OsWriteFailure why;
+    if (os_file_append_whole(pdn_file_name, text.data(), text.size(), &why) != 0) {
+        const std::string format =
+            string_text(IDS_CANNOT_WRITE_GAME, "Cannot write the game to %s: %s. The file is left as it was.");
+        char message[PDN_FILE_NAME_SIZE + sizeof why.reason + 256];
+        std::snprintf(message, sizeof message, format.c_str(), pdn_file_name, why.reason);
+        ui_message_box(message, string_text(IDS_ERROR_CAPTION, "Error").c_str(), MESSAGE_ERROR);
+        return 1;
+    }
     return 0;
 }
 

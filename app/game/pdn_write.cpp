@@ -160,17 +160,23 @@ int write_pdn_game(FILE* file, const PdnNode* game, int flags) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() ? 0 : 1;
 }
 
-int save_pdn(const char* file_name, int flags, int game_index) {
-    FILE* f = std::fopen(file_name, (flags & SAVE_PDN_REWRITE) ? "w" : "a");
-    if (!f) return 1;
-    int n = count_pdn_games(pdn_games);
-    if (flags & SAVE_PDN_ALL_GAMES) {
-        for (int i = 0; i < n; ++i) write_pdn_game(f, pdn_games[i], flags);
-    } else if (game_index >= 0 && game_index < n) {
-        write_pdn_game(f, pdn_games[game_index], flags);
+// A file written anew waits for a reader that holds the old one as long as a
+// plain replace does.
+constexpr int REWRITE_WAIT_MS = 950;
+
+int save_pdn(const char* file_name, int flags, int game_index, OsWriteFailure* why) {
+    std::string text, game;
+    const int n = count_pdn_games(pdn_games);
+    for (int i = 0; i < n; ++i) {
+        if (!(flags & SAVE_PDN_ALL_GAMES) && i != game_index) continue;
+        pdn_game_file_text(game, pdn_games[i], flags);
+        text += game;
     }
-    std::fclose(f);
-    return 0;
+    if (flags & SAVE_PDN_REWRITE) {
+        int wait_ms = REWRITE_WAIT_MS;
+        return os_file_write_whole(file_name, text.data(), text.size(), &wait_ms, why);
+    }
+    return os_file_append_whole(file_name, text.data(), text.size(), why);
 }
 
 PdnNode* game_history_to_pdn_game() {

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "app/game/pdn_read.h"
+#include "os/file_write.h"
 
 constexpr int SAVE_PDN_COMMENT_LINES = 1;  // every comment ends its line
 constexpr int SAVE_PDN_ALL_GAMES = 2;
-constexpr int SAVE_PDN_REWRITE = 4;        // "w" instead of "a"
+constexpr int SAVE_PDN_REWRITE = 4;        // the file written anew, not appended to
 
 // The Result tag text of a GameResult: "*", "2-0", "0-2", "1-1".
 const char* result_string(u32 result);
@@ -20,7 +21,9 @@ void pdn_game_file_text(std::string& out, const PdnNode* game, int flags);
 int write_pdn_game(FILE* file, const PdnNode* game, int flags);
 void write_move_text(std::string& out, const PdnNode* move);
 void write_move_indent(std::string& out, int move_number);
-// Writes the games of pdn_games; a file that cannot be opened is skipped.
-int save_pdn(const char* file_name, int flags, int game_index);
+// Writes the games of pdn_games, all or the one at `game_index`. 0 written
+// whole; 1 not, the file as it was (an append cut off again, a file written
+// anew not put in place), with `why` filled.
+int save_pdn(const char* file_name, int flags, int game_index, OsWriteFailure* why);
 // The current game as a node list with its tags (null when memory runs out).
 PdnNode* game_history_to_pdn_game();

@@ -1,60 +1,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/control/analysis.h"
+#include "analysis_fixture.h"
 #include "app/game/pdn_write.h"
-#include "app/paths/paths.h"
-#include "control_fixture.h"
 #include "tests/support/read_file.h"
-#include "tests/support/temporary_folder.h"
 
 using namespace control_test;
 
 namespace {
 
-int choose_file() { return 0; }
-
-struct Analysis : ControlFixture {
-    TemporaryFolder temp{"velmora_analysis"};
-    std::string folder = temp.folder(), file;
-    void SetUp() override {
-        ControlFixture::SetUp();
-        fake.hold = true;
-        snprintf(program_data_path, sizeof program_data_path, "%s", folder.c_str());
-        instance_suffix[0] = 0;
-        file = folder + "analysis.txt";
-        ui_queries.pdn_open_dialog = choose_file;
-        std::snprintf(pdn_header.event, PDN_TAG_SIZE, "Club");
-        std::snprintf(pdn_header.date, PDN_TAG_SIZE, "2026.12.18");
-        std::snprintf(pdn_header.white, PDN_TAG_SIZE, "Wim");
-        std::snprintf(pdn_header.black, PDN_TAG_SIZE, "Bert");
-    }
-    // Lets the held search answer with this line and runs search_done.
-    void answer(const std::string& line) {
-        ASSERT_TRUE(wait_for_calls(engine_calls_done + 1));
-        {
-            std::lock_guard<std::mutex> g(fake.lock);
-            fake.line = line;
-        }
-        release_engine();
-        ++engine_calls_done;
-        ASSERT_TRUE(finish_search());
-    }
-    size_t engine_calls_done = 0;
-    void play_moves(std::initializer_list<int> indices) {
-        for (int i : indices) {
-            MoveList moves;
-            generate_legal_moves(moves);
-            current_position = moves.moves[i];
-            set_side_to_move(side_to_move ^ 1);
-            addto_game_history(current_position, side_to_move, 0);
-        }
-    }
-    void write_pdn(const std::string& text) {
-        snprintf(pdn_file_name, sizeof pdn_file_name, "%s", (folder + "games.pdn").c_str());
-        std::ofstream(pdn_file_name, std::ios::binary) << text;
-    }
-};
+struct Analysis : AnalysisFixture {};
 
 TEST_F(Analysis, ThreeMoveGameGetsFourSearchesAndItsFile) {
     play_moves({0, 0, 0});
@@ -148,7 +103,8 @@ TEST_F(Analysis, UnwritableFileIsReportedNotOpened) {
     answer("one");
     answer("two");
     ASSERT_FALSE(record.messages.empty());
-    EXPECT_EQ(record.messages.back(), "(error)|Cannot write " + folder + "missing/folder/analysis.txt");
+    EXPECT_EQ(record.messages.back(),
+              "(error)|Cannot write " + folder + "missing/folder/analysis.txt: No such file or directory");
     EXPECT_TRUE(record.opened.empty());
     EXPECT_EQ(gui_mode, (u32)NORMAL_MODE);
 }
