@@ -1,6 +1,7 @@
 // The writers of a user's files on a disk that fills while they write: what
-// the file held stays as it was, the box names the file and the system's
-// reason, and nothing goes on as if the file had been written.
+// the file held stays as it was, the box (or the DamExchange pane) names the
+// file and the system's reason, and nothing goes on as if the file had been
+// written.
 #include "tests/support/full_disk.h"
 
 #ifdef VELMORA_FULL_DISK_TESTS
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "analysis_fixture.h"
+#include "app/control/match_record.h"
 #include "app/game/pdn_commands.h"
 #include "tests/support/read_file.h"
 
@@ -39,7 +41,9 @@ struct Writer {
     uint64_t limit;     // the size no file may then grow past
     void (*prepare)(FullDiskWriters&);  // while the disk has room
     bool (*write)(FullDiskWriters&);    // true when it told of success
-    const char* says;   // its box, "caption|text", with {file} for the file
+    const char* says;   // its box, "caption|text", with {file} for the file; null: none
+    const char* pane = nullptr;                 // its line in the DamExchange pane
+    void (*then)(FullDiskWriters&) = nullptr;  // once the disk has room again
 };
 
 const char* const GAMES_SAVED =
@@ -75,6 +79,50 @@ bool analyse_the_games(FullDiskWriters& t) {
     return analysis_went_on(t);
 }
 
+// A match game: game 2 of Peer's games, whose first the files hold.
+std::vector<std::string> pane_lines;
+const char* const FIRST_MATCH_GAME = "[Event \"Game 1\"]\n[White \"Peer\"]\n\n1-1\n\n";
+const char* const FIRST_MATCH_SCORE = "Velmora 1.60b vs Peer:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
+
+void peer_game_one_recorded(FullDiskWriters& t) {
+    pane_lines.clear();
+    ui_effects.dxp_pane_text = [](const char* text, bool) { pane_lines.push_back(text); };
+    std::ofstream(t.folder + "dxpstats.txt", std::ios::binary) << FIRST_MATCH_SCORE;
+    snprintf(engine_name, sizeof engine_name, "Velmora 1.60b");
+    snprintf(opponent_name, sizeof opponent_name, "Peer");
+    forget_unwritten_match_record();
+    begin_followed_count("Peer");
+    match_stats.games_played = 1;
+    match_stats.draws = 1;
+}
+
+// A game end as the game flow has it: counted, then written, then the
+// score; games_played counts it after.
+void match_game_end() {
+    ++match_stats.draws;
+    write_dxp_game("Peer", engine_name, "1-1");
+    write_match_stats();
+    ++match_stats.games_played;
+}
+
+// The score told of success when it counts a game that its games file lacks.
+bool record_game_two(FullDiskWriters& t) {
+    match_game_end();
+    return read_text_file(t.folder + "dxpstats.txt") != FIRST_MATCH_SCORE;
+}
+
+void next_game_end_writes_both(FullDiskWriters& t) {
+    match_game_end();
+    const std::string games = read_text_file(t.folder + "dxpgames.pdn");
+    EXPECT_EQ(games.rfind(FIRST_MATCH_GAME, 0), 0u) << games;
+    EXPECT_NE(games.find("[Event \"Game 2\"]"), std::string::npos) << games;
+    EXPECT_NE(games.find("[Event \"Game 3\"]"), std::string::npos) << games;
+    EXPECT_EQ(read_text_file(t.folder + "dxpstats.txt"),
+              "Velmora 1.60b vs Peer:  0 wins, 0 losses, 3 draws, 0 unknowns\n");
+    EXPECT_EQ(pane_lines.size(), 1u) << "the game end that wrote them said nothing";
+    ui_effects.dxp_pane_text = nullptr;
+}
+
 std::string with_file(std::string text, const std::string& file) {
     const size_t at = text.find("{file}");
     return at == std::string::npos ? text : text.replace(at, 6, file);
@@ -96,6 +144,9 @@ TEST_F(FullDiskWriters, AFileThatDoesNotFitIsLeftAsItWasAndSaidSo) {
         {"PDN analysis, its second game", "analysis.txt", LEFT_OVER, FIRST_GAME_ANALYSED,
          std::string(FIRST_GAME_ANALYSED).size() + 20, two_games, analyse_the_games,
          "(error)|Cannot write {file}: File too large"},
+        {"A match game", "dxpgames.pdn", FIRST_MATCH_GAME, FIRST_MATCH_GAME,
+         std::string(FIRST_MATCH_GAME).size() + 20, peer_game_one_recorded, record_game_two, nullptr,
+         "{file} is not written: File too large. It is written at the next game end\n", next_game_end_writes_both},
     };
     for (const Writer& w : writers) {
         SCOPED_TRACE(w.name);
@@ -115,7 +166,13 @@ TEST_F(FullDiskWriters, AFileThatDoesNotFitIsLeftAsItWasAndSaidSo) {
             EXPECT_EQ(read_text_file(path), w.after);
         }
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-        EXPECT_EQ(record.messages, std::vector<std::string>{with_file(w.says, path)});
+        std::vector<std::string> boxes;
+        if (w.says) boxes.push_back(with_file(w.says, path));
+        EXPECT_EQ(record.messages, boxes);
+        if (w.pane) {
+            EXPECT_EQ(pane_lines, std::vector<std::string>{with_file(w.pane, path)});
+        }
+        if (w.then) w.then(*this);
     }
 }
 #endif
