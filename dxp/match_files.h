@@ -71,8 +71,8 @@ inline constexpr char MATCH_OPENING_TEXT[] = ", opening ";
 // "Game %d, opening %s" with the start position's name on the initiator's.
 void match_game_event(char* out, size_t size, bool follower, u32 game_number, const char* ballot_name);
 
-// Appends the PDN text of games, whole or not at all. 0 written; 1 the file
-// as it was, with `why` filled.
+// Appends the PDN text of games, whole or not at all. 0 written; otherwise
+// the file as it was, with `why` filled.
 int append_match_game(const char* file, const char* pdn_text, OsWriteFailure* why);
 
 // "%s vs %s:  %d wins, %d losses, %d draws, %d unknowns\n" written to a

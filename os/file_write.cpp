@@ -36,7 +36,10 @@ int os_file_append_whole(const char* path, const char* text, size_t size, OsWrit
     const bool existed = os_name_is_file(path);
     errno = 0;
     FILE* f = fopen(path, "a");
-    if (!f) return write_failed(why, path, errno ? errno : EIO);
+    if (!f) {
+        write_failed(why, path, errno ? errno : EIO);
+        return OS_WRITE_NOT_OPENED;
+    }
     long before = 0;
     if (fseek(f, 0, SEEK_END) != 0 || (before = ftell(f)) < 0) {
         const int err = errno ? errno : EIO;

@@ -11,9 +11,12 @@ struct OsWriteFailure {
     char reason[256];   // the system's words
 };
 
+constexpr int OS_WRITE_FAILED = 1;      // a write failed; the file as it was
+constexpr int OS_WRITE_NOT_OPENED = 2;  // the file could not be opened at all
+
 // Appends text in text mode (as fopen's "a"), making the file when it is
-// missing. 0 written whole; 1 not, the file back at its old length (or not
-// made), with `why` filled.
+// missing. 0 written whole; otherwise one of the codes above, the file back
+// at its old length (or not made), with `why` filled.
 int os_file_append_whole(const char* path, const char* text, size_t size, OsWriteFailure* why);
 
 // Writes a file anew in text mode through "<path>.tmp", which replaces it

@@ -186,19 +186,6 @@ int load_pdn_game() {
     return rc;
 }
 
-// Whether the file opens for appending at all, which has a box of its own.
-// A file the trial makes is taken away again: the append after it takes away
-// only a file it made itself when it fails.
-static bool file_opens_for_appending(const char* path) {
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(path, ec);
-    FILE* f = std::fopen(path, "a");
-    if (!f) return false;
-    std::fclose(f);
-    if (!existed) std::remove(path);
-    return true;
-}
-
 int append_game_to_pdn_file() {
     std::string text;
     game_to_pdn_text(text, pdn_header.event, pdn_header.date, pdn_header.black, pdn_header.white,
@@ -206,12 +193,13 @@ int append_game_to_pdn_file() {
     // The blank lines go with the game, so that a failed append takes them
     // off again too.
     text.insert(0, (size_t)pdn_blank_lines_needed(pdn_file_name), '\n');
-    if (!file_opens_for_appending(pdn_file_name)) {
+    OsWriteFailure why;
+    const int rc = os_file_append_whole(pdn_file_name, text.data(), text.size(), &why);
+    if (rc == OS_WRITE_NOT_OPENED) {
         ui_message_box("Cannot open file for appending.", "Error", MESSAGE_ERROR);
         return 1;
     }
-    OsWriteFailure why;
-    if (os_file_append_whole(pdn_file_name, text.data(), text.size(), &why) != 0) {
+    if (rc != 0) {
         const std::string format =
             string_text(IDS_CANNOT_WRITE_GAME, "Cannot write the game to %s: %s. The file is left as it was.");
         char message[PDN_FILE_NAME_SIZE + sizeof why.reason + 256];

@@ -22,8 +22,8 @@ int write_pdn_game(FILE* file, const PdnNode* game, int flags);
 void write_move_text(std::string& out, const PdnNode* move);
 void write_move_indent(std::string& out, int move_number);
 // Writes the games of pdn_games, all or the one at `game_index`. 0 written
-// whole; 1 not, the file as it was (an append cut off again, a file written
-// anew not put in place), with `why` filled.
+// whole; otherwise the file as it was (an append cut off again, a file
+// written anew not put in place), with `why` filled.
 int save_pdn(const char* file_name, int flags, int game_index, OsWriteFailure* why);
 // The current game as a node list with its tags (null when memory runs out).
 PdnNode* game_history_to_pdn_game();

@@ -93,7 +93,7 @@ TEST_F(MatchFiles, GamesAreAppendedAndAFileThatCannotBeWrittenIsNamed) {
     ASSERT_EQ(append_match_game(games.c_str(), "[Event \"Game 2\"]\n", &why), 0);
     EXPECT_EQ(read_text_file(games), "[Event \"Game 1\"]\n[Event \"Game 2\"]\n");
     const std::string nowhere = folder + "no/such/folder.pdn";
-    EXPECT_EQ(append_match_game(nowhere.c_str(), "x", &why), 1);
+    EXPECT_NE(append_match_game(nowhere.c_str(), "x", &why), 0);
     EXPECT_EQ(std::string(why.file), nowhere);
     EXPECT_NE(std::string(why.reason), "");
 }

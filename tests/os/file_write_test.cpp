@@ -79,7 +79,7 @@ TEST(FileWrite, AFileThatCannotBeOpenedIsNamed) {
     TemporaryFolder folder;
     const std::string file = folder.file("missing/f.txt");
     OsWriteFailure why{};
-    EXPECT_EQ(os_file_append_whole(file.c_str(), "a", 1, &why), 1);
+    EXPECT_EQ(os_file_append_whole(file.c_str(), "a", 1, &why), OS_WRITE_NOT_OPENED);
     EXPECT_EQ(std::string(why.file), file);
     EXPECT_NE(std::string(why.reason), "");
 }

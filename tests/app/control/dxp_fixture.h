@@ -65,6 +65,18 @@ struct DxpFixture : ControlFixture {
     std::string games_file() const { return folder + "dxpgames.pdn"; }
     std::string stats_file() const { return folder + "dxpstats.txt"; }
 
+    // Server mode listens, and the peer connects to it.
+    void listen_in_server_mode() {
+        ScriptedPeer probe;
+        dxp_port = peer_listen(probe);
+        peer_close(probe);
+        ASSERT_NE(dxp_port, 0);
+        dxp_server_mode = 1;
+        ASSERT_EQ(create_connection_thread(), 0);
+        wait_for_dxp_connection_command();
+        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+    }
+
     // This side connects to the peer, which listens.
     void connect_to_peer() {
         dxp_port = peer_listen(peer);

@@ -350,14 +350,8 @@ TEST_F(DxpFollower, ALastGameEndBeforeTheCloseIsStillRecorded) {
 // peer that connected again at once, while the loss was being handled, is
 // served with the request it sent; Terminate then closes the port.
 TEST_F(DxpFollower, ServerModeServesAPeerThatConnectsAgainAtOnce) {
-    ScriptedPeer probe, again;
-    dxp_port = peer_listen(probe);
-    peer_close(probe);
-    ASSERT_NE(dxp_port, 0);
-    dxp_server_mode = 1;
-    ASSERT_EQ(create_connection_thread(), 0);
-    wait_for_dxp_connection_command();
-    ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+    ScriptedPeer again;
+    ASSERT_NO_FATAL_FAILURE(listen_in_server_mode());
     pump_until([&] { return dxp_connection_state.load() == CONNECTION_ESTABLISHED; });
     ASSERT_TRUE(peer_send(peer, request('Z')));
     ASSERT_EQ(letter(next_from_program()), 'A');

@@ -439,6 +439,8 @@ int pane_count(const std::vector<std::string>& pane, const std::string& text) {
 
 const char* const OLD_GAMES = "[Event \"Game 1\"]\n[White \"Old\"]\n[Black \"Velmora 1.60b\"]\n\n1. 32-28 *\n\n";
 const char* const OLD_SCORE = "Velmora 1.60b vs Old:  0 wins, 0 losses, 5 draws, 0 unknowns\n";
+const char* const KEPT_LED_GAMES = "[Event \"Game 1, opening start position 1\"]\n[White \"Velmora 1.60b\"]\n\n1-1\n\n";
+const char* const KEPT_LED_SCORE = "Velmora 1.60b vs Other:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
 
 struct DxpMatchFiles : DxpMatch {
     TemporaryFolder log_folder{"velmora_dxp_files_log"};
@@ -457,16 +459,14 @@ struct DxpMatchFiles : DxpMatch {
         set_log_file(log_name.c_str());
         return text;
     }
-    // Server mode listens, and the peer connects to lead games.
-    void listen_for_peer() {
-        ScriptedPeer probe;
-        dxp_port = peer_listen(probe);
-        peer_close(probe);
-        ASSERT_NE(dxp_port, 0);
-        dxp_server_mode = 1;
-        ASSERT_EQ(create_connection_thread(), 0);
-        wait_for_dxp_connection_command();
-        ASSERT_TRUE(peer_connect(peer, dxp_port, WAIT_LIMIT_MS));
+    // The record of a led match kept for Resume: its first game, drawn.
+    void keep_a_led_match() {
+        put_file(folder + "dxpgames-led.pdn", KEPT_LED_GAMES);
+        put_file(folder + "dxpstats-led.txt", KEPT_LED_SCORE);
+    }
+    void expect_the_kept_led_match_whole() {
+        EXPECT_EQ(read_file(folder + "dxpgames-led.pdn"), KEPT_LED_GAMES);
+        EXPECT_EQ(read_file(folder + "dxpstats-led.txt"), KEPT_LED_SCORE);
     }
     void end_connection() {
         terminate_connection_command();
@@ -482,7 +482,7 @@ TEST_F(DxpMatchFiles, ARecordThatCannotBeSetAsideStaysWholeAndTheNewGamesFollowA
     put_file(games_file(), OLD_GAMES);
     put_file(stats_file(), OLD_SCORE);
     InTheWay blocked(stats_file() + ".bak");
-    ASSERT_NO_FATAL_FAILURE(listen_for_peer());
+    ASSERT_NO_FATAL_FAILURE(listen_in_server_mode());
     const std::string said = stats_file() + " cannot be moved to " + blocked.path + ": ";
     for (int game = 1; game <= 2; ++game) {
         ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Peer", game));
@@ -559,12 +559,9 @@ TEST_F(DxpMatchFiles, ResumeWaitsForTheGamesThatCouldNotBeWritten) {
 TEST_F(DxpMatchFiles, AResumeThatCannotRestoreTheKeptRecordLeavesBothRecords) {
     write_positions(TWO_POSITIONS);
     settings.ballot_type = PDN_FILE_BALLOTS;
-    const std::string led_games = "[Event \"Game 1, opening start position 1\"]\n[White \"Velmora 1.60b\"]\n\n1-1\n\n";
-    const std::string led_score = "Velmora 1.60b vs Other:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
     const std::string peer_games = "[Event \"Game 1\"]\n[White \"Peer\"]\n\n1-1\n\n";
     const std::string peer_score = "Velmora 1.60b vs Peer:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
-    put_file(folder + "dxpgames-led.pdn", led_games);
-    put_file(folder + "dxpstats-led.txt", led_score);
+    keep_a_led_match();
     put_file(games_file(), peer_games);
     put_file(stats_file(), peer_score);
     InTheWay blocked(stats_file() + ".bak");
@@ -572,13 +569,16 @@ TEST_F(DxpMatchFiles, AResumeThatCannotRestoreTheKeptRecordLeavesBothRecords) {
     std::string kept;
     EXPECT_EQ(start_match_from_form(form(PDN_FILE_BALLOTS, "1", true), &kept), 1);
     ASSERT_EQ(record.messages.size(), 1u);
-    EXPECT_EQ(record.messages[0], "Error|The match cannot be resumed: " + stats_file() + " cannot be moved to " +
-                                      blocked.path + ": " + record.messages[0].substr(record.messages[0].rfind(": ") + 2));
-    EXPECT_NE(record.messages[0].find("The match files are left as they were."), std::string::npos);
+    const std::string& box = record.messages[0];
+    EXPECT_EQ(box.rfind("Error|The match cannot be resumed: " + stats_file() + " cannot be moved to " + blocked.path +
+                            ": ",
+                        0),
+              0u)
+        << box;
+    EXPECT_NE(box.find(". The match files are left as they were."), std::string::npos) << box;
     EXPECT_NE(gui_mode, DXP_MODE);
     EXPECT_EQ(next_from_program(500), "<none>") << "no request goes out";
-    EXPECT_EQ(read_file(folder + "dxpgames-led.pdn"), led_games);
-    EXPECT_EQ(read_file(folder + "dxpstats-led.txt"), led_score);
+    expect_the_kept_led_match_whole();
     EXPECT_EQ(read_file(games_file()), peer_games);
     EXPECT_EQ(read_file(stats_file()), peer_score);
     EXPECT_FALSE(file_exists((games_file() + ".bak").c_str()));
@@ -587,16 +587,12 @@ TEST_F(DxpMatchFiles, AResumeThatCannotRestoreTheKeptRecordLeavesBothRecords) {
 // A score whose games file is gone cannot say whose it is: it becomes the
 // backup, and the led match kept for Resume stays whole.
 TEST_F(DxpMatchFiles, AScoreWithoutItsGamesNeverReplacesTheKeptLedMatch) {
-    const std::string led_games = "[Event \"Game 1, opening start position 1\"]\n[White \"Velmora 1.60b\"]\n\n1-1\n\n";
-    const std::string led_score = "Velmora 1.60b vs Other:  0 wins, 0 losses, 1 draws, 0 unknowns\n";
     const std::string peer_score = "Velmora 1.60b vs Peer:  0 wins, 0 losses, 2 draws, 0 unknowns\n";
-    put_file(folder + "dxpgames-led.pdn", led_games);
-    put_file(folder + "dxpstats-led.txt", led_score);
+    keep_a_led_match();
     put_file(stats_file(), peer_score);
-    ASSERT_NO_FATAL_FAILURE(listen_for_peer());
+    ASSERT_NO_FATAL_FAILURE(listen_in_server_mode());
     ASSERT_NO_FATAL_FAILURE(follow_drawn_game(*this, "Third", 1));
-    EXPECT_EQ(read_file(folder + "dxpgames-led.pdn"), led_games);
-    EXPECT_EQ(read_file(folder + "dxpstats-led.txt"), led_score);
+    expect_the_kept_led_match_whole();
     EXPECT_EQ(read_file(stats_file() + ".bak"), peer_score);
     EXPECT_EQ(read_text_file(stats_file()), "Velmora 1.60b vs Third:  0 wins, 0 losses, 1 draws, 0 unknowns\n");
     end_connection();
