@@ -11,6 +11,10 @@
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_file.h"
 
+// A reader that holds an old file open for a moment (Windows refuses to
+// replace it then) has this long in all to let go.
+constexpr int MOVE_WAIT_MS = 2000;
+
 std::vector<DbFileName> db_file_names(int max_pieces, int whole_pieces) {
     std::vector<DbFileName> out;
     for (int n = 2; n <= max_pieces; ++n) {
@@ -105,44 +109,76 @@ static u64 file_positions(const DbFileName& file) {
     return n;
 }
 
+// The path of one of the file's pair in the folder; with `temporary`, the
+// name it is written under until the folder's files are all written.
+static std::string db_path(const char* dir, const DbFileName& file, const char* suffix, bool temporary) {
+    return std::string(dir) + "/" + file.name + suffix + (temporary ? ".tmp" : "");
+}
+
+static int failed_because(OsWriteFailure* why, const std::string& file, const char* reason) {
+    snprintf(why->file, sizeof why->file, "%s", file.c_str());
+    why->target[0] = 0;
+    snprintf(why->reason, sizeof why->reason, "%s", reason);
+    return 1;
+}
+
+// One file pair of the format under its temporary names, its materials
+// loaded from raw_dir for the time it takes. 0, or 1 with `why` filled.
+static int write_db_file(const EgdbFormatRow& format, const char* raw_dir, const char* dir, const DbFileName& file,
+                         RawStore* store, OsWriteFailure* why) {
+    DbWriter w;
+    int failed = db_writer_open(&w, db_path(dir, file, format.index_suffix, true).c_str(),
+                                db_path(dir, file, format.block_suffix, true).c_str());
+    char reason[128] = "";
+    for (int k = 0; k < file.count && !failed; ++k) {
+        const int* m = file.materials[k];
+        failed = raw_load_material(store, raw_dir, m[0], m[1], m[2], m[3], format.distances);
+        if (failed)
+            snprintf(reason, sizeof reason, "the raw files of m%d%d%d%d cannot be read", m[0], m[1], m[2], m[3]);
+    }
+    failed = failed || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
+                 const RawSlice& s = store->slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
+                 if (!write_record(format, &w, m, color, q, s, first, count)) return 0;
+                 snprintf(reason, sizeof reason, "the format cannot code the values of m%d%d%d%d", m[0], m[1], m[2],
+                          m[3]);
+                 return 1;
+             });
+    for (int k = 0; k < file.count; ++k) {
+        const int* m = file.materials[k];
+        raw_release_material(store, m[0], m[1], m[2], m[3]);
+    }
+    failed = db_writer_close(&w) || failed;
+    if (!failed) return 0;
+    // A writer stops where a write fails, which looks to the records like
+    // values it cannot code: the system's reason, when there is one, is the
+    // true one.
+    if (!w.error) return failed_because(why, db_path(dir, file, format.index_suffix, false), reason);
+    const char* suffix = w.error_file == DB_WRITER_INDEX ? format.index_suffix : format.block_suffix;
+    return failed_because(why, db_path(dir, file, suffix, false), strerror(w.error));
+}
+
 int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files, int threads, const WriteProgress* progress) {
+                   std::vector<WrittenFile>* files, int threads, const WriteProgress* progress, OsWriteFailure* why) {
     // The files hold different materials, so the workers share one store.
     static RawStore store;
-    const int with_dtc = format.distances;
+    OsWriteFailure ignored;
+    if (!why) why = &ignored;
     const std::vector<DbFileName> names = db_file_names(max_pieces, format.whole_pieces);
+    std::vector<OsWriteFailure> failures(names.size());
     std::vector<int> failed(names.size(), 0);
+    // A disk that is full fails every file after the first: no more are begun.
+    std::atomic<bool> stop{false};
     std::atomic<size_t> next{0};
     u64 positions_total = 0, positions_done = 0;
     for (const DbFileName& file : names) positions_total += file_positions(file);
     std::mutex progress_lock;
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < names.size();) {
-            const DbFileName& file = names[i];
-            char idx[1024], cpr[1024];
-            snprintf(idx, sizeof idx, "%s/%s%s", dir, file.name, format.index_suffix);
-            snprintf(cpr, sizeof cpr, "%s/%s%s", dir, file.name, format.block_suffix);
-            DbWriter w;
-            if (db_writer_open(&w, idx, cpr)) {
-                failed[i] = 1;
-                continue;
-            }
-            for (int k = 0; k < file.count && !failed[i]; ++k) {
-                const int* m = file.materials[k];
-                failed[i] = raw_load_material(&store, raw_dir, m[0], m[1], m[2], m[3], with_dtc);
-            }
-            failed[i] = failed[i] || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
-                            const RawSlice& s = store.slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
-                            return write_record(format, &w, m, color, q, s, first, count);
-                        });
-            for (int k = 0; k < file.count; ++k) {
-                const int* m = file.materials[k];
-                raw_release_material(&store, m[0], m[1], m[2], m[3]);
-            }
-            failed[i] = db_writer_close(&w) || failed[i];
+        for (size_t i; !stop && (i = next.fetch_add(1)) < names.size();) {
+            failed[i] = write_db_file(format, raw_dir, dir, names[i], &store, &failures[i]);
+            if (failed[i]) stop = true;
             if (progress && progress->written) {
                 std::lock_guard<std::mutex> g(progress_lock);
-                positions_done += file_positions(file);
+                positions_done += file_positions(names[i]);
                 progress->written(progress->context, positions_done, positions_total);
             }
         }
@@ -151,10 +187,32 @@ int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char*
     for (int t = 1; t < threads; ++t) workers.emplace_back(work);
     work();
     for (std::thread& t : workers) t.join();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (failed[i]) return 1;
-        note_file(dir, names[i].name, format.index_suffix, files);
-        note_file(dir, names[i].name, format.block_suffix, files);
+
+    std::vector<std::string> temporary, named;
+    for (const DbFileName& file : names)
+        for (const char* suffix : {format.index_suffix, format.block_suffix}) {
+            temporary.push_back(db_path(dir, file, suffix, true));
+            named.push_back(db_path(dir, file, suffix, false));
+        }
+    int rc = 0;
+    for (size_t i = 0; i < names.size() && !rc; ++i)
+        if (failed[i]) {
+            *why = failures[i];
+            rc = 1;
+        }
+    if (!rc) {
+        std::vector<OsFileMove> moves;
+        for (size_t k = 0; k < named.size(); ++k) moves.push_back({temporary[k].c_str(), named[k].c_str()});
+        int wait_ms = MOVE_WAIT_MS;
+        rc = os_file_move_all(moves.data(), (int)moves.size(), &wait_ms, why);
+    }
+    if (rc) {
+        for (const std::string& t : temporary) remove(t.c_str());
+        return 1;
+    }
+    for (const DbFileName& file : names) {
+        note_file(dir, file.name, format.index_suffix, files);
+        note_file(dir, file.name, format.block_suffix, files);
     }
     return 0;
 }

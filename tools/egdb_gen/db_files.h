@@ -9,6 +9,7 @@
 
 #include "egdb/egdb_formats.h"
 #include "egdb/egdb_raw.h"
+#include "os/file_write.h"
 
 struct DbFileName {
     char name[24];
@@ -36,9 +37,14 @@ struct WriteProgress {
 
 // Files of one format from the values (MTC: the distances) in raw_dir, one
 // file's materials at a time on each of the threads; the files come out the
-// same whatever the thread count.
+// same whatever the thread count. They are written beside the folder's files
+// under temporary names ("<name>.tmp") and take their places all together
+// once every one is written, so that a failure leaves the folder as it was:
+// 1, with `why` naming the file (the first in the drivers' order) and the
+// reason, and nothing added to `files`.
 int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files, int threads = 1, const WriteProgress* progress = nullptr);
+                   std::vector<WrittenFile>* files, int threads = 1, const WriteProgress* progress = nullptr,
+                   OsWriteFailure* why = nullptr);
 int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 
