@@ -274,8 +274,9 @@ int main(int argc, char** argv) {
         }
         folders.push_back(folder);
     }
-    if (tables && write_own_tables(tables, folders)) {
-        fprintf(stderr, "egdb_gen: cannot write %s\n", tables);
+    OsWriteFailure why{};
+    if (tables && write_own_tables(tables, folders, &why)) {
+        print_failure(why);
         return 1;
     }
     return 0;

@@ -255,27 +255,36 @@ static std::string identifying_name(const EgdbFormatRow& kind, int pieces) {
 }
 
 // One known-CRC table, its rows in name order.
-static void write_crc_table(FILE* f, const char* array, const char* table, std::vector<WrittenFile> files) {
+static void add_crc_table(std::string* out, const char* array, const char* table, std::vector<WrittenFile> files) {
     std::sort(files.begin(), files.end(), [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
+    char line[256];
     if (files.empty()) {
-        fprintf(f, "const EgdbKnownCrcs %s = {nullptr, 0};\n", table);
+        snprintf(line, sizeof line, "const EgdbKnownCrcs %s = {nullptr, 0};\n", table);
+        *out += line;
         return;
     }
-    fprintf(f, "\nstatic const KnownCrc %s[] = {\n", array);
-    for (const WrittenFile& w : files) fprintf(f, "    {\"%s\", 0x%08x, 0},\n", w.name.c_str(), w.crc);
-    fprintf(f, "};\nconst EgdbKnownCrcs %s = {%s, %d};\n", table, array, static_cast<int>(files.size()));
+    snprintf(line, sizeof line, "\nstatic const KnownCrc %s[] = {\n", array);
+    *out += line;
+    for (const WrittenFile& w : files) {
+        snprintf(line, sizeof line, "    {\"%s\", 0x%08x, 0},\n", w.name.c_str(), w.crc);
+        *out += line;
+    }
+    snprintf(line, sizeof line, "};\nconst EgdbKnownCrcs %s = {%s, %d};\n", table, array,
+             static_cast<int>(files.size()));
+    *out += line;
 }
 
-int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders) {
-    FILE* f = fopen(path, "w");
-    if (!f) return 1;
-    fprintf(f,
-            "// The identification rows and known CRC-32 values of the databases that our\n"
-            "// generator writes (its folders wld_database, mtc_database, cpr1_database,\n"
-            "// vmap_database and huff_database). Written by egdb_gen --tables;\n"
-            "// regenerated with the databases.\n"
-            "#include \"egdb/egdb_identify.h\"\n\n"
-            "static const EgdbIdentifyEntry own_rows[] = {\n");
+int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders, OsWriteFailure* why) {
+    OsWriteFailure ignored;
+    if (!why) why = &ignored;
+    std::string text =
+        "// The identification rows and known CRC-32 values of the databases that our\n"
+        "// generator writes (its folders wld_database, mtc_database, cpr1_database,\n"
+        "// vmap_database and huff_database). Written by egdb_gen --tables;\n"
+        "// regenerated with the databases.\n"
+        "#include \"egdb/egdb_identify.h\"\n\n"
+        "static const EgdbIdentifyEntry own_rows[] = {\n";
+    char line[256];
     int rows = 0, top = 0;
     for (const WrittenFolder& d : folders) top = d.pieces > top ? d.pieces : top;
     for (int n = top; n >= 2; --n)
@@ -287,21 +296,24 @@ int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders
             for (const WrittenFile& w : d.files)
                 if (w.name == name) crc = w.crc;
             if (crc == 0) {
-                fclose(f);
-                return 1;
+                const std::string reason = std::string(kind.folder) + "/" + name + " was not written";
+                return failed_because(why, path, reason.c_str());
             }
-            fprintf(f, "    {%d, \"%s\", %d, 0x%08x},\n", kind.type, name.c_str(), n, crc);
+            snprintf(line, sizeof line, "    {%d, \"%s\", %d, 0x%08x},\n", kind.type, name.c_str(), n, crc);
+            text += line;
             ++rows;
         }
-    fprintf(f, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
+    snprintf(line, sizeof line, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
+    text += line;
     for (const EgdbFormatRow* t : crc_tables()) {
         std::vector<WrittenFile> files;
         for (const WrittenFolder& d : folders)
             if (!strcmp(d.format->own_crcs_table, t->own_crcs_table))
                 files.insert(files.end(), d.files.begin(), d.files.end());
-        write_crc_table(f, t->own_crcs_array, t->own_crcs_table, files);
+        add_crc_table(&text, t->own_crcs_array, t->own_crcs_table, files);
     }
-    return fclose(f) ? 1 : 0;
+    int wait_ms = MOVE_WAIT_MS;
+    return os_file_write_whole(path, text.data(), text.size(), &wait_ms, why);
 }
 
 int read_own_tables(const char* path, std::vector<OwnTableRow>* rows) {

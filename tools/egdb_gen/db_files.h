@@ -57,8 +57,9 @@ struct WrittenFolder {
 // The source file of our identification rows (one per piece count and
 // identified format, from the index file named for it) and of the known
 // CRC-32 values: the run-length and MTC files in one table, each other
-// format in a table of its own.
-int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders);
+// format in a table of its own. The file is replaced only when written
+// whole; 1 when not, with `why` filled.
+int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders, OsWriteFailure* why = nullptr);
 
 // The rows of a source file as write_own_tables writes it (the one the
 // program is built with, egdb/egdb_own_tables.cpp, or another).
