@@ -223,7 +223,11 @@ int main(int argc, char** argv) {
             }
             const auto t = std::chrono::steady_clock::now();
             SolveStats s;
-            if (solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], threads, with_dtc, &s)) return 1;
+            OsWriteFailure why{};
+            if (solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], threads, with_dtc, &s, &why)) {
+                if (why.file[0]) print_failure(why);
+                return 1;
+            }
             positions += s.positions;
             solved += s.positions;
             solving.done += s.positions;
