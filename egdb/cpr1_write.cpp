@@ -104,10 +104,10 @@ int cpr1_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslic
         }
         if (chosen < 0) return 1;  // no catalog codes these values
         if (first)
-            fprintf(w->idx, "%llu/%llu,%d,%d", (unsigned long long)(w->offset / BLOCK),
-                    (unsigned long long)(w->offset % BLOCK), chosen, vmap);
+            db_writer_print(w, "%llu/%llu,%d,%d", (unsigned long long)(w->offset / BLOCK),
+                            (unsigned long long)(w->offset % BLOCK), chosen, vmap);
         else
-            fprintf(w->idx, "\n%llu,%d,%d", (unsigned long long)at.pos, chosen, vmap);
+            db_writer_print(w, "\n%llu,%d,%d", (unsigned long long)at.pos, chosen, vmap);
         bytes.insert(bytes.end(), best.bytes.begin(), best.bytes.end());
         window = best.end.pos - at.pos;
         at = best.end;

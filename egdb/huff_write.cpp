@@ -62,9 +62,9 @@ int huff_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslic
     const size_t n = runs.value.size();
     // The state: the next run's value and its partner, the value of the run after it.
     int sw = runs.value[0], sv = runs.value[1];
-    fprintf(w->idx, "%llu,%llu:%d,%d", (unsigned long long)(w->offset / 4096), (unsigned long long)(w->offset % 4096),
-            sw, sv);
-    if (haspartials) fprintf(w->idx, "\n# haspartials");
+    db_writer_print(w, "%llu,%llu:%d,%d", (unsigned long long)(w->offset / 4096),
+                    (unsigned long long)(w->offset % 4096), sw, sv);
+    if (haspartials) db_writer_print(w, "\n# haspartials");
     BitWriter out;
     const u64 start = w->offset * 8;
     u64 block = start / BLOCK_BITS, position = 0;
@@ -86,7 +86,7 @@ int huff_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslic
             block = (start + out.bits) / BLOCK_BITS;
             sv = next;
             u.value = HuffCode{0, 0};
-            fprintf(w->idx, "\n%llu:%d,%d", (unsigned long long)position, sw, sv);
+            db_writer_print(w, "\n%llu:%d,%d", (unsigned long long)position, sw, sv);
         }
         if (u.value.length) {
             out.put(u.value.bits, u.value.length);

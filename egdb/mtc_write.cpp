@@ -24,8 +24,8 @@ static int run_byte(u64 n) {
 int mtc_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice, int color, MtcValueFn value,
                        const void* ctx, u64 count) {
     db_writer_record_head(w, bm, bk, wm, wk, subslice, color);
-    fprintf(w->idx, "%llu/%llu", (unsigned long long)(w->offset / MTC_UNIT),
-            (unsigned long long)(w->offset % MTC_UNIT));
+    db_writer_print(w, "%llu/%llu", (unsigned long long)(w->offset / MTC_UNIT),
+                    (unsigned long long)(w->offset % MTC_UNIT));
     std::vector<u8> bytes;
     bytes.reserve(1 << 16);
     int numbers = 0;

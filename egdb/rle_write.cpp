@@ -18,8 +18,8 @@ int rle_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslice
     while (same < count && value(ctx, same) == first) ++same;
     if (same == count) return db_writer_single_value(w, first);
 
-    fprintf(w->idx, "%llu/%llu", (unsigned long long)(w->offset / RLE_UNIT),
-            (unsigned long long)(w->offset % RLE_UNIT));
+    db_writer_print(w, "%llu/%llu", (unsigned long long)(w->offset / RLE_UNIT),
+                    (unsigned long long)(w->offset % RLE_UNIT));
     std::vector<u8> bytes;
     bytes.reserve(1 << 16);
     int numbers = 0;

@@ -68,8 +68,9 @@ int vmap_write_subslice(DbWriter* w, int bm, int bk, int wm, int wk, int subslic
         }
     }
     if (table < 0) return 1;
-    fprintf(w->idx, "%llu/%llu\n# vmap %d: %d,%d,%d,%d,%d,%d", (unsigned long long)(w->offset / UNIT),
-            (unsigned long long)(w->offset % UNIT), table, order[0], order[1], order[2], order[3], order[4], order[5]);
+    db_writer_print(w, "%llu/%llu\n# vmap %d: %d,%d,%d,%d,%d,%d", (unsigned long long)(w->offset / UNIT),
+                    (unsigned long long)(w->offset % UNIT), table, order[0], order[1], order[2], order[3], order[4],
+                    order[5]);
     // Each unit after the first gets the index of the first position it holds.
     const u32* len = vmap_lengths32(table);
     int numbers = 0;

@@ -16,6 +16,10 @@
 // egdb/egdb_own_tables.cpp) does not give it: the program would not identify
 // or verify such a folder. Each solved material and every few seconds of
 // writing print how far the run is and about how long is left.
+//
+// A folder's new files are written beside its old ones and replace them
+// together once all are written, so that a run that fails (exit code 1,
+// naming the file and the system's reason) leaves the folder as it was.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,14 @@ static bool raw_complete(const char* raw_dir, const int* m, int with_dtc) {
     if (!with_dtc) return true;
     raw_file_name(path, sizeof path, raw_dir, m[0], m[1], m[2], m[3], ".dtc");
     return std::filesystem::file_size(path, e) == sides * size && !e;
+}
+
+// What could not be written or put in place, with the system's reason.
+static void print_failure(const OsWriteFailure& why) {
+    if (why.target[0])
+        fprintf(stderr, "egdb_gen: cannot move %s to %s: %s\n", why.file, why.target, why.reason);
+    else
+        fprintf(stderr, "egdb_gen: cannot write %s: %s\n", why.file, why.reason);
 }
 
 static void make_dir(const std::string& path) {
@@ -211,7 +223,11 @@ int main(int argc, char** argv) {
             }
             const auto t = std::chrono::steady_clock::now();
             SolveStats s;
-            if (solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], threads, with_dtc, &s)) return 1;
+            OsWriteFailure why{};
+            if (solve_material(&store, raw.c_str(), m[0], m[1], m[2], m[3], threads, with_dtc, &s, &why)) {
+                if (why.file[0]) print_failure(why);
+                return 1;
+            }
             positions += s.positions;
             solved += s.positions;
             solving.done += s.positions;
@@ -241,8 +257,10 @@ int main(int argc, char** argv) {
         WrittenFolder folder{&kind, n, {}};
         WriteReport report{kind.folder, {0, 0, t}, t};
         const WriteProgress progress{report_written, &report};
-        if (write_db_files(kind, raw.c_str(), dir.c_str(), n, &folder.files, threads, &progress)) {
-            fprintf(stderr, "egdb_gen: writing %s failed\n", dir.c_str());
+        OsWriteFailure why{};
+        if (write_db_files(kind, raw.c_str(), dir.c_str(), n, &folder.files, threads, &progress, &why)) {
+            print_failure(why);
+            fprintf(stderr, "egdb_gen: writing %s failed; the folder is as it was\n", dir.c_str());
             return 1;
         }
         printf("%s: %zu files, %llu bytes in %.1f s\n", kind.folder, folder.files.size(),
@@ -260,8 +278,9 @@ int main(int argc, char** argv) {
         }
         folders.push_back(folder);
     }
-    if (tables && write_own_tables(tables, folders)) {
-        fprintf(stderr, "egdb_gen: cannot write %s\n", tables);
+    OsWriteFailure why{};
+    if (tables && write_own_tables(tables, folders, &why)) {
+        print_failure(why);
         return 1;
     }
     return 0;

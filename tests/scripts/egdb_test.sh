@@ -3,7 +3,8 @@
 # links them beside a program; against tables that do not hold the files the
 # generator makes, the step fails with a message naming the file, marks
 # nothing as made, takes away the folders it linked before, and fails again
-# when run again.
+# when run again. A generator that cannot write its files says which and why,
+# in the terminal and in its log.
 # Usage: egdb_test.sh SOURCE_DIR EGDB_GEN WORK_DIR
 set -u
 source=$1 gen=$2 work=$3
@@ -14,8 +15,8 @@ fail() {
     cat "$work/out"
     exit 1
 }
-run() {  # tables
-    EGDB_CACHE=$work/cache EGDB_TABLES=$1 EGDB_GEN=$gen EGDB_FIRST_PIECES=3 EGDB_BACKGROUND=0 \
+run() {  # tables [generator cache]
+    EGDB_CACHE=${3:-$work/cache} EGDB_TABLES=$1 EGDB_GEN=${2:-$gen} EGDB_FIRST_PIECES=3 EGDB_BACKGROUND=0 \
         bash "$source/scripts/egdb" "$work/program" >"$work/out" 2>&1
 }
 
@@ -36,5 +37,21 @@ for attempt in first second; do
     [ -e "$work/cache/small/made_for_tables.cpp" ] && fail "marked as made on the $attempt run"
     [ -e "$work/program/wld_database" ] || [ -e "$work/program/mtc_database" ] && fail "linked on the $attempt run"
 done
+
+# A disk that holds 1 KB a file: the first raw file past it is the
+# distances of two kings (2450 bytes).
+cat >"$work/full_disk_gen" <<EOF
+#!/usr/bin/env bash
+ulimit -f 1
+trap '' XFSZ
+exec "$gen" "\$@"
+EOF
+chmod +x "$work/full_disk_gen"
+run "$work/tables.cpp" "$work/full_disk_gen" "$work/full_cache" && fail "the run on a full disk succeeded"
+for where in "$work/out" "$work/full_cache/small/egdb_gen.log"; do
+    grep -q "cannot write $work/full_cache/small/raw/m0101.dtc: File too large" "$where" ||
+        fail "the raw file and the reason are not in $where"
+done
+[ -e "$work/full_cache/small/made_for_tables.cpp" ] && fail "marked as made on a full disk"
 rm -rf "$work"
 echo "passed"

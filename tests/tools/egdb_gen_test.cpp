@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_identify.h"
 #include "tests/base/diagram.h"
 #include "tests/egdb/db_reader.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/temporary_folder.h"
 #include "tools/egdb_gen/check.h"
 #include "tools/egdb_gen/db_files.h"
 #include "tools/egdb_gen/solver.h"
@@ -242,5 +247,73 @@ TEST_F(EgdbGen, FilesDoNotDependOnTheWritingThreads) {
         std::filesystem::remove_all(b);
     }
 }
+
+#ifdef VELMORA_FULL_DISK_TESTS
+// A disk that fills while the generator writes over the files of an earlier
+// run: they are kept byte for byte with nothing left beside them, the
+// failure names the file and the system's reason, and no file is reported
+// as written.
+TEST_F(EgdbGen, AFullDiskLeavesTheOldFilesAsTheyWere) {
+    using Write = std::function<int(const std::string& folder, OsWriteFailure* why)>;
+    struct Case {
+        std::string what;
+        u64 limit;                       // bytes a file may hold
+        std::vector<std::string> names;  // the old files
+        std::string failing;             // the one the failure names
+        Write write;
+    };
+    std::vector<Case> cases;
+    auto database = [&](const EgdbFormatRow& f, u64 limit, const std::string& failing) {
+        std::vector<std::string> names;
+        for (const char* file : {"db2", "db3"})
+            for (const char* suffix : {f.index_suffix, f.block_suffix}) names.push_back(file + std::string(suffix));
+        cases.push_back({std::string(f.name) + ", " + failing, limit, names, failing,
+                         [&f](const std::string& folder, OsWriteFailure* why) {
+                             std::vector<WrittenFile> files;
+                             const int rc = write_db_files(f, dir.c_str(), folder.c_str(), 3, &files, 1, nullptr, why);
+                             EXPECT_TRUE(files.empty());
+                             return rc;
+                         }});
+    };
+    // 8 KB holds every file but the 3-piece block file, which fails after
+    // the others of its folder are written whole.
+    for (const EgdbFormatRow& f : egdb_formats) database(f, 8192, std::string("db3") + f.block_suffix);
+    // Too little for the first index file, which is closed first.
+    database(*egdb_format_of_type(EGDB_WLD_RUNLEN), 64, "db2.idx");
+    // The distances of two kings (2450 bytes) fail after their values fit.
+    cases.push_back({"raw files", 1024, {"m0101.wld", "m0101.dtc"}, "m0101.dtc",
+                     [](const std::string& folder, OsWriteFailure* why) {
+                         SolveStats s;
+                         return solve_material(&store, folder.c_str(), 0, 1, 0, 1, 1, 1, &s, why);
+                     }});
+    cases.push_back({"tables", 256, {"tables.cpp"}, "tables.cpp", [](const std::string& folder, OsWriteFailure* why) {
+                         const WrittenFolder written{egdb_format_of_type(EGDB_WLD_RUNLEN), 3,
+                                                     {{"db2.idx", 0x12345678, 91}, {"db3.idx", 0x9abcdef0, 803}}};
+                         return write_own_tables((folder + "/tables.cpp").c_str(), {written}, why);
+                     }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder folder;
+        for (const std::string& name : c.names) std::ofstream(folder.file(name), std::ios::binary) << "old " << name;
+        OsWriteFailure why{};
+        int rc;
+        {
+            FullDisk full(c.limit);
+            rc = c.write(folder.path.string(), &why);
+        }
+        EXPECT_EQ(rc, 1);
+        std::vector<std::string> present;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path))
+            present.push_back(e.path().filename().string());
+        std::sort(present.begin(), present.end());
+        std::vector<std::string> old = c.names;
+        std::sort(old.begin(), old.end());
+        EXPECT_EQ(present, old);
+        for (const std::string& name : c.names) EXPECT_EQ(read_file(folder.file(name)), "old " + name) << name;
+        EXPECT_EQ(std::string(why.file), folder.file(c.failing));
+        EXPECT_EQ(std::string(why.reason), "File too large");
+    }
+}
+#endif
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "egdb/egdb_driver.h"
 #include "egdb/egdb_file.h"
 
+// A reader that holds an old file open for a moment (Windows refuses to
+// replace it then) has this long in all to let go.
+constexpr int MOVE_WAIT_MS = 2000;
+
 std::vector<DbFileName> db_file_names(int max_pieces, int whole_pieces) {
     std::vector<DbFileName> out;
     for (int n = 2; n <= max_pieces; ++n) {
@@ -105,44 +109,76 @@ static u64 file_positions(const DbFileName& file) {
     return n;
 }
 
+// The path of one of the file's pair in the folder; with `temporary`, the
+// name it is written under until the folder's files are all written.
+static std::string db_path(const char* dir, const DbFileName& file, const char* suffix, bool temporary) {
+    return std::string(dir) + "/" + file.name + suffix + (temporary ? ".tmp" : "");
+}
+
+static int failed_because(OsWriteFailure* why, const std::string& file, const char* reason) {
+    snprintf(why->file, sizeof why->file, "%s", file.c_str());
+    why->target[0] = 0;
+    snprintf(why->reason, sizeof why->reason, "%s", reason);
+    return 1;
+}
+
+// One file pair of the format under its temporary names, its materials
+// loaded from raw_dir for the time it takes. 0, or 1 with `why` filled.
+static int write_db_file(const EgdbFormatRow& format, const char* raw_dir, const char* dir, const DbFileName& file,
+                         RawStore* store, OsWriteFailure* why) {
+    DbWriter w;
+    int failed = db_writer_open(&w, db_path(dir, file, format.index_suffix, true).c_str(),
+                                db_path(dir, file, format.block_suffix, true).c_str());
+    char reason[128] = "";
+    for (int k = 0; k < file.count && !failed; ++k) {
+        const int* m = file.materials[k];
+        failed = raw_load_material(store, raw_dir, m[0], m[1], m[2], m[3], format.distances);
+        if (failed)
+            snprintf(reason, sizeof reason, "the raw files of m%d%d%d%d cannot be read", m[0], m[1], m[2], m[3]);
+    }
+    failed = failed || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
+                 const RawSlice& s = store->slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
+                 if (!write_record(format, &w, m, color, q, s, first, count)) return 0;
+                 snprintf(reason, sizeof reason, "the format cannot code the values of m%d%d%d%d", m[0], m[1], m[2],
+                          m[3]);
+                 return 1;
+             });
+    for (int k = 0; k < file.count; ++k) {
+        const int* m = file.materials[k];
+        raw_release_material(store, m[0], m[1], m[2], m[3]);
+    }
+    failed = db_writer_close(&w) || failed;
+    if (!failed) return 0;
+    // A writer stops where a write fails, which looks to the records like
+    // values it cannot code: the system's reason, when there is one, is the
+    // true one.
+    if (!w.error) return failed_because(why, db_path(dir, file, format.index_suffix, false), reason);
+    const char* suffix = w.error_file == DB_WRITER_INDEX ? format.index_suffix : format.block_suffix;
+    return failed_because(why, db_path(dir, file, suffix, false), strerror(w.error));
+}
+
 int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files, int threads, const WriteProgress* progress) {
+                   std::vector<WrittenFile>* files, int threads, const WriteProgress* progress, OsWriteFailure* why) {
     // The files hold different materials, so the workers share one store.
     static RawStore store;
-    const int with_dtc = format.distances;
+    OsWriteFailure ignored;
+    if (!why) why = &ignored;
     const std::vector<DbFileName> names = db_file_names(max_pieces, format.whole_pieces);
+    std::vector<OsWriteFailure> failures(names.size());
     std::vector<int> failed(names.size(), 0);
+    // A disk that is full fails every file after the first: no more are begun.
+    std::atomic<bool> stop{false};
     std::atomic<size_t> next{0};
     u64 positions_total = 0, positions_done = 0;
     for (const DbFileName& file : names) positions_total += file_positions(file);
     std::mutex progress_lock;
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < names.size();) {
-            const DbFileName& file = names[i];
-            char idx[1024], cpr[1024];
-            snprintf(idx, sizeof idx, "%s/%s%s", dir, file.name, format.index_suffix);
-            snprintf(cpr, sizeof cpr, "%s/%s%s", dir, file.name, format.block_suffix);
-            DbWriter w;
-            if (db_writer_open(&w, idx, cpr)) {
-                failed[i] = 1;
-                continue;
-            }
-            for (int k = 0; k < file.count && !failed[i]; ++k) {
-                const int* m = file.materials[k];
-                failed[i] = raw_load_material(&store, raw_dir, m[0], m[1], m[2], m[3], with_dtc);
-            }
-            failed[i] = failed[i] || write_records(file, [&](const int* m, int color, int q, u64 first, u64 count) {
-                            const RawSlice& s = store.slices[egdb_slice_number(m[0], m[1], m[2], m[3], color)];
-                            return write_record(format, &w, m, color, q, s, first, count);
-                        });
-            for (int k = 0; k < file.count; ++k) {
-                const int* m = file.materials[k];
-                raw_release_material(&store, m[0], m[1], m[2], m[3]);
-            }
-            failed[i] = db_writer_close(&w) || failed[i];
+        for (size_t i; !stop && (i = next.fetch_add(1)) < names.size();) {
+            failed[i] = write_db_file(format, raw_dir, dir, names[i], &store, &failures[i]);
+            if (failed[i]) stop = true;
             if (progress && progress->written) {
                 std::lock_guard<std::mutex> g(progress_lock);
-                positions_done += file_positions(file);
+                positions_done += file_positions(names[i]);
                 progress->written(progress->context, positions_done, positions_total);
             }
         }
@@ -151,10 +187,32 @@ int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char*
     for (int t = 1; t < threads; ++t) workers.emplace_back(work);
     work();
     for (std::thread& t : workers) t.join();
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (failed[i]) return 1;
-        note_file(dir, names[i].name, format.index_suffix, files);
-        note_file(dir, names[i].name, format.block_suffix, files);
+
+    std::vector<std::string> temporary, named;
+    for (const DbFileName& file : names)
+        for (const char* suffix : {format.index_suffix, format.block_suffix}) {
+            temporary.push_back(db_path(dir, file, suffix, true));
+            named.push_back(db_path(dir, file, suffix, false));
+        }
+    int rc = 0;
+    for (size_t i = 0; i < names.size() && !rc; ++i)
+        if (failed[i]) {
+            *why = failures[i];
+            rc = 1;
+        }
+    if (!rc) {
+        std::vector<OsFileMove> moves;
+        for (size_t k = 0; k < named.size(); ++k) moves.push_back({temporary[k].c_str(), named[k].c_str()});
+        int wait_ms = MOVE_WAIT_MS;
+        rc = os_file_move_all(moves.data(), (int)moves.size(), &wait_ms, why);
+    }
+    if (rc) {
+        for (const std::string& t : temporary) remove(t.c_str());
+        return 1;
+    }
+    for (const DbFileName& file : names) {
+        note_file(dir, file.name, format.index_suffix, files);
+        note_file(dir, file.name, format.block_suffix, files);
     }
     return 0;
 }
@@ -197,27 +255,36 @@ static std::string identifying_name(const EgdbFormatRow& kind, int pieces) {
 }
 
 // One known-CRC table, its rows in name order.
-static void write_crc_table(FILE* f, const char* array, const char* table, std::vector<WrittenFile> files) {
+static void add_crc_table(std::string* out, const char* array, const char* table, std::vector<WrittenFile> files) {
     std::sort(files.begin(), files.end(), [](const WrittenFile& a, const WrittenFile& b) { return a.name < b.name; });
+    char line[256];
     if (files.empty()) {
-        fprintf(f, "const EgdbKnownCrcs %s = {nullptr, 0};\n", table);
+        snprintf(line, sizeof line, "const EgdbKnownCrcs %s = {nullptr, 0};\n", table);
+        *out += line;
         return;
     }
-    fprintf(f, "\nstatic const KnownCrc %s[] = {\n", array);
-    for (const WrittenFile& w : files) fprintf(f, "    {\"%s\", 0x%08x, 0},\n", w.name.c_str(), w.crc);
-    fprintf(f, "};\nconst EgdbKnownCrcs %s = {%s, %d};\n", table, array, static_cast<int>(files.size()));
+    snprintf(line, sizeof line, "\nstatic const KnownCrc %s[] = {\n", array);
+    *out += line;
+    for (const WrittenFile& w : files) {
+        snprintf(line, sizeof line, "    {\"%s\", 0x%08x, 0},\n", w.name.c_str(), w.crc);
+        *out += line;
+    }
+    snprintf(line, sizeof line, "};\nconst EgdbKnownCrcs %s = {%s, %d};\n", table, array,
+             static_cast<int>(files.size()));
+    *out += line;
 }
 
-int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders) {
-    FILE* f = fopen(path, "w");
-    if (!f) return 1;
-    fprintf(f,
-            "// The identification rows and known CRC-32 values of the databases that our\n"
-            "// generator writes (its folders wld_database, mtc_database, cpr1_database,\n"
-            "// vmap_database and huff_database). Written by egdb_gen --tables;\n"
-            "// regenerated with the databases.\n"
-            "#include \"egdb/egdb_identify.h\"\n\n"
-            "static const EgdbIdentifyEntry own_rows[] = {\n");
+int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders, OsWriteFailure* why) {
+    OsWriteFailure ignored;
+    if (!why) why = &ignored;
+    std::string text =
+        "// The identification rows and known CRC-32 values of the databases that our\n"
+        "// generator writes (its folders wld_database, mtc_database, cpr1_database,\n"
+        "// vmap_database and huff_database). Written by egdb_gen --tables;\n"
+        "// regenerated with the databases.\n"
+        "#include \"egdb/egdb_identify.h\"\n\n"
+        "static const EgdbIdentifyEntry own_rows[] = {\n";
+    char line[256];
     int rows = 0, top = 0;
     for (const WrittenFolder& d : folders) top = d.pieces > top ? d.pieces : top;
     for (int n = top; n >= 2; --n)
@@ -229,21 +296,24 @@ int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders
             for (const WrittenFile& w : d.files)
                 if (w.name == name) crc = w.crc;
             if (crc == 0) {
-                fclose(f);
-                return 1;
+                const std::string reason = std::string(kind.folder) + "/" + name + " was not written";
+                return failed_because(why, path, reason.c_str());
             }
-            fprintf(f, "    {%d, \"%s\", %d, 0x%08x},\n", kind.type, name.c_str(), n, crc);
+            snprintf(line, sizeof line, "    {%d, \"%s\", %d, 0x%08x},\n", kind.type, name.c_str(), n, crc);
+            text += line;
             ++rows;
         }
-    fprintf(f, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
+    snprintf(line, sizeof line, "};\nconst EgdbIdentifyRows egdb_own_identify_rows = {own_rows, %d};\n", rows);
+    text += line;
     for (const EgdbFormatRow* t : crc_tables()) {
         std::vector<WrittenFile> files;
         for (const WrittenFolder& d : folders)
             if (!strcmp(d.format->own_crcs_table, t->own_crcs_table))
                 files.insert(files.end(), d.files.begin(), d.files.end());
-        write_crc_table(f, t->own_crcs_array, t->own_crcs_table, files);
+        add_crc_table(&text, t->own_crcs_array, t->own_crcs_table, files);
     }
-    return fclose(f) ? 1 : 0;
+    int wait_ms = MOVE_WAIT_MS;
+    return os_file_write_whole(path, text.data(), text.size(), &wait_ms, why);
 }
 
 int read_own_tables(const char* path, std::vector<OwnTableRow>* rows) {

@@ -9,6 +9,7 @@
 
 #include "egdb/egdb_formats.h"
 #include "egdb/egdb_raw.h"
+#include "os/file_write.h"
 
 struct DbFileName {
     char name[24];
@@ -36,9 +37,14 @@ struct WriteProgress {
 
 // Files of one format from the values (MTC: the distances) in raw_dir, one
 // file's materials at a time on each of the threads; the files come out the
-// same whatever the thread count.
+// same whatever the thread count. They are written beside the folder's files
+// under temporary names ("<name>.tmp") and take their places all together
+// once every one is written, so that a failure leaves the folder as it was:
+// 1, with `why` naming the file (the first in the drivers' order) and the
+// reason, and nothing added to `files`.
 int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char* dir, int max_pieces,
-                   std::vector<WrittenFile>* files, int threads = 1, const WriteProgress* progress = nullptr);
+                   std::vector<WrittenFile>* files, int threads = 1, const WriteProgress* progress = nullptr,
+                   OsWriteFailure* why = nullptr);
 int write_wld_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 int write_mtc_database(const char* raw_dir, const char* dir, int max_pieces, std::vector<WrittenFile>* files);
 
@@ -51,8 +57,9 @@ struct WrittenFolder {
 // The source file of our identification rows (one per piece count and
 // identified format, from the index file named for it) and of the known
 // CRC-32 values: the run-length and MTC files in one table, each other
-// format in a table of its own.
-int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders);
+// format in a table of its own. The file is replaced only when written
+// whole; 1 when not, with `why` filled.
+int write_own_tables(const char* path, const std::vector<WrittenFolder>& folders, OsWriteFailure* why = nullptr);
 
 // The rows of a source file as write_own_tables writes it (the one the
 // program is built with, egdb/egdb_own_tables.cpp, or another).

@@ -1,7 +1,9 @@
 #include "tools/egdb_gen/solver.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -166,15 +168,31 @@ u64 retrograde_level(Material& m, int level, int threads) {
     return seen.load();
 }
 
-int write_raw(const Material& m, const char* raw_dir, int write_dtc, RawStore* store) {
-    char path[1024], tmp[1100];
+int raw_write_failed(OsWriteFailure* why, const char* path, int err) {
+    snprintf(why->file, sizeof why->file, "%s", path);
+    why->target[0] = 0;
+    snprintf(why->reason, sizeof why->reason, "%s", strerror(err ? err : EIO));
+    return 1;
+}
+
+// The values, and with write_dtc the distances, each side's after the other.
+int write_raw(const Material& m, const char* raw_dir, int write_dtc, RawStore* store, OsWriteFailure* why) {
+    char paths[2][1024], parts[2][1100];
     const char* suffixes[2] = {".wld", ".dtc"};
-    for (int kind = 0; kind < (write_dtc ? 2 : 1); ++kind) {
-        raw_file_name(path, sizeof path, raw_dir, m.bm, m.bk, m.wm, m.wk, suffixes[kind]);
-        snprintf(tmp, sizeof tmp, "%s.part", path);
-        FILE* f = fopen(tmp, "wb");
-        if (!f) return 1;
-        bool ok = true;
+    const int kinds = write_dtc ? 2 : 1;
+    for (int kind = 0; kind < kinds; ++kind) {
+        raw_file_name(paths[kind], sizeof paths[kind], raw_dir, m.bm, m.bk, m.wm, m.wk, suffixes[kind]);
+        snprintf(parts[kind], sizeof parts[kind], "%s.part", paths[kind]);
+    }
+    int failed = 0;
+    for (int kind = 0; kind < kinds && !failed; ++kind) {
+        errno = 0;
+        FILE* f = fopen(parts[kind], "wb");
+        if (!f) {
+            failed = raw_write_failed(why, paths[kind], errno);
+            break;
+        }
+        int err = 0;
         for (int side = 0; side < m.sides; ++side) {
             std::vector<u8> out(kind == 0 ? (m.size + 3) / 4 : m.size, 0);
             for (u64 i = 0; i < m.size; ++i) {
@@ -186,18 +204,30 @@ int write_raw(const Material& m, const char* raw_dir, int write_dtc, RawStore* s
                 else
                     out[i] = v == EGDB_DRAW ? RAW_DTC_DRAW : static_cast<u8>(plies < RAW_DTC_MAX ? plies : RAW_DTC_MAX);
             }
-            ok = ok && fwrite(out.data(), 1, out.size(), f) == out.size();
+            errno = 0;
+            if (!err && fwrite(out.data(), 1, out.size(), f) != out.size()) err = errno ? errno : EIO;
             if (kind == 0) store->slices[egdb_slice_number(m.bm, m.bk, m.wm, m.wk, side)].wld.swap(out);
         }
-        if (fclose(f) != 0 || !ok || rename(tmp, path) != 0) return 1;
+        errno = 0;
+        if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
+        if (err) failed = raw_write_failed(why, paths[kind], err);
     }
-    return 0;
+    if (!failed) {
+        const OsFileMove moves[2] = {{parts[0], paths[0]}, {parts[1], paths[1]}};
+        // A reader that holds an old file open for a moment (Windows refuses
+        // to replace it then) has this long to let go.
+        int wait_ms = 1000;
+        failed = os_file_move_all(moves, kinds, &wait_ms, why);
+    }
+    if (failed)
+        for (int kind = 0; kind < kinds; ++kind) remove(parts[kind]);
+    return failed;
 }
 
 }  // namespace
 
 int solve_material(RawStore* store, const char* raw_dir, int bm, int bk, int wm, int wk, int threads,
-                   int write_dtc, SolveStats* stats) {
+                   int write_dtc, SolveStats* stats, OsWriteFailure* why) {
     Material m;
     m.bm = bm, m.bk = bk, m.wm = wm, m.wk = wk;
     m.sides = raw_material_sides(bm, bk, wm, wk);
@@ -248,7 +278,8 @@ int solve_material(RawStore* store, const char* raw_dir, int bm, int bk, int wm,
                 wk, stats->max_dtc);
         return 1;
     }
-    return write_raw(m, raw_dir, write_dtc, store);
+    OsWriteFailure ignored;
+    return write_raw(m, raw_dir, write_dtc, store, why ? why : &ignored);
 }
 
 int solve_order(int pieces, int (*materials)[4], int max_count) {
