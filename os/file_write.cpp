@@ -62,7 +62,8 @@ int os_file_write_whole(const char* path, const char* text, size_t size, int* wa
     snprintf(temporary, sizeof temporary, "%s.tmp", path);
     errno = 0;
     FILE* f = fopen(temporary, "w");
-    if (!f) return write_failed(why, temporary, errno ? errno : EIO);
+    // The user knows the file, not the name it is written under.
+    if (!f) return write_failed(why, path, errno ? errno : EIO);
     errno = 0;
     const int err = write_and_close(f, text, size);
     if (err != 0) {
