@@ -8,11 +8,11 @@
 #include "os/file.h"
 #include "os/shell.h"
 
-static int write_failed(OsWriteFailure* why, const char* file, int err) {
+int os_write_failure(OsWriteFailure* why, const char* file, int err) {
     snprintf(why->file, sizeof why->file, "%s", file);
     why->target[0] = 0;
-    snprintf(why->reason, sizeof why->reason, "%s", strerror(err));
-    return 1;
+    snprintf(why->reason, sizeof why->reason, "%s", strerror(err ? err : EIO));
+    return OS_WRITE_FAILED;
 }
 
 static int move_failed(OsWriteFailure* why, const char* from, const char* to) {
@@ -37,14 +37,14 @@ int os_file_append_whole(const char* path, const char* text, size_t size, OsWrit
     errno = 0;
     FILE* f = fopen(path, "a");
     if (!f) {
-        write_failed(why, path, errno ? errno : EIO);
+        os_write_failure(why, path, errno);
         return OS_WRITE_NOT_OPENED;
     }
     long before = 0;
     if (fseek(f, 0, SEEK_END) != 0 || (before = ftell(f)) < 0) {
         const int err = errno ? errno : EIO;
         fclose(f);
-        return write_failed(why, path, err);
+        return os_write_failure(why, path, err);
     }
     errno = 0;
     const int err = write_and_close(f, text, size);
@@ -54,7 +54,7 @@ int os_file_append_whole(const char* path, const char* text, size_t size, OsWrit
         remove(path);
     else
         os_file_cut(path, (uint64_t)before);
-    return write_failed(why, path, err);
+    return os_write_failure(why, path, err);
 }
 
 int os_file_write_whole(const char* path, const char* text, size_t size, int* wait_ms, OsWriteFailure* why) {
@@ -63,12 +63,12 @@ int os_file_write_whole(const char* path, const char* text, size_t size, int* wa
     errno = 0;
     FILE* f = fopen(temporary, "w");
     // The user knows the file, not the name it is written under.
-    if (!f) return write_failed(why, path, errno ? errno : EIO);
+    if (!f) return os_write_failure(why, path, errno);
     errno = 0;
     const int err = write_and_close(f, text, size);
     if (err != 0) {
         remove(temporary);
-        return write_failed(why, path, err);
+        return os_write_failure(why, path, err);
     }
     if (os_file_replace_within(temporary, path, wait_ms) != 0) {
         move_failed(why, temporary, path);

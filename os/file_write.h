@@ -14,6 +14,10 @@ struct OsWriteFailure {
 constexpr int OS_WRITE_FAILED = 1;      // a write failed; the file as it was
 constexpr int OS_WRITE_NOT_OPENED = 2;  // the file could not be opened at all
 
+// Fills `why` with the file and the words for errno `err` (EIO for 0);
+// returns OS_WRITE_FAILED, for the writers that do their own writing.
+int os_write_failure(OsWriteFailure* why, const char* file, int err);
+
 // Appends text in text mode (as fopen's "a"), making the file when it is
 // missing. 0 written whole; otherwise one of the codes above, the file back
 // at its old length (or not made), with `why` filled.

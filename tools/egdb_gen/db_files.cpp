@@ -154,7 +154,7 @@ static int write_db_file(const EgdbFormatRow& format, const char* raw_dir, const
     // true one.
     if (!w.error) return failed_because(why, db_path(dir, file, format.index_suffix, false), reason);
     const char* suffix = w.error_file == DB_WRITER_INDEX ? format.index_suffix : format.block_suffix;
-    return failed_because(why, db_path(dir, file, suffix, false), strerror(w.error));
+    return os_write_failure(why, db_path(dir, file, suffix, false).c_str(), w.error);
 }
 
 int write_db_files(const EgdbFormatRow& format, const char* raw_dir, const char* dir, int max_pieces,

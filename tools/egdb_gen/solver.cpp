@@ -168,13 +168,6 @@ u64 retrograde_level(Material& m, int level, int threads) {
     return seen.load();
 }
 
-int raw_write_failed(OsWriteFailure* why, const char* path, int err) {
-    snprintf(why->file, sizeof why->file, "%s", path);
-    why->target[0] = 0;
-    snprintf(why->reason, sizeof why->reason, "%s", strerror(err ? err : EIO));
-    return 1;
-}
-
 // The values, and with write_dtc the distances, each side's after the other.
 int write_raw(const Material& m, const char* raw_dir, int write_dtc, RawStore* store, OsWriteFailure* why) {
     char paths[2][1024], parts[2][1100];
@@ -189,7 +182,7 @@ int write_raw(const Material& m, const char* raw_dir, int write_dtc, RawStore* s
         errno = 0;
         FILE* f = fopen(parts[kind], "wb");
         if (!f) {
-            failed = raw_write_failed(why, paths[kind], errno);
+            failed = os_write_failure(why, paths[kind], errno);
             break;
         }
         int err = 0;
@@ -210,7 +203,7 @@ int write_raw(const Material& m, const char* raw_dir, int write_dtc, RawStore* s
         }
         errno = 0;
         if (fclose(f) != 0 && !err) err = errno ? errno : EIO;
-        if (err) failed = raw_write_failed(why, paths[kind], err);
+        if (err) failed = os_write_failure(why, paths[kind], err);
     }
     if (!failed) {
         const OsFileMove moves[2] = {{parts[0], paths[0]}, {parts[1], paths[1]}};
