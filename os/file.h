@@ -32,7 +32,8 @@ void os_file_close(OsFile* file);
 // Renames `from` to `to`, replacing a file of that name in one step, so a
 // reader finds the old file or the new one and never a half-written one.
 // 0 on success. Windows refuses while another process holds either file
-// open; the rename is then tried again for about a second.
+// open; the rename is then tried again for OS_FILE_REPLACE_WAIT_MS.
+constexpr int OS_FILE_REPLACE_WAIT_MS = 950;
 int os_file_replace(const char* from, const char* to);
 // The same, trying again for at most *wait_ms in all and taking the time
 // waited from it, so that the renames of one task share one wait.

@@ -15,11 +15,10 @@ int os_write_failure(OsWriteFailure* why, const char* file, int err) {
     return OS_WRITE_FAILED;
 }
 
-static int move_failed(OsWriteFailure* why, const char* from, const char* to) {
+static void move_failed(OsWriteFailure* why, const char* from, const char* to) {
     snprintf(why->file, sizeof why->file, "%s", from);
     snprintf(why->target, sizeof why->target, "%s", to);
     os_file_error_text(why->reason, sizeof why->reason);
-    return 1;
 }
 
 // Writes all of the text and closes the file; the first errno on failure, 0

@@ -7,6 +7,7 @@
 #include "app/game/pdn_replay.h"
 #include "base/fen.h"
 #include "engine/notation.h"
+#include "os/file.h"
 
 const char* result_string(u32 result) {
     switch (result) {
@@ -160,10 +161,6 @@ int write_pdn_game(FILE* file, const PdnNode* game, int flags) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size() ? 0 : 1;
 }
 
-// A file written anew waits for a reader that holds the old one as long as a
-// plain replace does.
-constexpr int REWRITE_WAIT_MS = 950;
-
 int save_pdn(const char* file_name, int flags, int game_index, OsWriteFailure* why) {
     std::string text, game;
     const int n = count_pdn_games(pdn_games);
@@ -173,7 +170,8 @@ int save_pdn(const char* file_name, int flags, int game_index, OsWriteFailure* w
         text += game;
     }
     if (flags & SAVE_PDN_REWRITE) {
-        int wait_ms = REWRITE_WAIT_MS;
+        // A reader that holds the old file gets as long as a plain replace.
+        int wait_ms = OS_FILE_REPLACE_WAIT_MS;
         return os_file_write_whole(file_name, text.data(), text.size(), &wait_ms, why);
     }
     return os_file_append_whole(file_name, text.data(), text.size(), why);

@@ -110,7 +110,7 @@ int os_file_replace_within(const char* from, const char* to, int* wait_ms) {
 }
 
 int os_file_replace(const char* from, const char* to) {
-    int wait_ms = 950;
+    int wait_ms = OS_FILE_REPLACE_WAIT_MS;
     return os_file_replace_within(from, to, &wait_ms);
 }
 
